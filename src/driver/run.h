@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tavlo {
+
+/// Runs TAVLO on the program's arguments (without the program's name) and
+/// returns the exit status.
+int Run(const std::vector<std::string>& arguments, Platform& platform);
+
+/// The process entry: builds the Linux platform and calls Run.
+int Main(int argc, char** argv);
+
+}  // namespace tavlo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+namespace tavlo {
+
+/// The screen and keyboard of a run: standard output, standard error and,
+/// for the report's prompt, one key press.
+class Console {
+ public:
+  virtual ~Console() = default;
+  /// Writes bytes to standard output; buffered unless it is a terminal.
+  virtual void Write(std::string_view bytes) = 0;
+  /// Writes bytes to standard error, unbuffered.
+  virtual void WriteError(std::string_view bytes) = 0;
+  /// Pushes out what Write has buffered.
+  virtual void Flush() = 0;
+  /// Blanks the screen and puts the cursor at the top left.
+  virtual void ClearScreen() = 0;
+  virtual bool StdoutIsTerminal() const = 0;
+  virtual bool StdinIsTerminal() const = 0;
+  /// Discards keys typed ahead, then waits for one key press.
+  virtual void WaitForKey() = 0;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavlo {
+
+/// A file open for sequential reading.
+class InputFile {
+ public:
+  static constexpr long kInterrupted = -1;
+  virtual ~InputFile() = default;
+  /// Reads up to `size` bytes; returns how many (0 at the end of the file),
+  /// or kInterrupted when a signal cut the wait short before any byte came.
+  /// A failing read is the run-time error "Path/File access error".
+  virtual long Read(char* buffer, std::size_t size) = 0;
+};
+
+/// A file open for writing. Write errors are run-time errors: no room on the
+/// device ("Disk full"), anything else ("Path/File access error").
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  /// Writes all of `bytes` (buffered by the caller, so this goes straight out).
+  virtual void Write(std::string_view bytes) = 0;
+  /// Forces what was written onto stable storage.
+  virtual void Sync() = 0;
+  /// Closes the file; a second call does nothing.
+  virtual void Close() = 0;
+};
+
+/// The files of a run, named relative to the current directory.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  /// Opens an existing regular file for reading; nullptr when that fails.
+  virtual std::unique_ptr<InputFile> OpenRead(const std::string& path) = 0;
+  /// Creates the file, or empties an existing one, for writing; nullptr on failure.
+  virtual std::unique_ptr<OutputFile> OpenWrite(const std::string& path) = 0;
+  /// The console's input as a file, for the filter.
+  virtual std::unique_ptr<InputFile> StandardInput() = 0;
+  /// Deletes a file; false when it is missing, read-only (no owner write bit)
+  /// or the system refuses.
+  virtual bool Remove(const std::string& path) = 0;
+  /// Renames without ever replacing a file: an existing target is
+  /// "File already exists", a missing source "File not found", any other
+  /// failure "Illegal function call".
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  /// Makes the renames in the directory of `path` durable; best effort.
+  virtual void SyncDirectoryOf(const std::string& path) = 0;
+  /// Finds `path` as a case-insensitive file system would: each component
+  /// matches an entry of exactly that name, else one that differs only in the
+  /// case of "a"-"z"; from the first component without a match on, the name
+  /// is used as given. "PROG.BAS" finds "prog.bas".
+  virtual std::string Resolve(const std::string& path) = 0;
+};
+
+}  // namespace tavlo

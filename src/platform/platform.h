@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/break_trap.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/speaker.h"
+
+namespace tavlo {
+
+/// Everything a run may reach outside itself, handed to it by reference.
+struct Platform {
+  Console& console;
+  FileSystem& files;
+  Speaker& speaker;
+  BreakTrap& breakTrap;
+};
+
+}  // namespace tavlo
