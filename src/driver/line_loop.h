@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string_view>
+
+#include "driver/line_reader.h"
+#include "format/layout.h"
+#include "platform/break_trap.h"
+#include "platform/speaker.h"
+
+namespace tavlo {
+
+/// The comment line written after a statement that broke the nesting.
+inline constexpr std::string_view kNestingMarker = "'<<<<<<<<<<<<<<<<<<<<<< Nesting error detected!";
+
+/// Where the formatted lines go.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  /// Writes one output line, `text` without its line end.
+  virtual void WriteLine(std::string_view text) = 0;
+};
+
+/// How the line loop ended.
+enum class LoopEnd { Finished, Break };
+
+/// Re-indents the whole module that `reader` reads, one statement per line,
+/// into `sink`: each line cut at its colons, each statement laid out for the
+/// nesting level, a leading line number put on a line of its own, comment-only
+/// statements in column 1, and after a statement that closed a block that was
+/// not open, or one still open at the end, the alarm and the nesting marker.
+/// A break recorded by `breakTrap` ends the loop before the next line read,
+/// statement or line written.
+LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
+                    const BreakTrap& breakTrap);
+
+}  // namespace tavlo

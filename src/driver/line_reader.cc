@@ -1,0 +1,111 @@
+#include "driver/line_reader.h"
+
+#include "text/runtime_error.h"
+
+namespace tavlo {
+namespace {
+
+constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr char kCtrlZ = 26;
+
+// The bytes that the reading rules treat specially.
+bool IsSpecial(char c) { return c == '\0' || c == '\n' || c == '\r' || c == kCtrlZ; }
+
+}  // namespace
+
+LineReader::LineReader(InputFile& input, const BreakTrap* breakTrap)
+    : input_(input), breakTrap_(breakTrap), buffer_(new char[kBufferSize]) {
+  line_.reserve(kMaxText + 2);
+}
+
+bool LineReader::Ensure() {
+  while (pos_ == end_ && !physicalEnd_) {
+    long got = input_.Read(buffer_.get(), kBufferSize);
+    if (got == InputFile::kInterrupted) {
+      if (breakTrap_ != nullptr && breakTrap_->Pending()) return false;
+      continue;
+    }
+    if (got <= 0) {
+      physicalEnd_ = true;
+    } else {
+      pos_ = 0;
+      end_ = static_cast<std::size_t>(got);
+    }
+  }
+  return true;
+}
+
+bool LineReader::PeekEnd() {
+  if (metEnd_) {
+    atEnd_ = true;
+    return true;
+  }
+  if (!Ensure()) return false;
+  atEnd_ = pos_ == end_ || buffer_[pos_] == kCtrlZ;
+  return true;
+}
+
+ReadStatus LineReader::Start() { return PeekEnd() ? ReadStatus::Ok : ReadStatus::Interrupted; }
+
+ReadStatus LineReader::ReadLine(std::string_view& line) {
+  if (atEnd_) throw RuntimeError(ErrorKind::InputPastEndOfFile, ErrorSite::ReadSource);
+  line_.clear();
+  // The last byte of this line read from the file (NUL included), and
+  // whether it was a LF that belongs to the line.
+  int previous = -1;
+  bool afterLineFeed = false;
+  for (;;) {
+    if (!Ensure()) return ReadStatus::Interrupted;
+    if (pos_ == end_) {
+      metEnd_ = true;
+      break;
+    }
+    // Copy the run of ordinary bytes in one go.
+    std::size_t run = pos_;
+    while (run < end_ && !IsSpecial(buffer_[run])) ++run;
+    if (run > pos_) {
+      line_.append(buffer_.get() + pos_, run - pos_);
+      if (line_.size() > kMaxText + 1) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::LineTooLong);
+      previous = static_cast<unsigned char>(buffer_[run - 1]);
+      afterLineFeed = false;
+      pos_ = run;
+      continue;
+    }
+    const char c = buffer_[pos_++];
+    if (c == kCtrlZ) {
+      metEnd_ = true;
+      break;
+    }
+    if (c == '\0') {
+      previous = 0;
+      afterLineFeed = false;
+      continue;
+    }
+    if (!decided_) {
+      decided_ = true;
+      lineEnds_ = c == '\n' ? LineEnds::Lf : LineEnds::CrLf;
+    }
+    if (lineEnds_ == LineEnds::Lf) {
+      if (c == '\n') {
+        if (previous == '\r') line_.pop_back();
+        break;
+      }
+      line_ += c;
+    } else if (c == '\r' && !afterLineFeed) {
+      if (!Ensure()) return ReadStatus::Interrupted;
+      if (pos_ < end_ && buffer_[pos_] == '\n') ++pos_;
+      break;
+    } else {
+      line_ += c;
+      afterLineFeed = c == '\n';
+    }
+    previous = static_cast<unsigned char>(c);
+    if (line_.size() > kMaxText + 1) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::LineTooLong);
+  }
+  if (line_.size() > kMaxText) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::LineTooLong);
+  if (!PeekEnd()) return ReadStatus::Interrupted;
+  line = line_;
+  return ReadStatus::Ok;
+}
+
+}  // namespace tavlo

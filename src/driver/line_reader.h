@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "platform/break_trap.h"
+#include "platform/file_system.h"
+#include "text/text.h"
+
+namespace tavlo {
+
+/// How the module ends its lines, decided by its first CR or LF byte.
+enum class LineEnds { CrLf, Lf };
+
+/// Whether a read finished or a break cut it short.
+enum class ReadStatus { Ok, Interrupted };
+
+/// Reads a module line by line. With CR LF line ends (the default) a CR ends
+/// a line unless it directly follows a LF of the same line, and one LF right
+/// after it belongs to the line end; other LFs are ordinary bytes. A module
+/// whose first CR or LF is a LF ends every line at a LF (a CR just before it
+/// included). NUL bytes are dropped; a Ctrl-Z or the physical end ends the
+/// line and the module. A line over 32767 bytes is "Illegal function call".
+class LineReader {
+ public:
+  /// `breakTrap` may be null; when set, a signal that interrupts a read with
+  /// a break pending ends the read with ReadStatus::Interrupted.
+  LineReader(InputFile& input, const BreakTrap* breakTrap);
+
+  /// Looks at the first byte; afterwards AtEnd tells whether the module is
+  /// empty (no byte, or a Ctrl-Z first).
+  ReadStatus Start();
+
+  /// True when the next byte would be the physical end or a Ctrl-Z, or a
+  /// read has already met the end.
+  bool AtEnd() const { return atEnd_; }
+
+  /// Reads the next line without its line end; the view lives until the next
+  /// call. Reading at the end is "Input past end of file".
+  ReadStatus ReadLine(std::string_view& line);
+
+  /// The module's line ends as far as they are known (CR LF until a LF decides).
+  LineEnds lineEnds() const { return lineEnds_; }
+
+ private:
+  bool Ensure();  // a byte is buffered, or the physical end was met; false on a break
+  bool PeekEnd();
+
+  InputFile& input_;
+  const BreakTrap* breakTrap_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool physicalEnd_ = false;
+  bool metEnd_ = false;
+  bool atEnd_ = false;
+  bool decided_ = false;
+  LineEnds lineEnds_ = LineEnds::CrLf;
+  Text line_;
+};
+
+}  // namespace tavlo

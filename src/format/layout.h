@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "format/classify.h"
+#include "text/text.h"
+
+namespace tavlo {
+
+/// The two numbers of the command line: the spaces before every indented
+/// statement and the spaces per level of nesting.
+struct FormatSettings {
+  std::int16_t firstTab = 5;
+  std::int16_t indent = 3;
+};
+
+/// Lays one statement out as an output line into `out` (which it replaces):
+/// code indented for `level` as its kind says, `level` moved by the kind
+/// (a NEXT with n commas closes n + 1 loops), a comment behind code put at the
+/// next multiple of 16 columns. All counts are 16-bit and wrap; a negative
+/// count or a line over 32767 bytes is "Illegal function call". With the
+/// default settings "x = 1 ' c" at level 0 gives 8 spaces, "x = 1", 3 spaces
+/// and "' c".
+void LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level, Text& out);
+
+/// The same, changing `statement` in place.
+void LayoutStatement(Text& statement, const FormatSettings& settings, std::int16_t& level);
+
+}  // namespace tavlo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace tavlo {
+
+/// The blank set of source text: space and TAB.
+inline constexpr std::string_view kBlankSet = " \t";
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+/// Bytes that continue a name: a keyword touching one of them is part of a name.
+inline bool IsNameByte(char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '.'; }
+
+/// True when the keyword REM, in any case, starts at `pos`: "x = 1 rem note"
+/// at 6 is; "PREMIUM" at 1 and "REMAINDER" at 0 are not.
+inline bool IsRemAt(std::string_view text, std::size_t pos) {
+  if (pos + 3 > text.size()) return false;
+  if (UpperByte(text[pos]) != 'R' || UpperByte(text[pos + 1]) != 'E' || UpperByte(text[pos + 2]) != 'M') return false;
+  if (pos > 0 && IsNameByte(text[pos - 1])) return false;
+  if (pos + 3 < text.size() && IsNameByte(text[pos + 3])) return false;
+  return true;
+}
+
+/// True when the four bytes ending at `pos` spell THEN in any case.
+inline bool EndsThenAt(std::string_view text, std::size_t pos) {
+  return pos >= 3 && UpperByte(text[pos]) == 'N' && UpperByte(text[pos - 1]) == 'E' &&
+         UpperByte(text[pos - 2]) == 'H' && UpperByte(text[pos - 3]) == 'T';
+}
+
+/// True when the first byte of `text` after its blanks is "$": a metacommand
+/// such as "$DYNAMIC" or "$EXEICON:'a.ico'", which runs to the end of its line.
+inline bool IsMetacommand(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  return i < text.size() && text[i] == '$';
+}
+
+}  // namespace tavlo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "text/text.h"
+
+namespace tavlo {
+
+/// How NextWord reads its text. Source text knows strings, comments, THEN
+/// and metacommands; plain words (the command line) end at any delimiter.
+enum class WordRules { SourceText, PlainWords };
+
+/// Takes the next word off the front of `text`: leading delimiters are
+/// skipped, the word runs to the next delimiter and the delimiters after it
+/// are swallowed. In source text a delimiter inside a string, inside a
+/// comment (apostrophe or REM to the end), anywhere after THEN, or anywhere in
+/// a metacommand does not end the word. "  A, B" with " ," gives "A" and
+/// leaves "B"; `PRINT "a:b": c` with ":" gives `PRINT "a:b"` and leaves " c".
+std::string_view NextWord(std::string_view& text, std::string_view delimiters, WordRules rules);
+
+/// The same on owned texts, changed in place.
+void NextWord(Text& text, std::string_view delimiters, Text& word, WordRules rules);
+
+/// `text` without its leading, or trailing, bytes that belong to `set`.
+std::string_view TrimLeading(std::string_view text, std::string_view set);
+std::string_view TrimTrailing(std::string_view text, std::string_view set);
+
+/// Cuts a source line into its statements at the delimiters, as NextWord
+/// reads them; runs of delimiters give no empty statements. The statements
+/// are views into `line`; a line of delimiters only gives one empty statement,
+/// so `table` always has at least one entry. "a = 1: b = 2" gives "a = 1"
+/// and " b = 2".
+void SplitStatements(std::string_view line, std::string_view delimiters, std::vector<std::string_view>& table);
+
+}  // namespace tavlo
