@@ -1,0 +1,73 @@
+#include "platform/console_linux.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/full_write.h"
+
+namespace tavlo {
+
+LinuxConsole::LinuxConsole(int outFd, int errFd, int inFd)
+    : outFd_(outFd),
+      errFd_(errFd),
+      inFd_(inFd),
+      outTerminal_(isatty(outFd) == 1),
+      inTerminal_(isatty(inFd) == 1) {
+  if (!outTerminal_) buffer_.reserve(kBufferSize);
+}
+
+LinuxConsole::~LinuxConsole() { Flush(); }
+
+void LinuxConsole::Emit(std::string_view bytes) {
+  if (outFailed_ || bytes.empty()) return;
+  if (WriteFully(outFd_, bytes) != 0) outFailed_ = true;
+}
+
+void LinuxConsole::Write(std::string_view bytes) {
+  if (outTerminal_) {
+    Emit(bytes);
+    return;
+  }
+  while (!bytes.empty() && !outFailed_) {
+    const std::size_t take = std::min(kBufferSize - buffer_.size(), bytes.size());
+    buffer_.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (buffer_.size() == kBufferSize) Flush();
+  }
+}
+
+void LinuxConsole::WriteError(std::string_view bytes) {
+  // Nothing is left to tell the user when standard error fails too.
+  WriteFully(errFd_, bytes);
+}
+
+void LinuxConsole::Flush() {
+  Emit(buffer_);
+  buffer_.clear();
+}
+
+void LinuxConsole::ClearScreen() {
+  if (outTerminal_) Emit("\x1b[2J\x1b[H");
+}
+
+void LinuxConsole::WaitForKey() {
+  tcflush(inFd_, TCIFLUSH);
+  termios saved{};
+  const bool haveMode = tcgetattr(inFd_, &saved) == 0;
+  if (haveMode) {
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(inFd_, TCSANOW, &raw);
+  }
+  char key;
+  while (read(inFd_, &key, 1) < 0 && errno == EINTR) {
+  }
+  if (haveMode) tcsetattr(inFd_, TCSANOW, &saved);
+}
+
+}  // namespace tavlo

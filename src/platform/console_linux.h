@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace tavlo {
+
+/// The console of a Linux process. Standard output is collected in a buffer
+/// of kBufferSize bytes unless it is a terminal; once writing it fails (a
+/// closed pipe, say) it is dropped silently for the rest of the run.
+class LinuxConsole : public Console {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  /// A console over the standard descriptors; tests hand in others.
+  explicit LinuxConsole(int outFd = 1, int errFd = 2, int inFd = 0);
+  /// Pushes out what is still buffered.
+  ~LinuxConsole() override;
+  LinuxConsole(const LinuxConsole&) = delete;
+  LinuxConsole& operator=(const LinuxConsole&) = delete;
+
+  void Write(std::string_view bytes) override;
+  void WriteError(std::string_view bytes) override;
+  void Flush() override;
+  /// Sends the terminal's clear-and-home sequence; nothing when standard
+  /// output is not a terminal.
+  void ClearScreen() override;
+  bool StdoutIsTerminal() const override { return outTerminal_; }
+  bool StdinIsTerminal() const override { return inTerminal_; }
+  /// Discards type-ahead, then reads one byte with the terminal in
+  /// non-canonical, no-echo mode, restoring the mode afterwards.
+  void WaitForKey() override;
+
+ private:
+  void Emit(std::string_view bytes);
+
+  int outFd_;
+  int errFd_;
+  int inFd_;
+  bool outTerminal_;
+  bool inTerminal_;
+  bool outFailed_ = false;
+  std::string buffer_;
+};
+
+}  // namespace tavlo

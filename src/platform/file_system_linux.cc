@@ -1,0 +1,213 @@
+#include "platform/file_system_linux.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/full_write.h"
+#include "text/runtime_error.h"
+#include "text/text.h"
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace tavlo {
+namespace {
+
+class FdInputFile : public InputFile {
+ public:
+  FdInputFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~FdInputFile() override {
+    if (owned_) close(fd_);
+  }
+  FdInputFile(const FdInputFile&) = delete;
+  FdInputFile& operator=(const FdInputFile&) = delete;
+
+  long Read(char* buffer, std::size_t size) override {
+    const ssize_t got = read(fd_, buffer, size);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno == EINTR) return kInterrupted;
+    throw RuntimeError(ErrorKind::PathFileAccessError, ErrorSite::ReadSource);
+  }
+
+ private:
+  int fd_;
+  bool owned_;
+};
+
+bool IsNoRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+class FdOutputFile : public OutputFile {
+ public:
+  explicit FdOutputFile(int fd) : fd_(fd) {}
+  ~FdOutputFile() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  FdOutputFile(const FdOutputFile&) = delete;
+  FdOutputFile& operator=(const FdOutputFile&) = delete;
+
+  void Write(std::string_view bytes) override {
+    const int error = WriteFully(fd_, bytes);
+    if (error == 0) return;
+    throw RuntimeError(IsNoRoom(error) ? ErrorKind::DiskFull : ErrorKind::PathFileAccessError,
+                       ErrorSite::WriteWork);
+  }
+
+  void Sync() override {
+    if (fsync(fd_) == 0) return;
+    const int error = errno;
+    // Pipes and character devices cannot be synced; there is nothing to force.
+    if (error == EINVAL || error == EROFS || error == ENOTSUP) return;
+    throw RuntimeError(error == ENOSPC || error == EDQUOT ? ErrorKind::DiskFull : ErrorKind::PathFileAccessError,
+                       ErrorSite::WriteWork);
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) == 0) return;
+    const int error = errno;
+    // After EINTR Linux has closed the descriptor all the same.
+    if (error == EINTR) return;
+    throw RuntimeError(error == ENOSPC || error == EDQUOT ? ErrorKind::DiskFull : ErrorKind::PathFileAccessError,
+                       ErrorSite::CloseWork);
+  }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void ThrowRenameError(int error) {
+  ErrorKind kind = ErrorKind::IllegalFunctionCall;
+  if (error == EEXIST || error == ENOTEMPTY) kind = ErrorKind::FileAlreadyExists;
+  if (error == ENOENT) kind = ErrorKind::FileNotFound;
+  throw RuntimeError(kind, ErrorSite::RenameSource);
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperByte(a[i]) != UpperByte(b[i])) return false;
+  }
+  return true;
+}
+
+/// The entry of `dir` called `name`, else the smallest one equal to it but for
+/// the case of "a"-"z"; nullopt when there is none or `dir` cannot be read.
+std::optional<std::string> FindEntry(const std::string& dir, const std::string& name) {
+  DIR* stream = opendir(dir.c_str());
+  if (stream == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string_view candidate = entry->d_name;
+    if (candidate == name) {
+      best = name;
+      break;
+    }
+    if (EqualIgnoringCase(candidate, name) && (!best || candidate < *best)) best = std::string(candidate);
+  }
+  closedir(stream);
+  return best;
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> LinuxFileSystem::OpenRead(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FdInputFile>(fd, true);
+}
+
+std::unique_ptr<OutputFile> LinuxFileSystem::OpenWrite(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  return std::make_unique<FdOutputFile>(fd);
+}
+
+std::unique_ptr<InputFile> LinuxFileSystem::StandardInput() {
+  return std::make_unique<FdInputFile>(STDIN_FILENO, false);
+}
+
+bool LinuxFileSystem::Remove(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return false;
+  if ((info.st_mode & S_IWUSR) == 0) return false;
+  return unlink(path.c_str()) == 0;
+}
+
+void LinuxFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  const int error = errno;
+  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+    RenameByLinking(from, to);
+    return;
+  }
+  ThrowRenameError(error);
+}
+
+void RenameByLinking(const std::string& from, const std::string& to) {
+  if (link(from.c_str(), to.c_str()) != 0) ThrowRenameError(errno);
+  if (unlink(from.c_str()) != 0) {
+    const int error = errno;
+    unlink(to.c_str());  // leave the names as they were
+    ThrowRenameError(error);
+  }
+}
+
+void LinuxFileSystem::SyncDirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".")
+                          : slash == 0                ? std::string("/")
+                                                      : path.substr(0, slash);
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+std::string LinuxFileSystem::Resolve(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = path.find('/', start);
+    parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+
+  std::string resolved;
+  bool matching = true;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    // Before the first component "." is searched; an empty first component
+    // makes the path absolute, so the second is searched in "/".
+    const std::string dir = i == 0 ? "." : (resolved.empty() ? "/" : resolved);
+    if (i > 0) resolved += '/';
+    if (matching && !part.empty() && part != "." && part != "..") {
+      if (std::optional<std::string> found = FindEntry(dir, part)) {
+        resolved += *found;
+        continue;
+      }
+      matching = false;
+    }
+    resolved += part;
+  }
+  return resolved;
+}
+
+}  // namespace tavlo

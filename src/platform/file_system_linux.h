@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace tavlo {
+
+/// The files of a Linux process, through the system calls directly.
+class LinuxFileSystem : public FileSystem {
+ public:
+  /// Opens a regular file or a named pipe; nullptr for anything else.
+  std::unique_ptr<InputFile> OpenRead(const std::string& path) override;
+  /// Opens with mode 0666 less the umask, emptying an existing file.
+  std::unique_ptr<OutputFile> OpenWrite(const std::string& path) override;
+  /// Descriptor 0, which stays open when the InputFile goes.
+  std::unique_ptr<InputFile> StandardInput() override;
+  /// Refuses a file without the owner write bit even to the superuser.
+  bool Remove(const std::string& path) override;
+  /// An atomic no-replace rename where the file system has one, otherwise
+  /// RenameByLinking.
+  void Rename(const std::string& from, const std::string& to) override;
+  void SyncDirectoryOf(const std::string& path) override;
+  std::string Resolve(const std::string& path) override;
+};
+
+/// The no-replace rename of file systems without an atomic one: a hard link
+/// under the new name (which fails when the name exists), then the old name
+/// unlinked. Errors are those of FileSystem::Rename.
+void RenameByLinking(const std::string& from, const std::string& to);
+
+}  // namespace tavlo

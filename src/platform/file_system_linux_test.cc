@@ -1,0 +1,220 @@
+#include "platform/file_system_linux.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "temp_dir.h"
+#include "test_support.h"
+
+namespace tavlo {
+namespace {
+
+std::string ReadAll(InputFile& file, std::size_t chunk = 5) {
+  std::string all;
+  std::string buffer(chunk, '\0');
+  long got;
+  while ((got = file.Read(buffer.data(), buffer.size())) > 0) all.append(buffer, 0, static_cast<std::size_t>(got));
+  EXPECT_EQ(got, 0);
+  return all;
+}
+
+TEST(LinuxFileSystemTest, ReadsRegularFilesAndNamedPipesOnly) {
+  TempDir dir;
+  LinuxFileSystem files;
+  dir.Put("prog.bas", "10 PRINT\r\n20 END\r\n");
+  auto input = files.OpenRead(dir / "prog.bas");
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(ReadAll(*input), "10 PRINT\r\n20 END\r\n");
+
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = open((dir / "pipe").c_str(), O_WRONLY);
+    EXPECT_EQ(write(fd, "piped", 5), 5);
+    close(fd);
+  });
+  auto piped = files.OpenRead(dir / "pipe");
+  ASSERT_NE(piped, nullptr);
+  EXPECT_EQ(ReadAll(*piped), "piped");
+  writer.join();
+
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+  for (const std::string& refused : {dir / "sub", dir / "missing", std::string("/dev/null")}) {
+    EXPECT_EQ(files.OpenRead(refused), nullptr) << refused;
+  }
+}
+
+TEST(LinuxFileSystemTest, StandardInputReadsDescriptorZeroAndLeavesItOpen) {
+  TempDir dir;
+  const int saved = dup(0);
+  // With descriptor 0 closed, the pipe below would take it; hold it first.
+  if (saved < 0) {
+    ASSERT_EQ(open("/dev/null", O_RDONLY), 0);
+  }
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "typed", 5), 5);
+  close(ends[1]);
+  ASSERT_EQ(dup2(ends[0], 0), 0);
+  close(ends[0]);
+  LinuxFileSystem files;
+  {
+    auto input = files.StandardInput();
+    EXPECT_EQ(ReadAll(*input), "typed");
+  }
+  EXPECT_NE(fcntl(0, F_GETFD), -1);
+
+  // A descriptor that cannot be read is "Path/File access error".
+  const int sub = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(dup2(sub, 0), 0);
+  close(sub);
+  {
+    auto input = files.StandardInput();
+    char byte;
+    EXPECT_EQ(ErrorOf([&] { input->Read(&byte, 1); }), ErrorKind::PathFileAccessError);
+  }
+  if (saved >= 0) {
+    dup2(saved, 0);
+    close(saved);
+  } else {
+    close(0);
+  }
+}
+
+TEST(LinuxFileSystemTest, WriteEmptiesTheFileAndHonoursTheUmask) {
+  TempDir dir;
+  LinuxFileSystem files;
+  dir.Put("work", "old contents that are longer");
+  const mode_t previous = umask(027);
+  auto output = files.OpenWrite(dir / "work");
+  auto fresh = files.OpenWrite(dir / "fresh");
+  umask(previous);
+  ASSERT_NE(output, nullptr);
+  ASSERT_NE(fresh, nullptr);
+  output->Write("new");
+  output->Write("");
+  output->Sync();
+  output->Close();
+  output->Close();
+  EXPECT_EQ(dir.Get("work"), "new");
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "fresh").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(files.OpenWrite(dir / "missing/work"), nullptr);
+}
+
+TEST(LinuxFileSystemTest, WriteErrorsAreRunTimeErrors) {
+  LinuxFileSystem files;
+  auto full = files.OpenWrite("/dev/full");
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(ErrorOf([&] { full->Sync(); }), std::nullopt);
+  EXPECT_EQ(ErrorOf([&] { full->Write("x"); }), ErrorKind::DiskFull);
+
+  // A named pipe whose reader has gone: the process lives on to report it.
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const int reader = open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto piped = files.OpenWrite(dir / "pipe");
+  ASSERT_NE(piped, nullptr);
+  EXPECT_EQ(ErrorOf([&] { piped->Sync(); }), std::nullopt);
+  close(reader);
+  EXPECT_EQ(ErrorOf([&] { piped->Write("x"); }), ErrorKind::PathFileAccessError);
+}
+
+TEST(LinuxFileSystemTest, RemoveRefusesReadOnlyAndMissingFiles) {
+  TempDir dir;
+  LinuxFileSystem files;
+  dir.Put("plain", "a");
+  dir.Put("locked", "b");
+  ASSERT_EQ(chmod((dir / "locked").c_str(), 0444), 0);
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  for (const Case& c : {Case{"plain", true}, Case{"locked", false}, Case{"missing", false}, Case{"sub", false}}) {
+    EXPECT_EQ(files.Remove(dir / c.name), c.removed) << c.name;
+    EXPECT_EQ(dir.Has(c.name), !c.removed && c.name != "missing") << c.name;
+  }
+}
+
+TEST(LinuxFileSystemTest, RenameNeverReplaces) {
+  LinuxFileSystem files;
+  const std::function<void(const std::string&, const std::string&)> ways[] = {
+      [&](const std::string& from, const std::string& to) { files.Rename(from, to); },
+      [](const std::string& from, const std::string& to) { RenameByLinking(from, to); },
+  };
+  struct Case {
+    std::string from;
+    std::string to;
+    std::optional<ErrorKind> error;
+  };
+  const Case cases[] = {
+      {"a", "new", std::nullopt},
+      {"a", "b", ErrorKind::FileAlreadyExists},
+      {"missing", "new", ErrorKind::FileNotFound},
+      {"a", "nodir/new", ErrorKind::FileNotFound},
+      {"a", "b/new", ErrorKind::IllegalFunctionCall},  // "b" is a file, not a directory
+  };
+  for (const auto& rename : ways) {
+    for (const Case& c : cases) {
+      TempDir dir;
+      dir.Put("a", "from a");
+      dir.Put("b", "from b");
+      EXPECT_EQ(ErrorOf([&] { rename(dir / c.from, dir / c.to); }), c.error) << c.from << " -> " << c.to;
+      if (!c.error) {
+        EXPECT_FALSE(dir.Has(c.from));
+        EXPECT_EQ(dir.Get(c.to), "from " + c.from);
+      } else {
+        EXPECT_EQ(dir.Get("a"), "from a");
+        EXPECT_EQ(dir.Get("b"), "from b");
+      }
+      files.SyncDirectoryOf(dir / c.to);
+    }
+  }
+}
+
+TEST(LinuxFileSystemTest, ResolveFindsNamesAsACaseBlindSystemWould) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "src").c_str(), 0700), 0);
+  dir.Put("prog.bas", "");
+  dir.Put("src/Prog.Bas", "");
+  dir.Put("Twin.bas", "");
+  dir.Put("twin.BAS", "");
+  dir.Put("tWIN.bas", "");
+  dir.Put("exact.BAS", "");
+  dir.Put("EXACT.BAS", "");
+  ScopedChdir inside(dir.path());
+  LinuxFileSystem files;
+  struct Case {
+    std::string given;
+    std::string resolved;
+  };
+  const Case cases[] = {
+      {"PROG.BAS", "prog.bas"},
+      {"prog.bas", "prog.bas"},
+      {"SRC/PROG.BAS", "src/Prog.Bas"},
+      {"./src//prog.bas", "./src//Prog.Bas"},
+      {"src/../PROG.BAS", "src/../prog.bas"},
+      {"X/Y.BAS", "X/Y.BAS"},
+      {"PROG.BAS/SRC", "prog.bas/SRC"},
+      {"NEW/PROG.BAS", "NEW/PROG.BAS"},
+      {"TWIN.BAS", "Twin.bas"},  // several fit: the smallest in byte order
+      {"EXACT.BAS", "EXACT.BAS"},
+      {"ExAcT.BaS", "EXACT.BAS"},
+      {"PROG.BA", "PROG.BA"},
+      {"", ""},
+      {dir.path() + "/SRC/PROG.BAS", dir.path() + "/src/Prog.Bas"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(files.Resolve(c.given), c.resolved) << c.given;
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -1,0 +1,112 @@
+#include "fake_platform.h"
+
+#include <algorithm>
+
+#include "text/runtime_error.h"
+#include "text/text.h"
+
+namespace tavlo {
+namespace {
+
+class MemoryInputFile : public InputFile {
+ public:
+  MemoryInputFile(std::string bytes, const MemoryFileSystem& owner) : bytes_(std::move(bytes)), owner_(owner) {}
+
+  long Read(char* buffer, std::size_t size) override {
+    if (owner_.onRead && owner_.onRead()) return kInterrupted;
+    const std::size_t count = std::min({size, owner_.chunkSize, bytes_.size() - position_});
+    std::copy_n(bytes_.data() + position_, count, buffer);
+    position_ += count;
+    return static_cast<long>(count);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+  const MemoryFileSystem& owner_;
+};
+
+class MemoryOutputFile : public OutputFile {
+ public:
+  MemoryOutputFile(std::string name, MemoryFileSystem& owner) : name_(std::move(name)), owner_(owner) {}
+
+  void Write(std::string_view bytes) override {
+    if (closed_) throw RuntimeError(ErrorKind::PathFileAccessError, ErrorSite::WriteWork);
+    std::size_t room = bytes.size();
+    if (owner_.diskFullAfter) room = *owner_.diskFullAfter - std::min(owner_.bytesWritten, *owner_.diskFullAfter);
+    const std::size_t kept = std::min(room, bytes.size());
+    owner_.files[name_].append(bytes.substr(0, kept));
+    owner_.bytesWritten += kept;
+    if (kept < bytes.size()) throw RuntimeError(ErrorKind::DiskFull, ErrorSite::WriteWork);
+  }
+  void Sync() override { owner_.log.push_back("sync " + name_); }
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    owner_.log.push_back("close " + name_);
+  }
+
+ private:
+  std::string name_;
+  MemoryFileSystem& owner_;
+  bool closed_ = false;
+};
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return UpperByte(x) == UpperByte(y);
+         });
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> MemoryFileSystem::OpenRead(const std::string& path) {
+  log.push_back("open-read " + path);
+  const auto found = files.find(path);
+  if (found == files.end() || failOpen.count(path) > 0) return nullptr;
+  return std::make_unique<MemoryInputFile>(found->second, *this);
+}
+
+std::unique_ptr<OutputFile> MemoryFileSystem::OpenWrite(const std::string& path) {
+  log.push_back("open-write " + path);
+  if (failOpen.count(path) > 0) return nullptr;
+  files[path].clear();
+  return std::make_unique<MemoryOutputFile>(path, *this);
+}
+
+std::unique_ptr<InputFile> MemoryFileSystem::StandardInput() {
+  log.push_back("open-stdin");
+  return std::make_unique<MemoryInputFile>(stdinText, *this);
+}
+
+bool MemoryFileSystem::Remove(const std::string& path) {
+  log.push_back("remove " + path);
+  if (readOnly.count(path) > 0) return false;
+  return files.erase(path) > 0;
+}
+
+void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  log.push_back("rename " + from + " " + to);
+  if (files.count(from) == 0) throw RuntimeError(ErrorKind::FileNotFound, ErrorSite::RenameSource);
+  if (files.count(to) > 0) throw RuntimeError(ErrorKind::FileAlreadyExists, ErrorSite::RenameSource);
+  if (failRename.count(from) > 0 || failRename.count(to) > 0) {
+    throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::RenameSource);
+  }
+  auto node = files.extract(from);
+  node.key() = to;
+  files.insert(std::move(node));
+  if (readOnly.erase(from) > 0) readOnly.insert(to);
+}
+
+void MemoryFileSystem::SyncDirectoryOf(const std::string& path) { log.push_back("sync-dir " + path); }
+
+std::string MemoryFileSystem::Resolve(const std::string& path) {
+  if (files.count(path) > 0) return path;
+  // The map is in byte order, so the first fit is the smallest.
+  for (const auto& entry : files) {
+    if (EqualIgnoringCase(entry.first, path)) return entry.first;
+  }
+  return path;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/break_trap.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/speaker.h"
+
+namespace tavlo {
+
+/// A console that keeps everything written to it.
+class FakeConsole : public Console {
+ public:
+  void Write(std::string_view bytes) override { out.append(bytes); }
+  void WriteError(std::string_view bytes) override { err.append(bytes); }
+  void Flush() override { ++flushes; }
+  void ClearScreen() override { ++clearScreens; }
+  bool StdoutIsTerminal() const override { return stdoutTerminal; }
+  bool StdinIsTerminal() const override { return stdinTerminal; }
+  void WaitForKey() override { ++waitsForKey; }
+
+  std::string out;
+  std::string err;
+  int flushes = 0;
+  int clearScreens = 0;
+  int waitsForKey = 0;
+  bool stdoutTerminal = false;
+  bool stdinTerminal = false;
+};
+
+/// Files held in memory under their names, one flat directory, with ways to
+/// make opening, writing and renaming fail, and a log of what was done.
+class MemoryFileSystem : public FileSystem {
+ public:
+  /// "open-read X" (also for a failed open), then nullptr when `X` is
+  /// missing or in failOpen. The file's bytes are taken as they are now.
+  std::unique_ptr<InputFile> OpenRead(const std::string& path) override;
+  /// "open-write X"; nullptr when `X` is in failOpen; else `X` is emptied and
+  /// each Write appends to it at once.
+  std::unique_ptr<OutputFile> OpenWrite(const std::string& path) override;
+  /// "open-stdin"; reads stdinText.
+  std::unique_ptr<InputFile> StandardInput() override;
+  /// "remove X"; false when `X` is missing or in readOnly.
+  bool Remove(const std::string& path) override;
+  /// "rename X Y"; the source is checked first ("File not found"), then the
+  /// target ("File already exists"); a name in failRename is
+  /// "Illegal function call".
+  void Rename(const std::string& from, const std::string& to) override;
+  /// "sync-dir X".
+  void SyncDirectoryOf(const std::string& path) override;
+  /// The name itself when it exists, else the smallest existing name equal
+  /// to it but for the case of "a"-"z", else the name as given.
+  std::string Resolve(const std::string& path) override;
+
+  std::map<std::string, std::string> files;
+  /// Names that Remove refuses.
+  std::set<std::string> readOnly;
+  /// Names that fail to open, for reading and for writing.
+  std::set<std::string> failOpen;
+  /// Names, as source or target, whose rename fails for no other reason.
+  std::set<std::string> failRename;
+  /// When set, writes fail with "Disk full" once this many bytes have been
+  /// written in all; the bytes up to the limit are kept.
+  std::optional<std::size_t> diskFullAfter;
+  std::size_t bytesWritten = 0;
+  /// Bytes handed out by one Read at most.
+  std::size_t chunkSize = 7;
+  /// Runs at each Read before any byte moves; when it returns true, that Read
+  /// reports InputFile::kInterrupted instead.
+  std::function<bool()> onRead;
+  std::string stdinText;
+  /// "open-read X", "open-write X", "open-stdin", "sync X", "close X",
+  /// "remove X", "rename X Y", "sync-dir X", in the order they happened.
+  std::vector<std::string> log;
+};
+
+/// A speaker that notes each tone as (hertz, ticks).
+class LoggingSpeaker : public Speaker {
+ public:
+  void Queue(int hertz, int ticks) override { tones.emplace_back(hertz, ticks); }
+  void Silence() override { ++silences; }
+
+  std::vector<std::pair<int, int>> tones;
+  int silences = 0;
+};
+
+/// A break trap that reports a break from poll number `breakAtPoll` on
+/// (0: never), or from the first poll after Fire. It reports nothing until
+/// armed, as the real trap cannot have caught a break before then.
+class FakeBreakTrap : public BreakTrap {
+ public:
+  void Arm() override { armed = true; }
+  bool Pending() const override {
+    ++polls;
+    return armed && (fired || (breakAtPoll > 0 && polls >= breakAtPoll));
+  }
+  void Fire() { fired = true; }
+
+  bool armed = false;
+  bool fired = false;
+  int breakAtPoll = 0;
+  mutable int polls = 0;
+};
+
+}  // namespace tavlo
