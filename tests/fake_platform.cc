@@ -98,6 +98,11 @@ void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   if (readOnly.erase(from) > 0) readOnly.insert(to);
 }
 
+bool MemoryFileSystem::IsSameFile(const std::string& a, const std::string& b) {
+  if (files.count(a) == 0 || files.count(b) == 0) return false;
+  return a == b || sameFiles.count({a, b}) > 0 || sameFiles.count({b, a}) > 0;
+}
+
 void MemoryFileSystem::SyncDirectoryOf(const std::string& path) { log.push_back("sync-dir " + path); }
 
 std::string MemoryFileSystem::Resolve(const std::string& path) {

@@ -57,6 +57,8 @@ class MemoryFileSystem : public FileSystem {
   /// "Illegal function call".
   void Rename(const std::string& from, const std::string& to) override;
   /// "sync-dir X".
+  /// True for two names of one file: equal names, or a pair in sameFiles.
+  bool IsSameFile(const std::string& a, const std::string& b) override;
   void SyncDirectoryOf(const std::string& path) override;
   /// The name itself when it exists, else the smallest existing name equal
   /// to it but for the case of "a"-"z", else the name as given.
@@ -79,6 +81,8 @@ class MemoryFileSystem : public FileSystem {
   /// reports InputFile::kInterrupted instead.
   std::function<bool()> onRead;
   std::string stdinText;
+  /// Pairs of names that stand for one file, as links do.
+  std::set<std::pair<std::string, std::string>> sameFiles;
   /// "open-read X", "open-write X", "open-stdin", "sync X", "close X",
   /// "remove X", "rename X Y", "sync-dir X", in the order they happened.
   std::vector<std::string> log;

@@ -132,6 +132,21 @@ TEST(InPlaceTest, WorkFileThatCannotBeCreated) {
   EXPECT_EQ(dir.Files(), (Files{{"P.BAS", "x\r\n"}}));
 }
 
+TEST(InPlaceTest, WorkFileLinkedToTheModuleIsNeverEmptied) {
+  for (bool symbolic : {true, false}) {
+    SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+    TempDir dir;
+    dir.Write("P.BAS", "x = 1\r\n");
+    int linked = symbolic ? symlink("P.BAS", (dir / "P.@$@").c_str()) : link((dir / "P.BAS").c_str(), (dir / "P.@$@").c_str());
+    ASSERT_EQ(linked, 0);
+    RunResult r = Tavlo(dir, {"p"});
+    EXPECT_EQ(r.out, "\nError while opening files\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(ReadFile(dir / "P.BAS"), "x = 1\r\n");
+    EXPECT_EQ(dir.Files().count("P.BAK"), 0u);
+  }
+}
+
 TEST(InPlaceTest, ReadOnlyBackupStopsTheFirstRename) {
   TempDir dir;
   dir.Write("P.BAS", "x = 1\r\n");

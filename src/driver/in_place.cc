@@ -70,7 +70,11 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
 
   if (breakTrap.Pending()) return kStatusBreak;
   files.source = fileSystem.OpenRead(sourceName);
-  if (files.source && !breakTrap.Pending()) files.work = fileSystem.OpenWrite(workName);
+  // A work file that is the module itself under another name (a link) would
+  // be emptied before the module is read: that open must fail.
+  if (files.source && !breakTrap.Pending() && !fileSystem.IsSameFile(sourceName, workName)) {
+    files.work = fileSystem.OpenWrite(workName);
+  }
   if (breakTrap.Pending()) {
     files.CloseQuietly();
     return kStatusBreak;

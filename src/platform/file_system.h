@@ -49,6 +49,9 @@ class FileSystem {
   /// "File already exists", a missing source "File not found", any other
   /// failure "Illegal function call".
   virtual void Rename(const std::string& from, const std::string& to) = 0;
+  /// True when both names lead to one and the same existing file (through a
+  /// symbolic or a hard link), so that emptying one would destroy the other.
+  virtual bool IsSameFile(const std::string& a, const std::string& b) = 0;
   /// Makes the renames in the directory of `path` durable; best effort.
   virtual void SyncDirectoryOf(const std::string& path) = 0;
   /// Finds `path` as a case-insensitive file system would: each component

@@ -169,6 +169,12 @@ void RenameByLinking(const std::string& from, const std::string& to) {
   }
 }
 
+bool LinuxFileSystem::IsSameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 void LinuxFileSystem::SyncDirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string(".")

@@ -21,6 +21,7 @@ class LinuxFileSystem : public FileSystem {
   /// An atomic no-replace rename where the file system has one, otherwise
   /// RenameByLinking.
   void Rename(const std::string& from, const std::string& to) override;
+  bool IsSameFile(const std::string& a, const std::string& b) override;
   void SyncDirectoryOf(const std::string& path) override;
   std::string Resolve(const std::string& path) override;
 };
