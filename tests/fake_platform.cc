@@ -62,7 +62,9 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 std::unique_ptr<InputFile> MemoryFileSystem::OpenRead(const std::string& path) {
   log.push_back("open-read " + path);
-  const auto found = files.find(path);
+  std::string target = path;
+  for (int hops = 0; hops < 8 && links.count(target) > 0; ++hops) target = links.at(target);
+  const auto found = files.find(target);
   if (found == files.end() || failOpen.count(path) > 0) return nullptr;
   return std::make_unique<MemoryInputFile>(found->second, *this);
 }
@@ -112,6 +114,37 @@ std::string MemoryFileSystem::Resolve(const std::string& path) {
     if (EqualIgnoringCase(entry.first, path)) return entry.first;
   }
   return path;
+}
+
+EntryType MemoryFileSystem::TypeOf(const std::string& path, bool followLinks) {
+  std::string target = path;
+  for (int hops = 0; links.count(target) > 0; ++hops) {
+    if (!followLinks) return EntryType::Link;
+    if (hops == 8) return EntryType::Missing;
+    target = links.at(target);
+  }
+  if (files.count(target) > 0) return EntryType::File;
+  if (directories.count(target) > 0) return EntryType::Directory;
+  return EntryType::Missing;
+}
+
+bool MemoryFileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  log.push_back("list " + path);
+  if (directories.count(path) == 0 || failOpen.count(path) > 0) return false;
+  names.clear();
+  const std::string prefix = path + "/";
+  auto take = [&](const std::string& name) {
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        name.find('/', prefix.size()) == std::string::npos) {
+      names.push_back(name.substr(prefix.size()));
+    }
+  };
+  for (const auto& file : files) take(file.first);
+  for (const auto& directory : directories) take(directory);
+  for (const auto& link : links) take(link.first);
+  // A real directory lists its entries in no particular order.
+  std::reverse(names.begin(), names.end());
+  return true;
 }
 
 }  // namespace tavlo

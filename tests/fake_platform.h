@@ -63,8 +63,19 @@ class MemoryFileSystem : public FileSystem {
   /// The name itself when it exists, else the smallest existing name equal
   /// to it but for the case of "a"-"z", else the name as given.
   std::string Resolve(const std::string& path) override;
+  /// From `files`, `directories` and `links`; a followed link that leads
+  /// nowhere, or round in a loop, is Missing.
+  EntryType TypeOf(const std::string& path, bool followLinks) override;
+  /// "list X"; the files, directories and links named "X/NAME"; false when
+  /// `X` is no directory or is in failOpen.
+  bool ListDirectory(const std::string& path, std::vector<std::string>& names) override;
 
   std::map<std::string, std::string> files;
+  /// Directories, by their full names ("src", "src/lib"); files in them are
+  /// named "src/A.BAS".
+  std::set<std::string> directories;
+  /// Symbolic links: name and the name they lead to. OpenRead follows them.
+  std::map<std::string, std::string> links;
   /// Names that Remove refuses.
   std::set<std::string> readOnly;
   /// Names that fail to open, for reading and for writing.
@@ -84,7 +95,8 @@ class MemoryFileSystem : public FileSystem {
   /// Pairs of names that stand for one file, as links do.
   std::set<std::pair<std::string, std::string>> sameFiles;
   /// "open-read X", "open-write X", "open-stdin", "sync X", "close X",
-  /// "remove X", "rename X Y", "sync-dir X", in the order they happened.
+  /// "remove X", "rename X Y", "sync-dir X", "list X", in the order they
+  /// happened.
   std::vector<std::string> log;
 };
 

@@ -2,6 +2,7 @@
 
 #include "driver/line_loop.h"
 #include "driver/line_reader.h"
+#include "driver/output_guard.h"
 
 namespace tavlo {
 namespace {
@@ -58,7 +59,7 @@ void OpenFiles::CloseQuietly() noexcept {
   workBuffer.clear();
 }
 
-int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles& files) {
+int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles& files, LayoutFunction layout) {
   BreakTrap& breakTrap = platform.breakTrap;
   FileSystem& fileSystem = platform.files;
   breakTrap.Arm();
@@ -87,17 +88,25 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
 
   LineReader reader(*files.source, &breakTrap);
   LoopEnd end = LoopEnd::Break;
+  ScreenAndWorkSink sink(platform.console, files, reader);
+  OutputGuard guard(sink);
   if (reader.Start() == ReadStatus::Ok) {
-    ScreenAndWorkSink sink(platform.console, files, reader);
-    end = FormatLines(reader, sink, commandLine.settings, platform.speaker, breakTrap);
+    end = FormatLines(reader, guard, commandLine.settings, platform.speaker, breakTrap, layout);
   }
+  const bool sound = end != LoopEnd::Finished || guard.Finish();
 
   files.source.reset();
   files.FlushWork();
-  if (end == LoopEnd::Finished) files.work->Sync();
+  if (end == LoopEnd::Finished && sound) files.work->Sync();
   files.work->Close();
   files.work.reset();
   if (end == LoopEnd::Break) return kStatusBreak;
+  if (!sound) {
+    // Output that lost or gained code never takes the module's place.
+    fileSystem.Remove(workName);
+    platform.console.Write(GuardFaultText(guard.faultLine(), sourceName) + "\n");
+    return kStatusError;
+  }
 
   // The module is replaced only by renames, never by writing to it.
   if (breakTrap.Pending()) return kStatusBreak;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/command_line.h"
+#include "driver/line_loop.h"
 #include "platform/platform.h"
 
 namespace tavlo {
@@ -29,8 +30,11 @@ struct OpenFiles {
 };
 
 /// Re-indents NAME.BAS in place: writes NAME.@$@, then deletes NAME.BAK and
-/// renames NAME.BAS to NAME.BAK and NAME.@$@ to NAME.BAS. Returns the exit
+/// renames NAME.BAS to NAME.BAK and NAME.@$@ to NAME.BAS. When the output
+/// guard refuses a line, nothing is renamed: the work file is removed, the
+/// fault is named on the screen and the status is 2. Returns the exit
 /// status; run-time errors are thrown.
-int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles& files);
+int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles& files,
+                  LayoutFunction layout = LayoutStatement);
 
 }  // namespace tavlo

@@ -37,8 +37,8 @@ bool IsCommentLine(std::string_view text) { return !text.empty() && (text[0] == 
 class Loop {
  public:
   Loop(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
-       const BreakTrap& breakTrap)
-      : reader_(reader), sink_(sink), settings_(settings), speaker_(speaker), breakTrap_(breakTrap) {}
+       const BreakTrap& breakTrap, LayoutFunction layout)
+      : reader_(reader), sink_(sink), settings_(settings), speaker_(speaker), breakTrap_(breakTrap), layout_(layout) {}
 
   LoopEnd Run() {
     if (reader_.AtEnd()) return LoopEnd::Finished;  // a module of no lines
@@ -46,6 +46,7 @@ class Loop {
       if (breakTrap_.Pending()) return LoopEnd::Break;
       std::string_view line;
       if (reader_.ReadLine(line) == ReadStatus::Interrupted) return LoopEnd::Break;
+      sink_.SourceLine(line);
       if (!FormatLine(line)) return LoopEnd::Break;
     } while (!reader_.AtEnd());
     return LoopEnd::Finished;
@@ -90,7 +91,7 @@ class Loop {
   // of its own and the rest is laid out again.
   bool WriteStatement() {
     for (;;) {
-      LayoutStatement(statement_, settings_, level_, laidOut_);
+      layout_(statement_, settings_, level_, laidOut_);
       std::size_t p = 0;
       while (p < laidOut_.size() && IsBlank(laidOut_[p])) ++p;
       if (p < laidOut_.size() && IsDigit(laidOut_[p])) {
@@ -115,6 +116,7 @@ class Loop {
   const FormatSettings& settings_;
   Speaker& speaker_;
   const BreakTrap& breakTrap_;
+  LayoutFunction layout_;
   std::int16_t level_ = 0;
   std::vector<std::string_view> table_;
   Text statement_;
@@ -124,8 +126,8 @@ class Loop {
 }  // namespace
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
-                    const BreakTrap& breakTrap) {
-  return Loop(reader, sink, settings, speaker, breakTrap).Run();
+                    const BreakTrap& breakTrap, LayoutFunction layout) {
+  return Loop(reader, sink, settings, speaker, breakTrap, layout).Run();
 }
 
 }  // namespace tavlo

@@ -18,7 +18,15 @@ class LineSink {
   virtual ~LineSink() = default;
   /// Writes one output line, `text` without its line end.
   virtual void WriteLine(std::string_view text) = 0;
+  /// Hears of each source line, without its line end, before the lines made
+  /// from it are written; a sink that does not care ignores it.
+  virtual void SourceLine(std::string_view /*line*/) {}
 };
+
+/// How the loop lays out one statement: LayoutStatement, unless a test hands
+/// in another to see what the rest of the program does with its output.
+using LayoutFunction = void (*)(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
+                                Text& out);
 
 /// How the line loop ended.
 enum class LoopEnd { Finished, Break };
@@ -31,6 +39,6 @@ enum class LoopEnd { Finished, Break };
 /// A break recorded by `breakTrap` ends the loop before the next line read,
 /// statement or line written.
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
-                    const BreakTrap& breakTrap);
+                    const BreakTrap& breakTrap, LayoutFunction layout = LayoutStatement);
 
 }  // namespace tavlo

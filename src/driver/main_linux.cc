@@ -10,7 +10,7 @@
 
 namespace tavlo {
 
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv, LayoutFunction layout) {
   // A closed standard output must not end the run half way: the screen only
   // echoes what goes to the work file.
   std::signal(SIGPIPE, SIG_IGN);
@@ -20,7 +20,7 @@ int Main(int argc, char** argv) {
   LinuxBreakTrap breakTrap;
   std::unique_ptr<Speaker> speaker = MakeLinuxSpeaker();
   Platform platform{console, files, *speaker, breakTrap};
-  return Run(arguments, platform);
+  return Run(arguments, platform, layout);
 }
 
 }  // namespace tavlo

@@ -2,15 +2,28 @@
 
 #include <new>
 
+#include "driver/check_mode.h"
 #include "driver/command_line.h"
+#include "driver/filter.h"
 #include "driver/in_place.h"
+#include "driver/options.h"
 #include "driver/report.h"
 
 namespace tavlo {
 namespace {
 
-int EndWithReport(const RuntimeError& error, Platform& platform, OpenFiles& files) {
+// Where the run-time error report goes: the screen of the plain command
+// line, or standard error in the option form, whose standard output carries
+// a module, names or a diff.
+enum class ReportTo { Screen, StandardError };
+
+int EndWithReport(const RuntimeError& error, Platform& platform, OpenFiles& files, ReportTo reportTo) {
   Console& console = platform.console;
+  if (reportTo == ReportTo::StandardError) {
+    files.CloseQuietly();
+    console.WriteError(ReportText(error));
+    return kStatusError;
+  }
   console.Write(ReportText(error));
   files.CloseQuietly();
   console.Flush();
@@ -24,27 +37,51 @@ int EndWithReport(const RuntimeError& error, Platform& platform, OpenFiles& file
   return kStatusError;
 }
 
-int RunGuarded(const std::vector<std::string>& arguments, Platform& platform, OpenFiles& files) {
+int RunOptionForm(const Options& options, Platform& platform, LayoutFunction layout) {
+  switch (options.mode) {
+    case OptionMode::Help:
+      platform.console.Write(HelpText());
+      return kStatusOk;
+    case OptionMode::Version:
+      platform.console.Write(VersionText());
+      return kStatusOk;
+    case OptionMode::Filter:
+      return RunFilter(options.settings, platform, layout);
+    case OptionMode::Check:
+    case OptionMode::Diff:
+      return RunCheck(options, platform, layout);
+    case OptionMode::Mistake:
+      break;
+  }
+  platform.console.WriteError(options.mistake + "\n");
+  return kStatusError;
+}
+
+int RunGuarded(const std::vector<std::string>& arguments, Platform& platform, OpenFiles& files,
+               LayoutFunction layout) {
+  const ReportTo reportTo = IsOptionForm(arguments) ? ReportTo::StandardError : ReportTo::Screen;
   try {
+    if (reportTo == ReportTo::StandardError) return RunOptionForm(ParseOptions(arguments), platform, layout);
     const CommandLine commandLine = ParseCommandLine(ArgumentText(arguments));
     if (commandLine.showUsage) {
       platform.console.ClearScreen();
       platform.console.Write(UsageText());
       return kStatusOk;
     }
-    return FormatInPlace(commandLine, platform, files);
+    return FormatInPlace(commandLine, platform, files, layout);
   } catch (const RuntimeError& error) {
-    return EndWithReport(error, platform, files);
+    return EndWithReport(error, platform, files, reportTo);
   } catch (const std::bad_alloc&) {
-    return EndWithReport(RuntimeError(ErrorKind::OutOfStringSpace, ErrorSite::OutOfMemory), platform, files);
+    return EndWithReport(RuntimeError(ErrorKind::OutOfStringSpace, ErrorSite::OutOfMemory), platform, files,
+                         reportTo);
   }
 }
 
 }  // namespace
 
-int Run(const std::vector<std::string>& arguments, Platform& platform) {
+int Run(const std::vector<std::string>& arguments, Platform& platform, LayoutFunction layout) {
   OpenFiles files;
-  const int status = RunGuarded(arguments, platform, files);
+  const int status = RunGuarded(arguments, platform, files, layout);
   files.CloseQuietly();
   platform.speaker.Silence();
   platform.console.Flush();

@@ -32,6 +32,9 @@ class OutputFile {
   virtual void Close() = 0;
 };
 
+/// What a name in the file system stands for.
+enum class EntryType { Missing, File, Directory, Link, Other };
+
 /// The files of a run, named relative to the current directory.
 class FileSystem {
  public:
@@ -59,6 +62,13 @@ class FileSystem {
   /// case of "a"-"z"; from the first component without a match on, the name
   /// is used as given. "PROG.BAS" finds "prog.bas".
   virtual std::string Resolve(const std::string& path) = 0;
+  /// What `path` is: a regular file, a directory, a symbolic link (only
+  /// without `followLinks`; with it a link is seen through), something else,
+  /// or Missing when nothing answers to the name (a dangling link included).
+  virtual EntryType TypeOf(const std::string& path, bool followLinks) = 0;
+  /// Puts the names in the directory `path` into `names`, "." and ".." left
+  /// out, in no particular order; false when the directory cannot be read.
+  virtual bool ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
 };
 
 }  // namespace tavlo

@@ -216,4 +216,29 @@ std::string LinuxFileSystem::Resolve(const std::string& path) {
   return resolved;
 }
 
+EntryType LinuxFileSystem::TypeOf(const std::string& path, bool followLinks) {
+  struct stat info {};
+  if ((followLinks ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? EntryType::Missing : EntryType::Other;
+  }
+  if (S_ISREG(info.st_mode)) return EntryType::File;
+  if (S_ISDIR(info.st_mode)) return EntryType::Directory;
+  if (S_ISLNK(info.st_mode)) return EntryType::Link;
+  return EntryType::Other;
+}
+
+bool LinuxFileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  DIR* stream = opendir(path.c_str());
+  if (stream == nullptr) return false;
+  names.clear();
+  errno = 0;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const bool complete = errno == 0;
+  closedir(stream);
+  return complete;
+}
+
 }  // namespace tavlo

@@ -24,6 +24,10 @@ class LinuxFileSystem : public FileSystem {
   bool IsSameFile(const std::string& a, const std::string& b) override;
   void SyncDirectoryOf(const std::string& path) override;
   std::string Resolve(const std::string& path) override;
+  /// By stat or lstat; a name that exists but cannot be looked at (no
+  /// search permission, a loop of links) is Other.
+  EntryType TypeOf(const std::string& path, bool followLinks) override;
+  bool ListDirectory(const std::string& path, std::vector<std::string>& names) override;
 };
 
 /// The no-replace rename of file systems without an atomic one: a hard link

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/layout.h"
+
+namespace tavlo {
+
+/// What the option form of the command line asks for.
+enum class OptionMode { Help, Version, Filter, Check, Diff, Mistake };
+
+/// The option form, read from the arguments as they were typed, so that
+/// paths keep their case.
+struct Options {
+  OptionMode mode = OptionMode::Mistake;
+  FormatSettings settings;
+  std::vector<std::string> paths;
+  std::string mistake;  ///< for Mistake: one line that names what is wrong
+};
+
+/// True when the first word of the argument text (cut at spaces and commas,
+/// leading spaces skipped) is "-", is "-h" or begins with "--": `- 4 2`,
+/// `--check src`. No module name of the plain command line begins so.
+bool IsOptionForm(const std::vector<std::string>& arguments);
+
+/// Reads the option form. `-` is the filter, its settings the second and
+/// third words as on the plain command line; `--check` and `--diff` take
+/// `--first-tab N`, `--indent N` (or `--indent=N`) and one PATH or more;
+/// `--` ends the options. `--help`, `-h` and `--version` stop the reading.
+/// An unknown option or a missing value gives Mistake; a bad number is
+/// "Overflow" or "Type mismatch", thrown.
+Options ParseOptions(const std::vector<std::string>& arguments);
+
+/// The text of --help: the usage text, then the option forms.
+std::string HelpText();
+
+/// The text of --version: "tavlo 1.0.0" and a line end.
+std::string VersionText();
+
+}  // namespace tavlo

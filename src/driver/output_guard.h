@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "driver/line_loop.h"
+#include "text/text.h"
+
+namespace tavlo {
+
+/// Checks, line by line, that the re-indented module holds the code of its
+/// source and nothing else, and hands every line on to `next` unchanged. The
+/// bytes of each source line less blanks, colons and NUL must equal, in
+/// order, those of the lines made from it less blanks, colons and marker
+/// lines; a line-number line stands for the run of digits it was cut from,
+/// by value (" 200 " for "00200"), and a marker statement in the source may
+/// be gone. The first fault is remembered with its source line; the caller
+/// decides what to do once the loop has ended. Linear in the size of a line.
+class OutputGuard : public LineSink {
+ public:
+  explicit OutputGuard(LineSink& next) : next_(next) {}
+
+  void SourceLine(std::string_view line) override;
+  void WriteLine(std::string_view text) override;
+
+  /// Ends the check after the last line; true when every line held its code.
+  bool Finish();
+
+  /// The number of the first source line (from 1) whose output was wrong,
+  /// 0 while there is none.
+  std::size_t faultLine() const { return faultLine_; }
+
+ private:
+  void EndSourceLine();
+  void SkipIgnored();
+  void SkipDroppedMarker();
+  bool TakeLineNumber(std::string_view text);
+  void Fault() { faultLine_ = lineNumber_ == 0 ? 1 : lineNumber_; }
+
+  LineSink& next_;
+  Text source_;                // the current source line
+  std::size_t pos_ = 0;        // its first byte not yet matched
+  std::size_t trimmedEnd_ = 0;  // its end less trailing blanks
+  bool atStatementStart_ = true;  // nothing but blanks since a colon, a line number or the line's start
+  std::size_t lineNumber_ = 0;
+  std::size_t faultLine_ = 0;
+};
+
+/// What a run says when the guard finds a fault: "TAVLO found a fault in its
+/// own output at line 3; PROG.BAS is unchanged".
+std::string GuardFaultText(std::size_t line, std::string_view moduleName);
+
+}  // namespace tavlo
