@@ -30,6 +30,15 @@ Options Mistake(std::string text) {
 
 // The filter: "- [first-tab] [indentation]", words as on the plain command line.
 Options FilterOptions(const std::string& rawText) {
+  // Its settings are words, as on the plain command line; an option there
+  // would silently read as a default, so it is named instead.
+  std::string_view words = rawText;
+  while (!words.empty()) {
+    const std::string_view word = NextWord(words, kWordDelimiters, WordRules::PlainWords);
+    if (word.starts_with("--")) {
+      return Mistake("the filter takes no option " + std::string(word) + ": tavlo - [first-tab] [indentation]");
+    }
+  }
   const Text text = upper(rawText);
   std::string_view rest = text;
   NextWord(rest, kWordDelimiters, WordRules::PlainWords);

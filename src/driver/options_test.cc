@@ -82,6 +82,8 @@ TEST(OptionsTest, MistakesAreNamedOnOneLine) {
       {{"--check"}, "tavlo: --check needs a PATH"},
       {{"--diff", "--indent", "2"}, "tavlo: --diff needs a PATH"},
       {{"--first-tab", "4", "a"}, "tavlo: say --check or --diff, or - for the filter (tavlo --help tells more)"},
+      {{"-", "--indent", "2"}, "tavlo: the filter takes no option --indent: tavlo - [first-tab] [indentation]"},
+      {{"-,4,--x"}, "tavlo: the filter takes no option --x: tavlo - [first-tab] [indentation]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
