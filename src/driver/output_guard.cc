@@ -93,16 +93,27 @@ void OutputGuard::WriteLine(std::string_view text) {
     if (!TakeLineNumber(text)) Fault();
     return;
   }
+  // The hot loop of the guard: one pass over both lines, kept in locals.
+  const char* source = source_.data();
+  const std::size_t size = source_.size();
+  std::size_t pos = pos_;
+  bool atStart = atStatementStart_;
   for (char c : text) {
     if (IsIgnored(c)) continue;
-    SkipIgnored();
-    if (pos_ == source_.size() || source_[pos_] != c) {
+    while (pos < size && IsIgnored(source[pos])) {
+      if (source[pos] == ':') atStart = true;
+      ++pos;
+    }
+    if (pos == size || source[pos] != c) {
+      pos_ = pos;
       Fault();
       return;
     }
-    ++pos_;
-    atStatementStart_ = false;
+    ++pos;
+    atStart = false;
   }
+  pos_ = pos;
+  atStatementStart_ = atStart;
 }
 
 void OutputGuard::EndSourceLine() {
