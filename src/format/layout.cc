@@ -10,6 +10,18 @@ namespace {
 // The arithmetic of the settings and the level is 16-bit and wraps.
 std::int16_t Wrap(int value) { return static_cast<std::int16_t>(value); }
 
+// Starts `out` afresh with `firstTab` and then `more` spaces, checked as two
+// AppendSpaces calls would check them but filled in one go.
+void Indent(Text& out, long firstTab, long more) {
+  const auto check = [](long count, long total) {
+    if (count < 0) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::Spaces);
+    CheckTextLength(static_cast<std::size_t>(total));
+  };
+  check(firstTab, firstTab);
+  check(more, firstTab + more);
+  out.assign(static_cast<std::size_t>(firstTab + more), ' ');
+}
+
 }  // namespace
 
 void LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level, Text& out) {
@@ -23,13 +35,11 @@ void LayoutStatement(std::string_view statement, const FormatSettings& settings,
     ClassifyStatement(parts.code, firstWord, kind);
     switch (kind) {
       case StatementKind::Middle:
-        AppendSpaces(out, firstTab);
-        AppendSpaces(out, Wrap(indent * level));
+        Indent(out, firstTab, Wrap(indent * level));
         Append(out, parts.code);
         break;
       case StatementKind::Close: {
-        AppendSpaces(out, firstTab);
-        AppendSpaces(out, Wrap(indent * level));
+        Indent(out, firstTab, Wrap(indent * level));
         Append(out, parts.code);
         // NEXT j, i closes one loop per variable.
         int closed = 1;
@@ -40,14 +50,12 @@ void LayoutStatement(std::string_view statement, const FormatSettings& settings,
         break;
       }
       case StatementKind::Plain:
-        AppendSpaces(out, firstTab);
-        AppendSpaces(out, Wrap(Wrap(level + 1) * indent));
+        Indent(out, firstTab, Wrap(Wrap(level + 1) * indent));
         Append(out, parts.code);
         break;
       case StatementKind::Open:
         level = Wrap(level + 1);
-        AppendSpaces(out, firstTab);
-        AppendSpaces(out, Wrap(indent * level));
+        Indent(out, firstTab, Wrap(indent * level));
         Append(out, parts.code);
         break;
       case StatementKind::Label:
@@ -57,8 +65,7 @@ void LayoutStatement(std::string_view statement, const FormatSettings& settings,
     // The code never starts with a blank, so this line is not all spaces.
     if (!parts.comment.empty()) AppendSpaces(out, 16 - static_cast<long>(out.size() % 16));
   } else {
-    AppendSpaces(out, firstTab);
-    AppendSpaces(out, Wrap(Wrap(indent * level) + 2));
+    Indent(out, firstTab, Wrap(Wrap(indent * level) + 2));
   }
   Append(out, parts.comment);
 }
