@@ -52,6 +52,29 @@ TEST(FastScanTest, SplitterLooksAtTheLettersThatMatter) {
   }
 }
 
+// Cutting and splitting in one pass gives what cutting and then splitting
+// each statement gives, whichever way the line is cut.
+TEST(FastScanTest, OnePassCutsAndSplitsAsTheTwoSteps) {
+  Lines lines;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string line = lines.Next();
+    SCOPED_TRACE(line);
+    for (const std::string_view delimiters : {":", ":Q"}) {
+      std::vector<std::string_view> statements;
+      SplitStatements(line, delimiters, statements);
+      std::vector<StatementParts> table;
+      SplitStatementsAndCode(line, delimiters, table);
+      ASSERT_EQ(table.size(), statements.size());
+      for (std::size_t k = 0; k < table.size(); ++k) {
+        const CodeAndComment want = SplitCode(statements[k]);
+        ASSERT_EQ(table[k].text, statements[k]);
+        ASSERT_EQ(table[k].parts.code, want.code);
+        ASSERT_EQ(table[k].parts.comment, want.comment);
+      }
+    }
+  }
+}
+
 // The comment rule read byte by byte: outside strings the first apostrophe
 // or REM keyword starts the comment; a metacommand has none.
 CodeAndComment ByteByByte(std::string_view statement) {

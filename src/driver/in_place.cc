@@ -20,7 +20,8 @@ class ScreenAndWorkSink : public LineSink {
     console_.Write("\n");
     std::string& buffer = files_.workBuffer;
     buffer.append(text);
-    buffer.append(reader_.lineEnds() == LineEnds::Lf ? "\n" : "\r\n");
+    if (reader_.lineEnds() == LineEnds::CrLf) buffer += '\r';
+    buffer += '\n';
     if (buffer.size() >= kWorkBlock) files_.FlushWork();
   }
 

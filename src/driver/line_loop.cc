@@ -61,23 +61,28 @@ class Loop {
   bool FormatLine(std::string_view line) {
     const std::string_view trimmedLine = trimSpacesRight(line);
     const bool colonFlag = !trimmedLine.empty() && trimmedLine.back() == ':';
-    SplitStatements(line, ":", table_);
+    SplitStatementsAndCode(line, ":", table_);
     for (std::size_t i = 0; i < table_.size(); ++i) {
       if (breakTrap_.Pending()) return false;
-      std::string_view statement = table_[i];
+      std::string_view statement = table_[i].text;
+      const CodeAndComment* parts = &table_[i].parts;  // until the statement changes
       const bool last = i + 1 == table_.size();
       if (last && colonFlag) {
         // A colon-ended line gives its colon back to its last statement,
         // unless that already ends in one (a comment such as "' Main loop:").
         std::string_view trimmed = trimSpacesRight(statement);
-        if (trimmed.empty() || trimmed.back() != ':') statement = WithColon(statement);
+        if (trimmed.empty() || trimmed.back() != ':') {
+          statement = WithColon(statement);
+          parts = nullptr;
+        }
       } else if (i == 0 && !last && IsLabelWord(statement)) {
         statement = WithColon(statement);  // "Again: x = x + 1" keeps its label
+        parts = nullptr;
       }
       // A statement shorter than the marker cannot be one.
       if (statement.size() < kNestingMarker.size() ||
           TrimTrailing(TrimLeading(statement, kBlankSet), kBlankSet) != kNestingMarker) {
-        if (!WriteStatement(statement)) return false;
+        if (!WriteStatement(statement, parts)) return false;
       }
       if (level_ < 0 || (reader_.AtEnd() && level_ != 0)) {
         speaker_.Queue(555, 5);
@@ -97,11 +102,17 @@ class Loop {
     return statement_;
   }
 
-  // Lays out the statement and writes it; a leading line number goes on a
-  // line of its own and the rest is laid out again.
-  bool WriteStatement(std::string_view statement) {
+  // Lays out the statement, split already when `parts` is set, and writes
+  // it; a leading line number goes on a line of its own and the rest is laid
+  // out again.
+  bool WriteStatement(std::string_view statement, const CodeAndComment* parts) {
     for (;;) {
-      LayoutStatement(statement, settings_, level_, laidOut_);
+      if (parts != nullptr) {
+        LayoutStatement(*parts, settings_, level_, laidOut_);
+        parts = nullptr;
+      } else {
+        LayoutStatement(statement, settings_, level_, laidOut_);
+      }
       const std::string_view unindented = trimSpacesLeft(laidOut_);
       std::size_t p = laidOut_.size() - unindented.size();
       while (p < laidOut_.size() && IsBlank(laidOut_[p])) ++p;
@@ -128,7 +139,7 @@ class Loop {
   Speaker& speaker_;
   const BreakTrap& breakTrap_;
   std::int16_t level_ = 0;
-  std::vector<std::string_view> table_;
+  std::vector<StatementParts> table_;
   Text statement_;
   Text laidOut_;
 };

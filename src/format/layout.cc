@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "format/code_comment.h"
 
 namespace tavlo {
 namespace {
@@ -25,7 +24,10 @@ void Indent(Text& out, long firstTab, long more) {
 }  // namespace
 
 void LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level, Text& out) {
-  const CodeAndComment parts = SplitCode(statement);
+  LayoutStatement(SplitCode(statement), settings, level, out);
+}
+
+void LayoutStatement(const CodeAndComment& parts, const FormatSettings& settings, std::int16_t& level, Text& out) {
   const std::string_view firstWord = FirstWordOf(parts.code);
   const int firstTab = settings.firstTab;
   const int indent = settings.indent;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "format/classify.h"
+#include "format/code_comment.h"
 #include "text/text.h"
 
 namespace tavlo {
@@ -23,6 +24,9 @@ struct FormatSettings {
 /// default settings "x = 1 ' c" at level 0 gives 8 spaces, "x = 1", 3 spaces
 /// and "' c".
 void LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level, Text& out);
+
+/// The same for a statement already split by SplitCode into `parts`.
+void LayoutStatement(const CodeAndComment& parts, const FormatSettings& settings, std::int16_t& level, Text& out);
 
 /// The same, changing `statement` in place.
 void LayoutStatement(Text& statement, const FormatSettings& settings, std::int16_t& level);

@@ -1,6 +1,5 @@
 #include "format/words.h"
 
-#include <algorithm>
 #include <string>
 
 #include "format/lexing.h"
@@ -19,63 +18,32 @@ bool InSet(char c, std::string_view set) {
 
 bool IsDelimiter(char c, std::string_view delimiters) { return InSet(c, delimiters); }
 
-// The bytes at which the source-text rules can decide something. Every other
-// byte only continues the word.
-struct WordEvents {
-  explicit WordEvents(std::string_view delimiters)
-      : byKeywordLetter(std::any_of(delimiters.begin(), delimiters.end(), IsAsciiLetter)),
-        events(std::string(byKeywordLetter ? "\"'NnRr" : "\"'HhMm").append(delimiters)) {}
-
-  // The delimiters, a quote, an apostrophe, and the N that ends THEN and the R
-  // that starts REM. Delimiters that are letters need this.
-  bool byKeywordLetter;
-  // Otherwise the rarer H of THEN and M of REM stand for their keywords: no
-  // delimiter can then lie between such a letter and the keyword's end or
-  // start, so the word ends as it would at the N or the R.
-  ByteSet events;
-};
-
-// The line loop cuts every line at colons; that set is made once.
-const WordEvents kColonEvents(":");
-
 std::size_t SkipDelimiters(std::string_view text, std::size_t from, std::string_view delimiters) {
   while (from < text.size() && IsDelimiter(text[from], delimiters)) ++from;
   return from;
 }
 
+std::size_t SkipBlanks(std::string_view text, std::size_t from) {
+  while (from < text.size() && IsBlank(text[from])) ++from;
+  return from;
+}
+
+// The bytes at which the source-text rules can decide something: the
+// delimiters, a quote, an apostrophe, the N that ends THEN and the R that
+// starts REM. Every other byte only continues the word.
+ByteSet WordEvents(std::string_view delimiters) { return ByteSet(std::string("\"'NnRr").append(delimiters)); }
+
 // Where the word that starts at `i` ends under the source-text rules.
-std::size_t SourceWordEnd(std::string_view text, std::size_t i, std::string_view delimiters,
-                          const WordEvents& rules) {
+std::size_t SourceWordEnd(std::string_view text, std::size_t i, std::string_view delimiters) {
   const std::size_t n = text.size();
   if (IsMetacommand(text.substr(i))) return n;
   bool inString = false;
   std::size_t end = n;
-  if (rules.byKeywordLetter) {
-    rules.events.Scan(text, i, [&](std::size_t j) {
-      const char c = text[j];
-      // Once THEN has been seen (even inside a string) no delimiter ends the
-      // word, so a single-line IF keeps all its statements.
-      if (EndsThenAt(text, j)) return false;
-      if (inString) {
-        if (c == '"') inString = false;
-        return true;
-      }
-      if (c == '"') {
-        inString = true;
-        return true;
-      }
-      if (c == '\'' || IsRemAt(text, j)) return false;  // a comment runs to the end of the line
-      if (IsDelimiter(c, delimiters)) {
-        end = j;
-        return false;
-      }
-      return true;
-    });
-    return end;
-  }
-  rules.events.Scan(text, i, [&](std::size_t j) {
+  WordEvents(delimiters).Scan(text, i, [&](std::size_t j) {
     const char c = text[j];
-    if (c == 'H' || c == 'h') return !(j + 2 < n && EndsThenAt(text, j + 2));
+    // Once THEN has been seen (even inside a string) no delimiter ends the
+    // word, so a single-line IF keeps all its statements.
+    if (EndsThenAt(text, j)) return false;
     if (inString) {
       if (c == '"') inString = false;
       return true;
@@ -84,16 +52,117 @@ std::size_t SourceWordEnd(std::string_view text, std::size_t i, std::string_view
       inString = true;
       return true;
     }
-    if (c == '\'') return false;
-    if (c == 'M' || c == 'm') return !(j >= 2 && IsRemAt(text, j - 2));
-    end = j;  // a delimiter
-    return false;
+    if (c == '\'' || IsRemAt(text, j)) return false;  // a comment runs to the end of the line
+    if (IsDelimiter(c, delimiters)) {
+      end = j;
+      return false;
+    }
+    return true;
   });
   return end;
 }
 
-std::string_view NextWord(std::string_view& text, std::string_view delimiters, WordRules rules,
-                          const WordEvents& events) {
+// A line is read in one pass when no delimiter is a byte that the rules read
+// for itself: a name byte (REM must not touch one), a blank, a quote, an
+// apostrophe or "$". The colon is such a delimiter.
+bool ReadInOnePass(std::string_view delimiters) {
+  for (const char c : delimiters) {
+    if (IsNameByte(c) || IsBlank(c) || c == '"' || c == '\'' || c == '$') return false;
+  }
+  return true;
+}
+
+// In one pass only a quote, an apostrophe, a delimiter, the H of THEN and the
+// M of REM can decide something. H and M are rarer than the N and R that end
+// and start those keywords, and no delimiter can lie between them.
+ByteSet OnePassEvents(std::string_view delimiters) { return ByteSet(std::string("\"'HhMm").append(delimiters)); }
+
+// The line loop cuts every line at colons; that set is made once.
+const ByteSet kColonEvents = OnePassEvents(":");
+
+std::string_view TrimBlanksRight(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && IsBlank(text[n - 1])) --n;
+  return text.substr(0, n);
+}
+
+void Add(std::string_view line, std::size_t start, std::size_t end, std::size_t, std::size_t,
+         std::vector<std::string_view>& table) {
+  table.push_back(line.substr(start, end - start));
+}
+
+// The statement line[start, end) with the split that SplitCode would give it:
+// `lead` blanks open it, and its comment, running to the end of the line,
+// starts at `comment` (npos for none).
+void Add(std::string_view line, std::size_t start, std::size_t end, std::size_t lead, std::size_t comment,
+         std::vector<StatementParts>& table) {
+  StatementParts& statement = table.emplace_back();
+  statement.text = line.substr(start, end - start);
+  if (comment == std::string_view::npos) {
+    statement.parts.code = TrimBlanksRight(line.substr(start + lead, end - start - lead));
+  } else {
+    const std::string_view before = TrimBlanksRight(line.substr(start, comment - start));
+    statement.parts.code = before.empty() ? before : before.substr(lead);
+    statement.parts.comment = TrimBlanksRight(line.substr(comment));
+  }
+}
+
+// Cuts `line` as the NextWord loop would, and splits each statement as
+// SplitCode would, in one scan. Each statement starts with the string state
+// clear, as every statement before it ended at a delimiter outside a string;
+// the bytes before a statement are delimiters, so THEN and REM read the same
+// in the line as in the statement alone.
+template <typename Entry>
+void SplitInOnePass(std::string_view line, std::string_view delimiters, const ByteSet& events,
+                    std::vector<Entry>& table) {
+  const std::size_t n = line.size();
+  std::size_t start = SkipDelimiters(line, 0, delimiters);
+  while (start < n) {
+    const std::size_t lead = SkipBlanks(line, start) - start;
+    if (start + lead < n && line[start + lead] == '$') {
+      Add(line, start, n, lead, std::string_view::npos, table);  // a metacommand takes the rest
+      break;
+    }
+    // The scan stops at a delimiter, an apostrophe or a REM that ends the
+    // statement or starts its comment.
+    bool inString = false;
+    bool afterThen = false;  // no delimiter ends the statement any more
+    const std::size_t stop = events.Scan(line, start, [&](std::size_t j) {
+      const char c = line[j];
+      if (c == 'H' || c == 'h') {
+        // THEN counts even inside a string.
+        if (j + 2 < n && EndsThenAt(line, j + 2)) afterThen = true;
+        return true;
+      }
+      if (inString) {
+        if (c == '"') inString = false;
+        return true;
+      }
+      if (c == '"') {
+        inString = true;
+        return true;
+      }
+      if (c == 'M' || c == 'm') return j < start + 2 || !IsRemAt(line, j - 2);
+      return c != '\'' && afterThen;
+    });
+    if (stop == n) {
+      Add(line, start, n, lead, std::string_view::npos, table);
+      break;
+    }
+    const char c = line[stop];
+    if (c == '\'' || c == 'M' || c == 'm') {
+      Add(line, start, n, lead, c == '\'' ? stop : stop - 2, table);
+      break;
+    }
+    Add(line, start, stop, lead, std::string_view::npos, table);
+    start = SkipDelimiters(line, stop, delimiters);
+  }
+  if (table.empty()) table.emplace_back();
+}
+
+}  // namespace
+
+std::string_view NextWord(std::string_view& text, std::string_view delimiters, WordRules rules) {
   const std::size_t i = SkipDelimiters(text, 0, delimiters);
   if (i >= text.size()) {
     text = {};
@@ -101,7 +170,7 @@ std::string_view NextWord(std::string_view& text, std::string_view delimiters, W
   }
   std::size_t j;
   if (rules == WordRules::SourceText) {
-    j = SourceWordEnd(text, i, delimiters, events);
+    j = SourceWordEnd(text, i, delimiters);
   } else {
     j = i;
     while (j < text.size() && !IsDelimiter(text[j], delimiters)) ++j;
@@ -109,12 +178,6 @@ std::string_view NextWord(std::string_view& text, std::string_view delimiters, W
   std::string_view word = text.substr(i, j - i);
   text = text.substr(SkipDelimiters(text, j, delimiters));
   return word;
-}
-
-}  // namespace
-
-std::string_view NextWord(std::string_view& text, std::string_view delimiters, WordRules rules) {
-  return NextWord(text, delimiters, rules, WordEvents(delimiters));
 }
 
 void NextWord(Text& text, std::string_view delimiters, Text& word, WordRules rules) {
@@ -140,20 +203,37 @@ std::string_view TrimTrailing(std::string_view text, std::string_view set) {
 
 void SplitStatements(std::string_view line, std::string_view delimiters, std::vector<std::string_view>& table) {
   table.clear();
-  const auto split = [&](const WordEvents& events) {
-    std::string_view rest = line;
-    for (;;) {
-      std::string_view word = NextWord(rest, delimiters, WordRules::SourceText, events);
-      if (word.empty()) break;
-      table.push_back(word);
-    }
-  };
   if (delimiters == ":") {
-    split(kColonEvents);
-  } else {
-    split(WordEvents(delimiters));
+    SplitInOnePass(line, delimiters, kColonEvents, table);
+    return;
+  }
+  if (ReadInOnePass(delimiters)) {
+    SplitInOnePass(line, delimiters, OnePassEvents(delimiters), table);
+    return;
+  }
+  std::string_view rest = line;
+  for (;;) {
+    std::string_view word = NextWord(rest, delimiters, WordRules::SourceText);
+    if (word.empty()) break;
+    table.push_back(word);
   }
   if (table.empty()) table.push_back({});
+}
+
+void SplitStatementsAndCode(std::string_view line, std::string_view delimiters,
+                            std::vector<StatementParts>& table) {
+  table.clear();
+  if (delimiters == ":") {
+    SplitInOnePass(line, delimiters, kColonEvents, table);
+    return;
+  }
+  if (ReadInOnePass(delimiters)) {
+    SplitInOnePass(line, delimiters, OnePassEvents(delimiters), table);
+    return;
+  }
+  std::vector<std::string_view> statements;
+  SplitStatements(line, delimiters, statements);
+  for (const std::string_view statement : statements) table.push_back({statement, SplitCode(statement)});
 }
 
 }  // namespace tavlo

@@ -32,6 +32,14 @@ void LinuxConsole::Write(std::string_view bytes) {
     Emit(bytes);
     return;
   }
+  if (bytes.size() < kBufferSize - used_) {
+    // Most writes are a line, or its line end, that leaves room to spare.
+    if (!outFailed_) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+    }
+    return;
+  }
   while (!bytes.empty() && !outFailed_) {
     const std::size_t take = std::min(kBufferSize - used_, bytes.size());
     std::memcpy(buffer_.get() + used_, bytes.data(), take);
