@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace tavlo {
 namespace {
 
@@ -69,7 +68,8 @@ void LayoutStatement(const CodeAndComment& parts, const FormatSettings& settings
   } else {
     Indent(out, firstTab, Wrap(Wrap(indent * level) + 2));
   }
-  Append(out, parts.comment);
+  // `out` is within the bound already, so no comment leaves nothing to check.
+  if (!parts.comment.empty()) Append(out, parts.comment);
 }
 
 void LayoutStatement(Text& statement, const FormatSettings& settings, std::int16_t& level) {
