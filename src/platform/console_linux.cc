@@ -32,6 +32,12 @@ void LinuxConsole::Write(std::string_view bytes) {
     Emit(bytes);
     return;
   }
+  if (bytes.size() >= kBufferSize) {
+    // A write that fills the buffer by itself goes out whole, after what waits.
+    Flush();
+    Emit(bytes);
+    return;
+  }
   if (bytes.size() < kBufferSize - used_) {
     // Most writes are a line, or its line end, that leaves room to spare.
     if (!outFailed_) {
