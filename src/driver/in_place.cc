@@ -35,7 +35,8 @@ class Block {
 
 // Each line goes to the screen and then to the work file, by way of a block
 // for each, so that a line costs two copies. A terminal gets every line at
-// once. Whatever waits is handed on when the loop ends, however it ends.
+// once. Whatever waits is handed on by Finish when the loop ends, or when a
+// run-time error cuts it short, before the report.
 class ScreenAndWorkSink : public LineSink {
  public:
   ScreenAndWorkSink(Console& console, OpenFiles& files, const LineReader& reader)
@@ -49,12 +50,20 @@ class ScreenAndWorkSink : public LineSink {
   ScreenAndWorkSink& operator=(const ScreenAndWorkSink&) = delete;
 
   ~ScreenAndWorkSink() override {
-    console_.Write(screen_.Bytes());
     try {
-      files_.workBuffer.append(work_.Bytes());
+      Finish();
     } catch (...) {
-      // Out of memory while a run-time error unwinds: the report follows.
+      // Out of memory while a run-time error unwinds: its report follows and
+      // the module is not replaced.
     }
+  }
+
+  // Writes out the screen's block and leaves the work file's to `files`.
+  void Finish() {
+    console_.Write(screen_.Bytes());
+    screen_.Clear();
+    files_.workBuffer.append(work_.Bytes());
+    work_.Clear();
   }
 
   void WriteLine(std::string_view text) override {
@@ -142,6 +151,7 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   if (reader.Start() == ReadStatus::Ok) {
     ScreenAndWorkSink sink(platform.console, files, reader);
     end = FormatLines(reader, sink, commandLine.settings, platform.speaker, breakTrap);
+    sink.Finish();
   }
 
   files.source.reset();
