@@ -73,12 +73,14 @@ check() {
 }
 
 # Median time of TAVLO and of the copy, runs interleaved so that a change in
-# the machine's load touches both.
+# the machine's load touches both; the smaller modules, quick to run and
+# easily disturbed, get twice the runs and one more.
 measure() {
-  local name=$1 r
+  local name=$1 r count=$((2 * runs + 1))
+  [ "$name" = S64 ] && count=$runs
   : >"$name.tavlo"
   : >"$name.copy"
-  for ((r = 0; r < runs; r++)); do
+  for ((r = 0; r < count; r++)); do
     fresh "$name"
     seconds run_tavlo "$name" >>"$name.tavlo"
     rm -f "$name.@\$@"
@@ -104,7 +106,7 @@ for name in S1 S8 S64 PACKED SINGLE; do check "$name"; done
 cmp -s PACKED.BAS SINGLE.BAS || fail "packed and one-per-line statements give different modules"
 
 echo
-echo "median of $runs runs on $base, standard output to /dev/null; MB = 10^6 bytes"
+echo "median of $runs runs at 64 MiB and $((2 * runs + 1)) below, on $base, standard output to /dev/null; MB = 10^6 bytes"
 printf '%-26s %8s %9s %9s %9s %9s %7s\n' module MB "tavlo s" "tavlo MB/s" "copy s" "copy MB/s" ratio
 declare -A time_of ratio_of
 for name in S1 S8 S64 PACKED SINGLE; do
