@@ -52,7 +52,7 @@ class ByteSet {
       return n;
     }
     if (wide_ && n >= 8 && i < n) {
-      // Bytes 0 to 7 and the last eight, which overlap them unless n is 16.
+      // Bytes 0 to 7 and the last eight, less the bits of their overlap.
       const char* p = text.data();
       const unsigned both = Match(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
                                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8))));
