@@ -107,14 +107,15 @@ class Loop {
   // out again.
   bool WriteStatement(std::string_view statement, const CodeAndComment* parts) {
     for (;;) {
+      std::size_t indentation;
       if (parts != nullptr) {
-        LayoutStatement(*parts, settings_, level_, laidOut_);
+        indentation = LayoutStatement(*parts, settings_, level_, laidOut_);
         parts = nullptr;
       } else {
-        LayoutStatement(statement, settings_, level_, laidOut_);
+        indentation = LayoutStatement(statement, settings_, level_, laidOut_);
       }
-      const std::string_view unindented = trimSpacesLeft(laidOut_);
-      std::size_t p = laidOut_.size() - unindented.size();
+      const std::string_view unindented = std::string_view(laidOut_).substr(indentation);
+      std::size_t p = indentation;
       while (p < laidOut_.size() && IsBlank(laidOut_[p])) ++p;
       if (p < laidOut_.size() && IsDigit(laidOut_[p])) {
         std::size_t q = p;
