@@ -23,7 +23,7 @@ struct Fakes {
   MemoryFileSystem files;
   LoggingSpeaker speaker;
   FakeBreakTrap breakTrap;
-  int Run(const Words& arguments, LayoutFunction layout = LayoutStatement) {
+  int Run(const Words& arguments, LayoutFunction layout = nullptr) {
     Platform platform{console, files, speaker, breakTrap};
     return tavlo::Run(arguments, platform, layout);
   }

@@ -35,6 +35,6 @@ struct OpenFiles {
 /// fault is named on the screen and the status is 2. Returns the exit
 /// status; run-time errors are thrown.
 int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles& files,
-                  LayoutFunction layout = LayoutStatement);
+                  LayoutFunction layout = nullptr);
 
 }  // namespace tavlo

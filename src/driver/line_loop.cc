@@ -60,22 +60,30 @@ class Loop {
   }
 
   bool FormatLine(std::string_view line) {
-    const bool colonFlag = !trimSpacesRight(line).empty() && trimSpacesRight(line).back() == ':';
-    SplitStatements(line, ":", table_);
+    const std::string_view trimmedLine = trimSpacesRight(line);
+    const bool colonFlag = !trimmedLine.empty() && trimmedLine.back() == ':';
+    SplitStatementsAndCode(line, ":", table_);
     for (std::size_t i = 0; i < table_.size(); ++i) {
       if (breakTrap_.Pending()) return false;
-      statement_.assign(table_[i]);
+      std::string_view statement = table_[i].text;
+      const CodeAndComment* parts = &table_[i].parts;  // until the statement changes
       const bool last = i + 1 == table_.size();
       if (last && colonFlag) {
         // A colon-ended line gives its colon back to its last statement,
         // unless that already ends in one (a comment such as "' Main loop:").
-        std::string_view trimmed = trimSpacesRight(statement_);
-        if (trimmed.empty() || trimmed.back() != ':') Append(statement_, ":");
-      } else if (i == 0 && !last && IsLabelWord(statement_)) {
-        Append(statement_, ":");  // "Again: x = x + 1" keeps its label
+        std::string_view trimmed = trimSpacesRight(statement);
+        if (trimmed.empty() || trimmed.back() != ':') {
+          statement = WithColon(statement);
+          parts = nullptr;
+        }
+      } else if (i == 0 && !last && IsLabelWord(statement)) {
+        statement = WithColon(statement);  // "Again: x = x + 1" keeps its label
+        parts = nullptr;
       }
-      if (TrimTrailing(TrimLeading(statement_, kBlankSet), kBlankSet) != kNestingMarker) {
-        if (!WriteStatement()) return false;
+      // A statement shorter than the marker cannot be one.
+      if (statement.size() < kNestingMarker.size() ||
+          TrimTrailing(TrimLeading(statement, kBlankSet), kBlankSet) != kNestingMarker) {
+        if (!WriteStatement(statement, parts)) return false;
       }
       if (level_ < 0 || (reader_.AtEnd() && level_ != 0)) {
         speaker_.Queue(555, 5);
@@ -87,12 +95,32 @@ class Loop {
     return true;
   }
 
-  // Lays out statement_ and writes it; a leading line number goes on a line
-  // of its own and the rest is laid out again.
-  bool WriteStatement() {
+  // The statement with a colon appended; it lives in statement_. The
+  // statements of a line are views into it and are not copied otherwise.
+  std::string_view WithColon(std::string_view statement) {
+    statement_.assign(statement);
+    Append(statement_, ":");
+    return statement_;
+  }
+
+  // Lays out the statement, split already when `parts` is set, and writes
+  // it; a leading line number goes on a line of its own and the rest is laid
+  // out again.
+  bool WriteStatement(std::string_view statement, const CodeAndComment* parts) {
     for (;;) {
-      layout_(statement_, settings_, level_, laidOut_);
-      std::size_t p = 0;
+      std::size_t indentation;
+      if (layout_ != nullptr) {
+        layout_(statement, settings_, level_, laidOut_);
+        indentation = std::string_view(laidOut_).find_first_not_of(' ');
+        if (indentation == std::string_view::npos) indentation = laidOut_.size();
+      } else if (parts != nullptr) {
+        indentation = LayoutStatement(*parts, settings_, level_, laidOut_);
+      } else {
+        indentation = LayoutStatement(statement, settings_, level_, laidOut_);
+      }
+      parts = nullptr;
+      const std::string_view unindented = std::string_view(laidOut_).substr(indentation);
+      std::size_t p = indentation;
       while (p < laidOut_.size() && IsBlank(laidOut_[p])) ++p;
       if (p < laidOut_.size() && IsDigit(laidOut_[p])) {
         std::size_t q = p;
@@ -102,11 +130,11 @@ class Loop {
           if (!Write(numberText(number))) return false;
           std::string_view rest = std::string_view(laidOut_).substr(q);
           if (TrimLeading(rest, kBlankSet).empty()) return true;
-          statement_.assign(rest);
+          statement_.assign(rest);  // laidOut_ is written by the next layout
+          statement = statement_;
           continue;
         }
       }
-      std::string_view unindented = trimSpacesLeft(laidOut_);
       return Write(IsCommentLine(unindented) ? unindented : std::string_view(laidOut_));
     }
   }
@@ -118,7 +146,7 @@ class Loop {
   const BreakTrap& breakTrap_;
   LayoutFunction layout_;
   std::int16_t level_ = 0;
-  std::vector<std::string_view> table_;
+  std::vector<StatementParts> table_;
   Text statement_;
   Text laidOut_;
 };

@@ -23,8 +23,9 @@ class LineSink {
   virtual void SourceLine(std::string_view /*line*/) {}
 };
 
-/// How the loop lays out one statement: LayoutStatement, unless a test hands
-/// in another to see what the rest of the program does with its output.
+/// How the loop lays out one statement, when a test hands in a layout of its
+/// own to see what the rest of the program does with its output; nullptr
+/// stands for LayoutStatement.
 using LayoutFunction = void (*)(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
                                 Text& out);
 
@@ -39,6 +40,6 @@ enum class LoopEnd { Finished, Break };
 /// A break recorded by `breakTrap` ends the loop before the next line read,
 /// statement or line written.
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
-                    const BreakTrap& breakTrap, LayoutFunction layout = LayoutStatement);
+                    const BreakTrap& breakTrap, LayoutFunction layout = nullptr);
 
 }  // namespace tavlo

@@ -1,5 +1,6 @@
 #include "driver/line_reader.h"
 
+#include "text/byte_set.h"
 #include "text/runtime_error.h"
 
 namespace tavlo {
@@ -9,7 +10,12 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr char kCtrlZ = 26;
 
 // The bytes that the reading rules treat specially.
-bool IsSpecial(char c) { return c == '\0' || c == '\n' || c == '\r' || c == kCtrlZ; }
+// Made on first use rather than at start-up, so that code run while other
+// files are still being initialised (a test's constants) finds it ready.
+const ByteSet& SpecialBytes() {
+  static const ByteSet special(std::string_view("\0\n\r\x1a", 4));
+  return special;
+}
 
 }  // namespace
 
@@ -49,6 +55,24 @@ ReadStatus LineReader::Start() { return PeekEnd() ? ReadStatus::Ok : ReadStatus:
 
 ReadStatus LineReader::ReadLine(std::string_view& line) {
   if (atEnd_) throw RuntimeError(ErrorKind::InputPastEndOfFile, ErrorSite::ReadSource);
+  if (decided_) {
+    // The common line: ordinary bytes and the module's own line end, all in
+    // the buffer together with the byte after them, so that telling whether
+    // the module ends here reads nothing into the buffer. It is handed out
+    // as a view into the buffer, uncopied.
+    const std::size_t run = SpecialBytes().Find(std::string_view(buffer_.get(), end_), pos_);
+    std::size_t next = run + 1;
+    if (run < end_ && lineEnds_ == LineEnds::CrLf && buffer_[run] == '\r' && next < end_ && buffer_[next] == '\n') {
+      ++next;
+    }
+    const bool plainEnd = run < end_ && buffer_[run] == (lineEnds_ == LineEnds::Lf ? '\n' : '\r');
+    if (plainEnd && next < end_ && run - pos_ <= kMaxText) {
+      line = std::string_view(buffer_.get() + pos_, run - pos_);
+      pos_ = next;
+      atEnd_ = buffer_[pos_] == kCtrlZ;
+      return ReadStatus::Ok;
+    }
+  }
   line_.clear();
   // The last byte of this line read from the file (NUL included), and
   // whether it was a LF that belongs to the line.
@@ -61,8 +85,7 @@ ReadStatus LineReader::ReadLine(std::string_view& line) {
       break;
     }
     // Copy the run of ordinary bytes in one go.
-    std::size_t run = pos_;
-    while (run < end_ && !IsSpecial(buffer_[run])) ++run;
+    const std::size_t run = SpecialBytes().Find(std::string_view(buffer_.get(), end_), pos_);
     if (run > pos_) {
       line_.append(buffer_.get() + pos_, run - pos_);
       if (line_.size() > kMaxText + 1) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::LineTooLong);

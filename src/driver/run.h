@@ -12,9 +12,9 @@ namespace tavlo {
 /// returns the exit status: the plain command line, or the option form
 /// (help, version, the filter, --check, --diff). Statements are laid out by
 /// `layout`.
-int Run(const std::vector<std::string>& arguments, Platform& platform, LayoutFunction layout = LayoutStatement);
+int Run(const std::vector<std::string>& arguments, Platform& platform, LayoutFunction layout = nullptr);
 
 /// The process entry: builds the Linux platform and calls Run.
-int Main(int argc, char** argv, LayoutFunction layout = LayoutStatement);
+int Main(int argc, char** argv, LayoutFunction layout = nullptr);
 
 }  // namespace tavlo

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "format/classify.h"
+#include "format/code_comment.h"
 #include "text/text.h"
 
 namespace tavlo {
@@ -21,8 +23,13 @@ struct FormatSettings {
 /// next multiple of 16 columns. All counts are 16-bit and wrap; a negative
 /// count or a line over 32767 bytes is "Illegal function call". With the
 /// default settings "x = 1 ' c" at level 0 gives 8 spaces, "x = 1", 3 spaces
-/// and "' c".
-void LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level, Text& out);
+/// and "' c". Returns the number of spaces `out` begins with (8 here).
+std::size_t LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
+                            Text& out);
+
+/// The same for a statement already split by SplitCode into `parts`.
+std::size_t LayoutStatement(const CodeAndComment& parts, const FormatSettings& settings, std::int16_t& level,
+                            Text& out);
 
 /// The same, changing `statement` in place.
 void LayoutStatement(Text& statement, const FormatSettings& settings, std::int16_t& level);

@@ -56,6 +56,18 @@ TEST(LayoutStatementTest, KindsAndLevels) {
   }
 }
 
+TEST(LayoutStatementTest, TellsTheSpacesTheLineBeginsWith) {
+  const std::string_view statements[] = {"x = 1", "FOR i = 1 TO 3", "NEXT", "Start:", "  Start:  ' c",
+                                         "x = 1 ' c", "", "   ", "' note", "  REM note  ", "\tx\t"};
+  for (const std::string_view statement : statements) {
+    SCOPED_TRACE(std::string(statement));
+    std::int16_t level = 1;
+    Text out;
+    const std::size_t spaces = LayoutStatement(statement, FormatSettings{}, level, out);
+    EXPECT_EQ(spaces, out.size() - trimSpacesLeft(out).size());
+  }
+}
+
 TEST(LayoutStatementTest, OverviewLineGoesThroughThreeStatements) {
   FormatSettings settings;
   std::int16_t level = 0;

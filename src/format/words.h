@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/code_comment.h"
 #include "text/text.h"
 
 namespace tavlo {
@@ -32,5 +33,18 @@ std::string_view TrimTrailing(std::string_view text, std::string_view set);
 /// so `table` always has at least one entry. "a = 1: b = 2" gives "a = 1"
 /// and " b = 2".
 void SplitStatements(std::string_view line, std::string_view delimiters, std::vector<std::string_view>& table);
+
+/// A statement of a line, and its code and comment as SplitCode gives them.
+struct StatementParts {
+  std::string_view text;
+  CodeAndComment parts;
+};
+
+/// SplitStatements, then SplitCode on each statement, in one pass over the
+/// line when no delimiter is a name byte, blank, quote, apostrophe or "$".
+/// "a = 1: b = 2 ' c" gives "a = 1" with the code "a = 1", and " b = 2 ' c"
+/// with the code "b = 2" and the comment "' c".
+void SplitStatementsAndCode(std::string_view line, std::string_view delimiters,
+                            std::vector<StatementParts>& table);
 
 }  // namespace tavlo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <termios.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@ LinuxConsole::LinuxConsole(int outFd, int errFd, int inFd)
       inFd_(inFd),
       outTerminal_(isatty(outFd) == 1),
       inTerminal_(isatty(inFd) == 1) {
-  if (!outTerminal_) buffer_.reserve(kBufferSize);
+  if (!outTerminal_) buffer_ = std::make_unique<char[]>(kBufferSize);
 }
 
 LinuxConsole::~LinuxConsole() { Flush(); }
@@ -31,11 +32,26 @@ void LinuxConsole::Write(std::string_view bytes) {
     Emit(bytes);
     return;
   }
+  if (bytes.size() >= kBufferSize) {
+    // A write that fills the buffer by itself goes out whole, after what waits.
+    Flush();
+    Emit(bytes);
+    return;
+  }
+  if (bytes.size() < kBufferSize - used_) {
+    // Most writes are a line, or its line end, that leaves room to spare.
+    if (!outFailed_) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+    }
+    return;
+  }
   while (!bytes.empty() && !outFailed_) {
-    const std::size_t take = std::min(kBufferSize - buffer_.size(), bytes.size());
-    buffer_.append(bytes.substr(0, take));
+    const std::size_t take = std::min(kBufferSize - used_, bytes.size());
+    std::memcpy(buffer_.get() + used_, bytes.data(), take);
+    used_ += take;
     bytes.remove_prefix(take);
-    if (buffer_.size() == kBufferSize) Flush();
+    if (used_ == kBufferSize) Flush();
   }
 }
 
@@ -45,8 +61,8 @@ void LinuxConsole::WriteError(std::string_view bytes) {
 }
 
 void LinuxConsole::Flush() {
-  Emit(buffer_);
-  buffer_.clear();
+  Emit(std::string_view(buffer_.get(), used_));
+  used_ = 0;
 }
 
 void LinuxConsole::ClearScreen() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "platform/console.h"
@@ -43,7 +43,10 @@ class LinuxConsole : public Console {
   bool outTerminal_;
   bool inTerminal_;
   bool outFailed_ = false;
-  std::string buffer_;
+  // Written lines wait here, `used_` bytes of kBufferSize, unless standard
+  // output is a terminal.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace tavlo

@@ -58,6 +58,17 @@ Text numberText(double number) {
     result += "0 ";
     return result;
   }
+  if (magnitude < 1e16 && magnitude == std::floor(magnitude)) {
+    // A whole number of up to 16 digits is written plainly, digit for digit.
+    char whole[kDigits];
+    int n = 0;
+    for (auto left = static_cast<std::uint64_t>(magnitude); left != 0; left /= 10) {
+      whole[kDigits - ++n] = static_cast<char>('0' + left % 10);
+    }
+    result.append(whole + kDigits - n, static_cast<std::size_t>(n));
+    result += ' ';
+    return result;
+  }
   char digits[kDigits + 1];
   int firstPower = 0;
   SignificantDigits(magnitude, digits, firstPower);

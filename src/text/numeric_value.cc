@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace {
 // part in reading a number.
 constexpr std::size_t kMaxNumberBytes = 255;
 constexpr int kSignificantDigits = 18;
+// Every whole number of this many decimal digits is exact in a double.
+constexpr std::size_t kExactDigits = 15;
 // Exponents beyond this already overflow or underflow every double.
 constexpr long kExponentClamp = 100000;
 
@@ -167,6 +170,14 @@ double DecimalValue(std::string_view t) {
 }  // namespace
 
 double numericValue(std::string_view text) {
+  // A line number is a short run of digits and nothing else; its value is the
+  // whole number itself, exact in a double, so no decimal conversion is needed.
+  if (!text.empty() && text.size() <= kExactDigits) {
+    std::uint64_t whole = 0;
+    std::size_t k = 0;
+    while (k < text.size() && IsDigit(text[k])) whole = whole * 10 + static_cast<std::uint64_t>(text[k++] - '0');
+    if (k == text.size()) return static_cast<double>(whole);
+  }
   std::size_t start = 0;
   while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n')) ++start;
   std::string_view t = text.substr(start, kMaxNumberBytes);

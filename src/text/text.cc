@@ -1,12 +1,9 @@
 #include "text/text.h"
 
-namespace tavlo {
+#include <cstdint>
+#include <cstring>
 
-void AppendSpaces(Text& text, long count) {
-  if (count < 0) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::Spaces);
-  CheckTextLength(text.size() + static_cast<std::size_t>(count));
-  text.append(static_cast<std::size_t>(count), ' ');
-}
+namespace tavlo {
 
 Text spaces(long count) {
   Text result;
@@ -20,16 +17,12 @@ Text upper(std::string_view text) {
   return result;
 }
 
-bool EqualsUpper(std::string_view a, std::string_view upperPattern) {
-  if (a.size() != upperPattern.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperByte(a[i]) != upperPattern[i]) return false;
-  }
-  return true;
-}
-
 std::string_view trimSpacesLeft(std::string_view text) {
+  // Indentation comes in runs of spaces, looked at eight at a time.
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
   std::size_t i = 0;
+  std::uint64_t eight = 0;
+  while (i + 8 <= text.size() && (std::memcpy(&eight, text.data() + i, 8), eight == kEightSpaces)) i += 8;
   while (i < text.size() && text[i] == ' ') ++i;
   return text.substr(i);
 }

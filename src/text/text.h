@@ -29,7 +29,11 @@ inline void Append(Text& text, std::string_view tail) {
 
 /// Appends `count` spaces to `text`; a negative count or a result over the
 /// bound is "Illegal function call".
-void AppendSpaces(Text& text, long count);
+inline void AppendSpaces(Text& text, long count) {
+  if (count < 0) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::Spaces);
+  CheckTextLength(text.size() + static_cast<std::size_t>(count));
+  text.append(static_cast<std::size_t>(count), ' ');
+}
 
 /// `count` spaces: spaces(0) is empty, spaces(-1) is "Illegal function call".
 Text spaces(long count);
@@ -37,9 +41,17 @@ Text spaces(long count);
 /// The text with "a"-"z" turned into "A"-"Z"; every other byte unchanged.
 Text upper(std::string_view text);
 
+inline char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
 /// True when `a` and `b` are equal once "a"-"z" are read as "A"-"Z";
 /// `upperPattern` must already be upper case.
-bool EqualsUpper(std::string_view a, std::string_view upperPattern);
+inline bool EqualsUpper(std::string_view a, std::string_view upperPattern) {
+  if (a.size() != upperPattern.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperByte(a[i]) != upperPattern[i]) return false;
+  }
+  return true;
+}
 
 /// The text without its leading, or trailing, spaces (byte 32 only; a TAB stays).
 std::string_view trimSpacesLeft(std::string_view text);
@@ -47,6 +59,5 @@ std::string_view trimSpacesRight(std::string_view text);
 
 inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 }  // namespace tavlo

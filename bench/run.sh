@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Measures TAVLO against the copy it cannot beat: `tee NAME.@$@ < NAME.BAS`,
+# which reads every byte once and writes it twice, as TAVLO writes the work
+# file and the screen. Builds a Release binary in build-bench/, generates the
+# modules from a seed and prints one table; its last line holds the goal figures.
+#
+# Usage: bench/run.sh            (TAVLO_BENCH_RUNS=5, TAVLO_BENCH_SEED=6 to change)
+# Exit status: 0 when every goal is met, 1 when one is not, 2 when a run failed.
+set -euo pipefail
+export LC_ALL=C
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+runs=${TAVLO_BENCH_RUNS:-5}
+seed=${TAVLO_BENCH_SEED:-6}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "building a Release binary in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVLO_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target tavlo >/dev/null
+"${CXX:-c++}" -O2 -std=c++20 -o "$build/gen_module" "$root/bench/gen_module.cc"
+tavlo=$build/tavlo
+
+# tmpfs keeps the disk and the cost of fsync out of the figures.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then base=/dev/shm; else base=${TMPDIR:-/tmp}; fi
+work=$(mktemp -d "$base/tavlo-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/master"
+cd "$work"
+
+fail() {
+  echo "bench: $*" >&2
+  exit 2
+}
+
+mib=1048576
+echo "generating modules (seed $seed) in $work"
+"$build/gen_module" structured "$seed" $((1 * mib)) master/S1.BAS
+"$build/gen_module" structured "$seed" $((8 * mib)) master/S8.BAS
+"$build/gen_module" structured "$seed" $((64 * mib)) master/S64.BAS
+# 256 lines of 16,000 one-byte statements: 31,999 bytes a line, under the
+# 32,767-byte bound of a line.
+"$build/gen_module" packed "$seed" 256 16000 master/PACKED.BAS
+"$build/gen_module" single "$seed" 256 16000 master/SINGLE.BAS
+
+fresh() {  # the module as generated, and no work or backup file
+  cp "master/$1.BAS" "$1.BAS"
+  rm -f "$1.BAK" "$1.@\$@"
+}
+
+seconds() {  # runs "$@" and prints its wall time in seconds
+  local start=$EPOCHREALTIME
+  "$@"
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+run_tavlo() { "$tavlo" "$1" >/dev/null; }
+run_copy() { tee "$1.@\$@" <"$1.BAS" >/dev/null; }
+
+# One checked run: status 0, the backup is the module as it was, the screen
+# shows exactly the lines of the new module, and no error or marker appears.
+check() {
+  local name=$1 status=0
+  fresh "$name"
+  "$tavlo" "$name" >"$name.out" || status=$?
+  [ "$status" = 0 ] || fail "$name: exit status $status: $(tail -c 200 "$name.out")"
+  cmp -s "$name.BAK" "master/$name.BAS" || fail "$name: the backup differs from the module"
+  ! grep -q -e ' of module TAVLO ' -e 'Nesting error detected' "$name.out" || fail "$name: $(grep -m1 -e ' of module TAVLO ' -e 'Nesting error' "$name.out")"
+  tail -n +2 "$name.out" | sed 's/$/\r/' | cmp -s - "$name.BAS" || fail "$name: the screen and the module differ"
+  rm -f "$name.out"
+}
+
+# Median time of TAVLO and of the copy, runs interleaved so that a change in
+# the machine's load touches both; the smaller modules, quick to run and
+# easily disturbed, get twice the runs and one more.
+measure() {
+  local name=$1 r count=$((2 * runs + 1))
+  [ "$name" = S64 ] && count=$runs
+  : >"$name.tavlo"
+  : >"$name.copy"
+  for ((r = 0; r < count; r++)); do
+    fresh "$name"
+    seconds run_tavlo "$name" >>"$name.tavlo"
+    rm -f "$name.@\$@"
+    seconds run_copy "$name" >>"$name.copy"
+  done
+  tavlo_s=$(median <"$name.tavlo")
+  copy_s=$(median <"$name.copy")
+}
+
+peak_kib() {  # peak resident memory of one run of TAVLO on $1, in KiB
+  fresh "$1"
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f %M -o "$1.rss" "$tavlo" "$1" >/dev/null
+    tail -n 1 "$1.rss"
+  else
+    python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$tavlo" "$1"
+  fi
+}
+
+for name in S1 S8 S64 PACKED SINGLE; do check "$name"; done
+cmp -s PACKED.BAS SINGLE.BAS || fail "packed and one-per-line statements give different modules"
+
+echo
+echo "median of $runs runs at 64 MiB and $((2 * runs + 1)) below, on $base, standard output to /dev/null; MB = 10^6 bytes"
+printf '%-26s %8s %9s %9s %9s %9s %7s\n' module MB "tavlo s" "tavlo MB/s" "copy s" "copy MB/s" ratio
+declare -A time_of ratio_of
+for name in S1 S8 S64 PACKED SINGLE; do
+  measure "$name"
+  bytes=$(stat -c %s "master/$name.BAS")
+  case $name in
+    PACKED) label="16,000 statements a line" ;;
+    SINGLE) label="one statement a line" ;;
+    *) label="structured ${name#S} MiB" ;;
+  esac
+  time_of[$name]=$tavlo_s
+  ratio_of[$name]=$(awk -v t="$tavlo_s" -v c="$copy_s" 'BEGIN { printf "%.2f", t / c }')
+  awk -v l="$label" -v b="$bytes" -v t="$tavlo_s" -v c="$copy_s" -v r="${ratio_of[$name]}" \
+    'BEGIN { printf "%-26s %8.2f %9.4f %9.1f %9.4f %9.1f %7s\n", l, b / 1e6, t, b / 1e6 / t, c, b / 1e6 / c, r }'
+done
+
+rss1=$(peak_kib S1)
+rss64=$(peak_kib S64)
+echo
+echo "peak resident memory: 1 MiB module $rss1 KiB, 64 MiB module $rss64 KiB"
+
+awk -v ratio="${ratio_of[S64]}" -v r1="$rss1" -v r64="$rss64" -v t8="${time_of[S8]}" -v t64="${time_of[S64]}" \
+  -v tp="${time_of[PACKED]}" -v ts="${time_of[SINGLE]}" '
+  function verdict(ok) { if (!ok) bad = 1; return ok ? "met" : "NOT met" }
+  BEGIN {
+    rss = (r64 - r1) / 1024; growth = t64 / t8; lines = tp / ts
+    printf "goals: copy ratio at 64 MiB %.2f (<= 3.0 %s) | memory 64 MiB - 1 MiB %.2f MiB (<= 2 %s) | time 64 MiB / 8 MiB %.2f (<= 9 %s) | packed / one per line %.2f (<= 3 %s)\n",
+      ratio, verdict(ratio <= 3.0), rss, verdict(rss <= 2), growth, verdict(growth <= 9), lines, verdict(lines <= 3)
+    exit bad
+  }'

@@ -1,0 +1,119 @@
+// The statement splitter and the code/comment split skip ahead to the few
+// bytes that can matter. These tests hold them to the rules read byte by
+// byte, on many generated lines full of the tokens those rules look for.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "format/code_comment.h"
+#include "format/lexing.h"
+#include "format/words.h"
+
+namespace tavlo {
+namespace {
+
+class Lines {
+ public:
+  std::string Next() {
+    static constexpr std::string_view kTokens[] = {
+        "THEN", "then", "tHeN", "THE", "HEN", "EN", "N",    "REM", "rem", "ReM", "RE", "EM",  "M",
+        "R",    "H",    "\"",   "'",  ":",   "::", " ",    "  ",  "\t",  "$",   "x",  "x1", "_",
+        "." ,   "9",    "PRINT", "IF", "a=1", "PREMIUM", "REMAINDER", "X.REM", "REM_", "then:", "\"a:b\""};
+    std::string line;
+    const std::size_t count = Below(24);
+    for (std::size_t k = 0; k < count; ++k) line += kTokens[Below(std::size(kTokens))];
+    return line;
+  }
+
+ private:
+  std::size_t Below(std::size_t n) {
+    seed_ = seed_ * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::size_t>((seed_ >> 33) % n);
+  }
+  std::uint64_t seed_ = 2024;
+};
+
+std::vector<std::string> Split(std::string_view line, std::string_view delimiters) {
+  std::vector<std::string_view> table;
+  SplitStatements(line, delimiters, table);
+  return {table.begin(), table.end()};
+}
+
+// A delimiter that is a letter makes the splitter look at every N and R; one
+// that never occurs changes nothing else, so both ways must cut alike.
+TEST(FastScanTest, SplitterLooksAtTheLettersThatMatter) {
+  Lines lines;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string line = lines.Next();
+    SCOPED_TRACE(line);
+    ASSERT_EQ(Split(line, ":"), Split(line, ":Q"));
+  }
+}
+
+// Cutting and splitting in one pass gives what cutting and then splitting
+// each statement gives, whichever way the line is cut.
+TEST(FastScanTest, OnePassCutsAndSplitsAsTheTwoSteps) {
+  Lines lines;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string line = lines.Next();
+    SCOPED_TRACE(line);
+    for (const std::string_view delimiters : {":", ":Q"}) {
+      std::vector<std::string_view> statements;
+      SplitStatements(line, delimiters, statements);
+      std::vector<StatementParts> table;
+      SplitStatementsAndCode(line, delimiters, table);
+      ASSERT_EQ(table.size(), statements.size());
+      for (std::size_t k = 0; k < table.size(); ++k) {
+        const CodeAndComment want = SplitCode(statements[k]);
+        ASSERT_EQ(table[k].text, statements[k]);
+        ASSERT_EQ(table[k].parts.code, want.code);
+        ASSERT_EQ(table[k].parts.comment, want.comment);
+      }
+    }
+  }
+}
+
+// The comment rule read byte by byte: outside strings the first apostrophe
+// or REM keyword starts the comment; a metacommand has none.
+CodeAndComment ByteByByte(std::string_view statement) {
+  std::size_t start = std::string_view::npos;
+  if (!IsMetacommand(statement)) {
+    bool inString = false;
+    for (std::size_t i = 0; i < statement.size(); ++i) {
+      if (statement[i] == '"') {
+        inString = !inString;
+      } else if (!inString && (statement[i] == '\'' || IsRemAt(statement, i))) {
+        start = i;
+        break;
+      }
+    }
+  }
+  CodeAndComment parts;
+  if (start == std::string_view::npos) {
+    parts.code = statement;
+  } else {
+    std::string_view before = TrimTrailing(statement.substr(0, start), kBlankSet);
+    parts.code = before;
+    parts.comment = before.empty() ? statement : statement.substr(before.size());
+  }
+  parts.code = TrimTrailing(TrimLeading(parts.code, kBlankSet), kBlankSet);
+  parts.comment = TrimTrailing(TrimLeading(parts.comment, kBlankSet), kBlankSet);
+  return parts;
+}
+
+TEST(FastScanTest, CodeAndCommentSplitAsReadByteByByte) {
+  Lines lines;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string statement = lines.Next();
+    SCOPED_TRACE(statement);
+    const CodeAndComment want = ByteByByte(statement);
+    const CodeAndComment got = SplitCode(statement);
+    ASSERT_EQ(got.code, want.code);
+    ASSERT_EQ(got.comment, want.comment);
+  }
+}
+
+}  // namespace
+}  // namespace tavlo
