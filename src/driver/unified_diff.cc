@@ -76,7 +76,10 @@ class Writer {
 // and an empty range names the line before it.
 std::string Range(std::size_t first, std::size_t count) {
   std::string range = std::to_string(count == 0 ? first : first + 1);
-  if (count != 1) range += "," + std::to_string(count);
+  if (count != 1) {
+    range += ',';
+    range += std::to_string(count);
+  }
   return range;
 }
 
