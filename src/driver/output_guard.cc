@@ -1,5 +1,11 @@
 #include "driver/output_guard.h"
 
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "format/lexing.h"
 #include "text/number_text.h"
 #include "text/numeric_value.h"
@@ -44,7 +50,87 @@ bool IsNumberShaped(std::string_view text) {
   return true;
 }
 
+// The number of leading bytes that `a` and `b`, `size` bytes each, share.
+// Most of an output line is its source's bytes as they were, so the scan
+// compares 16 bytes at a time where the machine can.
+std::size_t EqualPrefix(const char* a, const char* b, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (size >= 16) {
+    auto differ = [&](std::size_t at) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+      return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+    };
+    for (; i + 16 <= size; i += 16) {
+      if (const unsigned d = differ(i); d != 0) return i + static_cast<std::size_t>(__builtin_ctz(d));
+    }
+    if (i == size) return size;
+    // The last 16 bytes; those before i are already known to be equal.
+    const unsigned d = differ(size - 16);
+    return d == 0 ? size : size - 16 + static_cast<std::size_t>(__builtin_ctz(d));
+  }
+#endif
+  while (i < size && a[i] == b[i]) ++i;
+  return i;
+}
+
+// The number of spaces that `text` begins with.
+std::size_t LeadingSpaces(const char* text, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, blank))) & 0xFFFFu;
+    if (other != 0) return i + static_cast<std::size_t>(__builtin_ctz(other));
+  }
+#endif
+  while (i < size && text[i] == ' ') ++i;
+  return i;
+}
+
+// Whether a statement starts after `run`, bytes that were matched as they
+// stand: its last byte other than a blank or NUL decides, a colon for yes;
+// a run of only those leaves `atStart` as it was.
+bool AtStartAfter(const char* run, std::size_t size, bool atStart) {
+  while (size > 0) {
+    const char c = run[--size];
+    if (c != ' ' && c != '\t' && c != '\0') return c == ':';
+  }
+  return atStart;
+}
+
 }  // namespace
+
+CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t pos, bool atStatementStart) {
+  const char* out = text.data();
+  const std::size_t n = text.size();
+  const char* in = source.data();
+  const std::size_t size = source.size();
+  bool atStart = atStatementStart;
+  std::size_t at = LeadingSpaces(out, n);
+  while (true) {
+    // Bytes copied as they were, matched whole.
+    const std::size_t run = EqualPrefix(out + at, in + pos, std::min(n - at, size - pos));
+    if (run != 0) {
+      atStart = AtStartAfter(out + at, run, atStart);
+      at += run;
+      pos += run;
+    }
+    // Where the two differ, bytes that may come and go are passed over.
+    const std::size_t stoppedAt = at;
+    const std::size_t stoppedPos = pos;
+    while (at < n && IsIgnored(out[at])) ++at;
+    if (at == n) break;
+    // A colon passed over here is followed by code, or by a fault: the
+    // run that comes next decides whether a statement starts.
+    while (pos < size && IsIgnored(in[pos])) ++pos;
+    // Code against other code, or code against the source's end.
+    if (at == stoppedAt && pos == stoppedPos) return {false, pos, atStart};
+  }
+  return {true, pos, atStart};
+}
 
 void OutputGuard::SourceLine(std::string_view line) {
   EndSourceLine();
@@ -93,27 +179,13 @@ void OutputGuard::WriteLine(std::string_view text) {
     if (!TakeLineNumber(text)) Fault();
     return;
   }
-  // The hot loop of the guard: one pass over both lines, kept in locals.
-  const char* source = source_.data();
-  const std::size_t size = source_.size();
-  std::size_t pos = pos_;
-  bool atStart = atStatementStart_;
-  for (char c : text) {
-    if (IsIgnored(c)) continue;
-    while (pos < size && IsIgnored(source[pos])) {
-      if (source[pos] == ':') atStart = true;
-      ++pos;
-    }
-    if (pos == size || source[pos] != c) {
-      pos_ = pos;
-      Fault();
-      return;
-    }
-    ++pos;
-    atStart = false;
+  const CodeMatch match = MatchCode(text, source_, pos_, atStatementStart_);
+  pos_ = match.pos;
+  if (!match.ok) {
+    Fault();
+    return;
   }
-  pos_ = pos;
-  atStatementStart_ = atStart;
+  atStatementStart_ = match.atStatementStart;
 }
 
 void OutputGuard::EndSourceLine() {

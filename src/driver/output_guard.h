@@ -47,6 +47,20 @@ class OutputGuard : public LineSink {
   std::size_t faultLine_ = 0;
 };
 
+/// Where matching one output line against its source line left off.
+struct CodeMatch {
+  bool ok = true;          // every byte of code in the output line was found in order
+  std::size_t pos = 0;     // the first source byte not yet matched
+  bool atStatementStart = true;
+};
+
+/// Matches the bytes of `text` less blanks, colons and NUL against those of
+/// `source` from `pos` on, less the same; `atStatementStart` says whether only
+/// blanks have come since a colon, and is kept up to date. Blanks, colons and
+/// NUL after the last byte matched may or may not have been passed over.
+/// MatchCode("  a: b", "a:b c", 0, true) gives ok, pos 3 or 4, false.
+CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t pos, bool atStatementStart);
+
 /// What a run says when the guard finds a fault: "TAVLO found a fault in its
 /// own output at line 3; PROG.BAS is unchanged".
 std::string GuardFaultText(std::size_t line, std::string_view moduleName);

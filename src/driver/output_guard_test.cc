@@ -130,6 +130,74 @@ TEST(OutputGuardTest, HandsEveryLineOnUnchanged) {
   EXPECT_EQ(recorder.log, (std::vector<std::string>{"source x = 1", "  wrong", kMarker}));
 }
 
+// The match one byte at a time, as the guard once made it.
+CodeMatch MatchCodeByteByByte(std::string_view text, std::string_view source, std::size_t pos, bool atStart) {
+  auto ignored = [](char c) { return c == ' ' || c == '\t' || c == ':' || c == '\0'; };
+  for (const char c : text) {
+    if (ignored(c)) continue;
+    while (pos < source.size() && ignored(source[pos])) {
+      if (source[pos] == ':') atStart = true;
+      ++pos;
+    }
+    if (pos == source.size() || source[pos] != c) return {false, pos, atStart};
+    ++pos;
+    atStart = false;
+  }
+  return {true, pos, atStart};
+}
+
+// A match with the blanks, colons and NUL after its last byte passed over.
+CodeMatch Settled(CodeMatch match, std::string_view source) {
+  while (match.pos < source.size() && (source[match.pos] == ' ' || source[match.pos] == '\t' ||
+                                       source[match.pos] == ':' || source[match.pos] == '\0')) {
+    if (source[match.pos] == ':') match.atStatementStart = true;
+    ++match.pos;
+  }
+  return match;
+}
+
+TEST(OutputGuardTest, MatchesCodeAsTheByteByByteMatchDoes) {
+  // Lines of every length around 16 and 32, from few bytes so that runs
+  // often agree; output made from the source by cutting it, changing the
+  // blanks, colons and NUL, and now and then a byte of code.
+  const std::string alphabet = std::string("ab: \t", 5) + std::string(1, '\0');
+  std::mt19937 random(11);
+  int passed = 0;
+  int refused = 0;
+  for (int trial = 0; trial < 40000; ++trial) {
+    std::string source;
+    const std::size_t length = random() % 70;
+    for (std::size_t i = 0; i < length; ++i) source += alphabet[random() % alphabet.size()];
+    const std::size_t from = random() % (source.size() + 1);
+    std::string text(random() % 20, ' ');
+    const std::size_t gain = 1 + random() % 40;
+    const std::size_t loss = 1 + random() % 40;
+    for (std::size_t i = from + random() % (source.size() - from + 1); i < source.size(); ++i) {
+      if (random() % gain == 0) text += alphabet[2 + random() % 4];  // a blank, colon or NUL gained
+      if (random() % loss == 0 && alphabet.find(source[i]) >= 2) continue;  // or lost
+      text += source[i];
+    }
+    if (!text.empty() && random() % 4 == 0) text[random() % text.size()] = "abQ"[random() % 3];
+    const bool atStart = random() % 2 == 0;
+    SCOPED_TRACE(testing::PrintToString(source) + " / " + testing::PrintToString(text));
+    const CodeMatch want = MatchCodeByteByByte(text, source, from, atStart);
+    const CodeMatch got = MatchCode(text, source, from, atStart);
+    ASSERT_EQ(got.ok, want.ok);
+    if (!want.ok) {
+      ++refused;
+      continue;
+    }
+    ++passed;
+    ASSERT_GE(got.pos, want.pos);
+    const CodeMatch settledWant = Settled(want, source);
+    const CodeMatch settledGot = Settled(got, source);
+    ASSERT_EQ(settledGot.pos, settledWant.pos);
+    ASSERT_EQ(settledGot.atStatementStart, settledWant.atStatementStart);
+  }
+  EXPECT_GT(passed, 10000);
+  EXPECT_GT(refused, 5000);
+}
+
 TEST(OutputGuardTest, FaultText) {
   EXPECT_EQ(GuardFaultText(3, "prog.bas"), "TAVLO found a fault in its own output at line 3; prog.bas is unchanged");
 }
