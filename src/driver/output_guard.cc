@@ -144,10 +144,17 @@ void OutputGuard::SourceLine(std::string_view line) {
 }
 
 void OutputGuard::SkipIgnored() {
-  while (pos_ < source_.size() && IsIgnored(source_[pos_])) {
-    if (source_[pos_] == ':') atStatementStart_ = true;
-    ++pos_;
+  // In locals: the members would be stored back at every byte.
+  const char* source = source_.data();
+  const std::size_t size = source_.size();
+  std::size_t pos = pos_;
+  bool atStart = atStatementStart_;
+  while (pos < size && IsIgnored(source[pos])) {
+    if (source[pos] == ':') atStart = true;
+    ++pos;
   }
+  pos_ = pos;
+  atStatementStart_ = atStart;
 }
 
 // The loop drops a statement that is exactly the nesting marker and writes
