@@ -12,55 +12,70 @@ std::int16_t Wrap(int value) { return static_cast<std::int16_t>(value); }
 
 }  // namespace
 
-void LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level, Text& out) {
-  const CodeAndComment parts = SplitCode(statement);
-  const std::string_view firstWord = FirstWordOf(parts.code);
+LayoutPlan PlanLayout(std::string_view code, std::string_view comment, std::string_view firstWord,
+                      const FormatSettings& settings, std::int16_t& level) {
   const int firstTab = settings.firstTab;
   const int indent = settings.indent;
-  out.clear();
+  LayoutPlan plan;
+  // The length of the line so far, checked as each piece is added so that
+  // the first piece that breaks a bound is the one that fails.
+  std::size_t length = 0;
+  auto addSpaces = [&](std::size_t& blanks, long count) {
+    length = LengthWithSpaces(length, count);
+    blanks += static_cast<std::size_t>(count);
+  };
+  // Spaces for the first tab and then for the nesting, before the code.
+  auto indentBy = [&](long nesting) {
+    addSpaces(plan.before, firstTab);
+    addSpaces(plan.before, nesting);
+  };
   if (!firstWord.empty()) {
     StatementKind kind = StatementKind::Plain;
-    ClassifyStatement(parts.code, firstWord, kind);
+    ClassifyStatement(code, firstWord, kind);
     switch (kind) {
       case StatementKind::Middle:
-        AppendSpaces(out, firstTab);
-        AppendSpaces(out, Wrap(indent * level));
-        Append(out, parts.code);
+        indentBy(Wrap(indent * level));
+        length = LengthWith(length, code.size());
         break;
       case StatementKind::Close: {
-        AppendSpaces(out, firstTab);
-        AppendSpaces(out, Wrap(indent * level));
-        Append(out, parts.code);
+        indentBy(Wrap(indent * level));
+        length = LengthWith(length, code.size());
         // NEXT j, i closes one loop per variable.
         int closed = 1;
-        if (EqualsUpper(firstWord, "NEXT")) {
-          closed += static_cast<int>(std::count(parts.code.begin(), parts.code.end(), ','));
-        }
+        if (EqualsUpper(firstWord, "NEXT")) closed += static_cast<int>(std::count(code.begin(), code.end(), ','));
         level = Wrap(level - closed);
         break;
       }
       case StatementKind::Plain:
-        AppendSpaces(out, firstTab);
-        AppendSpaces(out, Wrap(Wrap(level + 1) * indent));
-        Append(out, parts.code);
+        indentBy(Wrap(Wrap(level + 1) * indent));
+        length = LengthWith(length, code.size());
         break;
       case StatementKind::Open:
         level = Wrap(level + 1);
-        AppendSpaces(out, firstTab);
-        AppendSpaces(out, Wrap(indent * level));
-        Append(out, parts.code);
+        indentBy(Wrap(indent * level));
+        length = LengthWith(length, code.size());
         break;
       case StatementKind::Label:
-        Append(out, parts.code);
+        length = LengthWith(length, code.size());
         break;
     }
     // The code never starts with a blank, so this line is not all spaces.
-    if (!parts.comment.empty()) AppendSpaces(out, 16 - static_cast<long>(out.size() % 16));
+    if (!comment.empty()) addSpaces(plan.after, 16 - static_cast<long>(length % 16));
   } else {
-    AppendSpaces(out, firstTab);
-    AppendSpaces(out, Wrap(Wrap(indent * level) + 2));
+    indentBy(Wrap(Wrap(indent * level) + 2));
   }
-  Append(out, parts.comment);
+  LengthWith(length, comment.size());
+  return plan;
+}
+
+void LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level, Text& out) {
+  const CodeAndComment parts = SplitCode(statement);
+  const LayoutPlan plan = PlanLayout(parts.code, parts.comment, FirstWordOf(parts.code), settings, level);
+  out.clear();
+  out.append(plan.before, ' ');
+  out.append(parts.code);
+  out.append(plan.after, ' ');
+  out.append(parts.comment);
 }
 
 void LayoutStatement(Text& statement, const FormatSettings& settings, std::int16_t& level) {

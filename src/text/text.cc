@@ -2,9 +2,13 @@
 
 namespace tavlo {
 
-void AppendSpaces(Text& text, long count) {
+std::size_t LengthWithSpaces(std::size_t length, long count) {
   if (count < 0) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::Spaces);
-  CheckTextLength(text.size() + static_cast<std::size_t>(count));
+  return LengthWith(length, static_cast<std::size_t>(count));
+}
+
+void AppendSpaces(Text& text, long count) {
+  LengthWithSpaces(text.size(), count);
   text.append(static_cast<std::size_t>(count), ' ');
 }
 
