@@ -72,7 +72,10 @@ class Loop {
         std::string_view trimmed = trimSpacesRight(statement_);
         if (trimmed.empty() || trimmed.back() != ':') Append(statement_, ":");
       } else if (i == 0 && !last && IsLabelWord(statement_)) {
-        Append(statement_, ":");  // "Again: x = x + 1" keeps its label
+        // "Again: x = x + 1" keeps its label. The colon goes back against the
+        // word, so "Again : x" keeps one too rather than becoming "Again :".
+        statement_.resize(TrimTrailing(statement_, kBlankSet).size());
+        Append(statement_, ":");
       }
       if (TrimTrailing(TrimLeading(statement_, kBlankSet), kBlankSet) != kNestingMarker) {
         if (!WriteStatement()) return false;

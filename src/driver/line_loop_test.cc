@@ -49,6 +49,8 @@ TEST(FormatLinesTest, Modules) {
       {"labels", Crlf({"Start:", "x = 1: Start:"}), Crlf({"Start:", Sp(8) + "x = 1", "Start:"})},
       {"label before a statement", Crlf({"Again: x = x + 1: IF x < 3 THEN GOTO Again"}),
        Crlf({"Again:", Sp(8) + "x = x + 1", Sp(8) + "IF x < 3 THEN GOTO Again"})},
+      {"label with blanks before its colon", Crlf({"Again : x = 1", "Top\t:PRINT", "  Done  ::y"}),
+       Crlf({"Again:", Sp(8) + "x = 1", "Top:", Sp(8) + "PRINT", "Done:", Sp(8) + "y"})},
       {"lone statements are no labels", Crlf({"CLS: PRINT", "Do: x = 1: Loop", "y = 1"}),
        Crlf({Sp(8) + "CLS", Sp(8) + "PRINT", Sp(8) + "Do", Sp(11) + "x = 1", Sp(8) + "Loop", Sp(8) + "y = 1"})},
       {"empty lines", Crlf({"", "FOR i = 1 TO 2", "", "NEXT"}),
