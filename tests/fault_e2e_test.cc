@@ -8,7 +8,6 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "binary_runner.h"
 #include "child_process.h"
@@ -38,7 +37,6 @@ namespace {
 using testing_support::Child;
 using testing_support::ChildOptions;
 using testing_support::TempDir;
-using Clock = std::chrono::steady_clock;
 
 const std::string kBinary = TAVLO_BINARY;
 const std::string kBas = "BIG.BAS";
