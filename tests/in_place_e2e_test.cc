@@ -53,7 +53,7 @@ TEST(InPlaceTest, UsageWhenThereIsNothingToDo) {
 }
 
 TEST(InPlaceTest, FixturesAreReindentedAndTheOldModuleKept) {
-  for (const char* name : {"BLOCKS", "NUMBERS", "NESTING", "UNIX"}) {
+  for (const char* name : {"BLOCKS", "NUMBERS", "NESTING", "UNIX", "LABELS"}) {
     SCOPED_TRACE(name);
     TempDir dir;
     const std::string source = ReadFile(kData + "/" + name + ".BAS");

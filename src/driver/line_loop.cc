@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "format/code_comment.h"
 #include "format/lexing.h"
 #include "format/words.h"
 #include "text/number_text.h"
@@ -77,7 +78,9 @@ class Loop {
           parts = nullptr;
         }
       } else if (i == 0 && !last && IsLabelWord(statement)) {
-        statement = WithColon(statement);  // "Again: x = x + 1" keeps its label
+        // "Again: x = x + 1" keeps its label. The colon goes back against the
+        // word, so "Again : x" keeps one too rather than becoming "Again :".
+        statement = WithColon(TrimTrailing(statement, kBlankSet));
         parts = nullptr;
       }
       // A statement shorter than the marker cannot be one.
@@ -122,20 +125,80 @@ class Loop {
       const std::string_view unindented = std::string_view(laidOut_).substr(indentation);
       std::size_t p = indentation;
       while (p < laidOut_.size() && IsBlank(laidOut_[p])) ++p;
-      if (p < laidOut_.size() && IsDigit(laidOut_[p])) {
-        std::size_t q = p;
-        while (q < laidOut_.size() && IsDigit(laidOut_[q])) ++q;
-        const double number = numericValue(std::string_view(laidOut_).substr(p, q - p));
-        if (number != 0) {
-          if (!Write(numberText(number))) return false;
-          std::string_view rest = std::string_view(laidOut_).substr(q);
-          if (TrimLeading(rest, kBlankSet).empty()) return true;
-          statement_.assign(rest);  // laidOut_ is written by the next layout
-          statement = statement_;
-          continue;
+      const std::string_view fromCode = std::string_view(laidOut_).substr(p);
+      if (!fromCode.empty() && IsDigit(fromCode[0]) && LineNumberValue(fromCode) != 0) {
+        if (statement.data() != statement_.data()) statement_.assign(statement);
+        switch (WriteLineNumbers()) {
+          case NumbersEnd::Break:
+            return false;
+          case NumbersEnd::Done:
+            return true;
+          case NumbersEnd::RestLeft:
+            statement = statement_;  // what follows the numbers
+            continue;
         }
       }
       return Write(IsCommentLine(unindented) ? unindented : std::string_view(laidOut_));
+    }
+  }
+
+  // The value of the run of digits that `text` begins with.
+  static double LineNumberValue(std::string_view text) {
+    std::size_t q = 0;
+    while (q < text.size() && IsDigit(text[q])) ++q;
+    return numericValue(text.substr(0, q));
+  }
+
+  enum class NumbersEnd { Break, Done, RestLeft };
+
+  // statement_ was laid out into laidOut_ and its code begins with a line
+  // number. Writes that number and every one that the rest begins with in
+  // turn, each time as if the rest had been laid out again. A rest that
+  // begins with digits is laid out as a plain statement or a label with the
+  // same comment, so only its length is worked out, not its text: a
+  // statement of thousands of numbers costs the bytes it has, not their
+  // square. Ends with the rest in statement_ when one is left that does not
+  // begin with a line number.
+  NumbersEnd WriteLineNumbers() {
+    const CodeAndComment parts = SplitCode(statement_);
+    std::string_view code = parts.code;
+    const std::string_view comment = parts.comment;
+    std::int16_t level = level_;
+    LayoutPlan plan = PlanLayout(code, comment, FirstWordOf(code), settings_, level);
+    std::size_t nextSpace = code.find(' ');  // in `code`, kept for the tails of it
+    std::size_t codeStart = 0;               // where the current code begins in parts.code
+    for (;;) {
+      std::size_t q = 0;
+      while (q < code.size() && IsDigit(code[q])) ++q;
+      const double number = numericValue(code.substr(0, q));
+      if (number == 0) {
+        // No line number after all ("0 x"): the statement is written as laid out.
+        Text line(plan.before, ' ');
+        line.append(code);
+        line.append(plan.after, ' ');
+        line.append(comment);
+        return Write(line) ? NumbersEnd::Done : NumbersEnd::Break;
+      }
+      if (!Write(numberText(number))) return NumbersEnd::Break;
+      const std::string_view tail = code.substr(q);
+      const std::string_view next = TrimLeading(tail, kBlankSet);
+      if (next.empty() && comment.empty()) return NumbersEnd::Done;
+      if (next.empty() || !IsDigit(next[0])) {
+        // What the laid-out statement holds after the number, blanks included.
+        Text rest(tail);
+        rest.append(plan.after, ' ');
+        rest.append(comment);
+        statement_.swap(rest);
+        return NumbersEnd::RestLeft;
+      }
+      codeStart += code.size() - next.size();
+      code = next;
+      if (nextSpace != std::string_view::npos && nextSpace < codeStart) {
+        nextSpace = parts.code.find(' ', codeStart);
+      }
+      const std::string_view firstWord =
+          nextSpace == std::string_view::npos ? code : code.substr(0, nextSpace - codeStart);
+      plan = PlanLayout(code, comment, firstWord, settings_, level);
     }
   }
 

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "driver/format_module.h"
+#include "format/lexing.h"
+#include "format/words.h"
+#include "text/number_text.h"
+#include "text/numeric_value.h"
 #include "test_support.h"
 
 namespace tavlo {
@@ -43,6 +49,8 @@ TEST(FormatLinesTest, Modules) {
       {"labels", Crlf({"Start:", "x = 1: Start:"}), Crlf({"Start:", Sp(8) + "x = 1", "Start:"})},
       {"label before a statement", Crlf({"Again: x = x + 1: IF x < 3 THEN GOTO Again"}),
        Crlf({"Again:", Sp(8) + "x = x + 1", Sp(8) + "IF x < 3 THEN GOTO Again"})},
+      {"label with blanks before its colon", Crlf({"Again : x = 1", "Top\t:PRINT", "  Done  ::y"}),
+       Crlf({"Again:", Sp(8) + "x = 1", "Top:", Sp(8) + "PRINT", "Done:", Sp(8) + "y"})},
       {"lone statements are no labels", Crlf({"CLS: PRINT", "Do: x = 1: Loop", "y = 1"}),
        Crlf({Sp(8) + "CLS", Sp(8) + "PRINT", Sp(8) + "Do", Sp(11) + "x = 1", Sp(8) + "Loop", Sp(8) + "y = 1"})},
       {"empty lines", Crlf({"", "FOR i = 1 TO 2", "", "NEXT"}),
@@ -88,6 +96,140 @@ TEST(FormatLinesTest, Modules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FormatModuleText(c.source, FormatSettings{}), c.want);
+  }
+}
+
+// The line-number rule as it reads: lay the statement out; while it begins
+// with a number other than 0, write the number, lay out what follows it as
+// a statement of its own. Returns the lines written, or the error met.
+struct Written {
+  std::vector<std::string> lines;
+  std::int16_t level = 0;
+  std::optional<std::pair<ErrorKind, ErrorSite>> error;
+};
+
+Written LineNumberRule(std::string statement, const FormatSettings& settings, std::int16_t level) {
+  Written w;
+  try {
+    for (;;) {
+      Text laidOut;
+      LayoutStatement(statement, settings, level, laidOut);
+      std::size_t p = laidOut.find_first_not_of(" \t");
+      std::size_t q = p == std::string::npos ? p : laidOut.find_first_not_of("0123456789", p);
+      if (q == std::string::npos) q = laidOut.size();
+      if (p != std::string::npos && q > p && numericValue(laidOut.substr(p, q - p)) != 0) {
+        w.lines.push_back(numberText(numericValue(laidOut.substr(p, q - p))));
+        statement = laidOut.substr(q);
+        if (statement.find_first_not_of(" \t") == std::string::npos) break;
+        continue;
+      }
+      std::string_view unindented = trimSpacesLeft(laidOut);
+      w.lines.emplace_back(!unindented.empty() && (unindented[0] == '\'' || IsRemAt(unindented, 0)) ? unindented
+                                                                                                     : laidOut);
+      break;
+    }
+  } catch (const RuntimeError& error) {
+    w.error = std::make_pair(error.kind(), error.site());
+  }
+  w.level = level;
+  return w;
+}
+
+// What the line loop writes for `statement` alone on the last line, behind
+// `depth` open DO blocks: the lines of that line, or the error met.
+Written LoopOutput(const std::string& statement, const FormatSettings& settings, int depth) {
+  std::string module;
+  for (int i = 0; i < depth; ++i) module += "DO\r\n";
+  EXPECT_FALSE(ErrorOf([&] { FormatModuleText(module, settings); })) << "the blocks around the statement fail";
+  module += statement;
+  Written w;
+  try {
+    std::string out = FormatModuleText(module, settings);
+    std::size_t at = 0;
+    for (int i = 0; i < depth; ++i) at = out.find("\r\n", at) + 2;
+    for (std::size_t end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      w.lines.push_back(out.substr(at, end - at));
+    }
+  } catch (const RuntimeError& error) {
+    w.error = std::make_pair(error.kind(), error.site());
+  }
+  return w;
+}
+
+void ExpectSameAsRule(const std::string& statement, const FormatSettings& settings, int depth) {
+  SCOPED_TRACE(::testing::Message() << "statement \"" << statement.substr(0, 200) << "\" (" << statement.size()
+                                    << " bytes), settings " << settings.firstTab << " " << settings.indent
+                                    << ", depth " << depth);
+  Written want = LineNumberRule(statement, settings, static_cast<std::int16_t>(depth));
+  // The check after the last line of the module flags a block still open.
+  if (!want.error && want.level != 0) want.lines.push_back(std::string(kNestingMarker));
+  const Written got = LoopOutput(statement, settings, depth);
+  EXPECT_EQ(got.error, want.error);
+  if (!want.error) {
+    EXPECT_EQ(got.lines, want.lines);
+  }
+}
+
+TEST(FormatLinesTest, LineNumbersInARowFollowTheRule) {
+  const std::string statements[] = {
+      "10 20 30 PRINT x",
+      "1\t2\t3 ' c",
+      "100 200 $DYNAMIC ' c",  // the rest is a metacommand: it keeps its comment mark
+      "100REM x",              // REM after the digits starts a comment once they are gone
+      "100 200REM x ' y",
+      "100 0 x",
+      "100 00 007 x",
+      "100 200\"a: b ' c\"",
+      "100 200\"a:",  // a first word ending in a colon: a label
+      "1 2 3",
+      "100 ' c",
+      "100 200   ' c:",
+      "5 6 7 NEXT",  // the rest closes a block
+      "5 6 FOR i = 1 TO 2",
+      "12345678901234567890 99999999999999999999999 x",
+      "1 2 \t 3 \t\t",
+      "100 200 THEN",
+      // A label ("200\t$\"a:") inside the row, then a metacommand that keeps the
+      // blanks the label's layout put before the comment.
+      "100 200\t$\"a: b\" ' c",
+      "100\t200 300\t$\"a: b\" ' c",
+  };
+  for (const std::string& statement : statements) {
+    for (int depth : {0, 1, 2}) ExpectSameAsRule(statement, FormatSettings{}, depth);
+  }
+}
+
+TEST(FormatLinesTest, LongRowsOfNumbersFollowTheRuleToTheirLastError) {
+  // Thousands of numbers before a statement and a comment; with large
+  // settings the row fails part way, where the rule fails.
+  std::string row;
+  for (int i = 1; i <= 5000; ++i) row += std::to_string(i % 7 == 0 ? 0 : i) + (i % 3 == 0 ? "\t" : " ");
+  const std::string statements[] = {row + "PRINT x ' done", row + "NEXT", row, "$" + row, row + "1REM x"};
+  const FormatSettings settings[] = {{5, 3}, {1, 1}, {32767, 1}, {9000, 9000}, {12000, 12000}, {6000, 30000}};
+  for (const std::string& statement : statements) {
+    for (const FormatSettings& s : settings) ExpectSameAsRule(statement, s, 0);
+    ExpectSameAsRule(statement, FormatSettings{}, 2);
+  }
+}
+
+TEST(FormatLinesTest, RandomStatementsWithNumbersFollowTheRule) {
+  const std::string_view pieces[] = {"1", "20", "0", "00", "007", " ", "  ", "\t", "x", "NEXT", "PRINT", "REM c",
+                                     "' c", "$M", "\"a:b\"", "\"", "THEN", "=", ",", "rem", "99999999999999999999"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  for (int n = 0; n < 3000; ++n) {
+    std::string statement = std::to_string(1 + next() % 900);
+    const int count = 1 + static_cast<int>(next() % 12);
+    for (int i = 0; i < count; ++i) statement += pieces[next() % std::size(pieces)];
+    std::vector<std::string_view> table;
+    SplitStatements(statement, ":", table);
+    if (table.size() != 1 || table[0] != statement) continue;  // a colon outside a string cut it
+    const FormatSettings settings{static_cast<std::int16_t>(1 + next() % 12),
+                                  static_cast<std::int16_t>(1 + next() % 6)};
+    ExpectSameAsRule(statement, settings, static_cast<int>(next() % 3));
   }
 }
 

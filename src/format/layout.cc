@@ -8,75 +8,77 @@ namespace {
 // The arithmetic of the settings and the level is 16-bit and wraps.
 std::int16_t Wrap(int value) { return static_cast<std::int16_t>(value); }
 
-// Starts `out` afresh with `firstTab` and then `more` spaces, checked as two
-// AppendSpaces calls would check them but filled in one go; returns their
-// number.
-std::size_t Indent(Text& out, long firstTab, long more) {
-  const auto check = [](long count, long total) {
-    if (count < 0) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::Spaces);
-    CheckTextLength(static_cast<std::size_t>(total));
-  };
-  check(firstTab, firstTab);
-  check(more, firstTab + more);
-  out.assign(static_cast<std::size_t>(firstTab + more), ' ');
-  return out.size();
-}
-
 }  // namespace
 
-std::size_t LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
-                            Text& out) {
-  return LayoutStatement(SplitCode(statement), settings, level, out);
-}
-
-std::size_t LayoutStatement(const CodeAndComment& parts, const FormatSettings& settings, std::int16_t& level,
-                            Text& out) {
-  const std::string_view firstWord = FirstWordOf(parts.code);
+LayoutPlan PlanLayout(std::string_view code, std::string_view comment, std::string_view firstWord,
+                      const FormatSettings& settings, std::int16_t& level) {
   const int firstTab = settings.firstTab;
   const int indent = settings.indent;
-  out.clear();
-  // The code and the comment never start with a blank, so only the
-  // indentation's spaces open the line.
-  std::size_t spaces = 0;
+  LayoutPlan plan;
+  // The length of the line so far, checked as each piece is added so that
+  // the first piece that breaks a bound is the one that fails.
+  std::size_t length = 0;
+  auto addSpaces = [&](std::size_t& blanks, long count) {
+    length = LengthWithSpaces(length, count);
+    blanks += static_cast<std::size_t>(count);
+  };
+  // Spaces for the first tab and then for the nesting, before the code.
+  auto indentBy = [&](long nesting) {
+    addSpaces(plan.before, firstTab);
+    addSpaces(plan.before, nesting);
+  };
   if (!firstWord.empty()) {
     StatementKind kind = StatementKind::Plain;
-    ClassifyStatement(parts.code, firstWord, kind);
+    ClassifyStatement(code, firstWord, kind);
     switch (kind) {
       case StatementKind::Middle:
-        spaces = Indent(out, firstTab, Wrap(indent * level));
-        Append(out, parts.code);
+        indentBy(Wrap(indent * level));
+        length = LengthWith(length, code.size());
         break;
       case StatementKind::Close: {
-        spaces = Indent(out, firstTab, Wrap(indent * level));
-        Append(out, parts.code);
+        indentBy(Wrap(indent * level));
+        length = LengthWith(length, code.size());
         // NEXT j, i closes one loop per variable.
         int closed = 1;
-        if (EqualsUpper(firstWord, "NEXT")) {
-          closed += static_cast<int>(std::count(parts.code.begin(), parts.code.end(), ','));
-        }
+        if (EqualsUpper(firstWord, "NEXT")) closed += static_cast<int>(std::count(code.begin(), code.end(), ','));
         level = Wrap(level - closed);
         break;
       }
       case StatementKind::Plain:
-        spaces = Indent(out, firstTab, Wrap(Wrap(level + 1) * indent));
-        Append(out, parts.code);
+        indentBy(Wrap(Wrap(level + 1) * indent));
+        length = LengthWith(length, code.size());
         break;
       case StatementKind::Open:
         level = Wrap(level + 1);
-        spaces = Indent(out, firstTab, Wrap(indent * level));
-        Append(out, parts.code);
+        indentBy(Wrap(indent * level));
+        length = LengthWith(length, code.size());
         break;
       case StatementKind::Label:
-        Append(out, parts.code);
+        length = LengthWith(length, code.size());
         break;
     }
-    if (!parts.comment.empty()) AppendSpaces(out, 16 - static_cast<long>(out.size() % 16));
+    // The code never starts with a blank, so this line is not all spaces.
+    if (!comment.empty()) addSpaces(plan.after, 16 - static_cast<long>(length % 16));
   } else {
-    spaces = Indent(out, firstTab, Wrap(Wrap(indent * level) + 2));
+    indentBy(Wrap(Wrap(indent * level) + 2));
   }
-  // `out` is within the bound already, so no comment leaves nothing to check.
-  if (!parts.comment.empty()) Append(out, parts.comment);
-  return spaces;
+  LengthWith(length, comment.size());
+  return plan;
+}
+
+std::size_t LayoutStatement(const CodeAndComment& parts, const FormatSettings& settings, std::int16_t& level,
+                            Text& out) {
+  const LayoutPlan plan = PlanLayout(parts.code, parts.comment, FirstWordOf(parts.code), settings, level);
+  out.assign(plan.before, ' ');
+  out.append(parts.code);
+  out.append(plan.after, ' ');
+  out.append(parts.comment);
+  return plan.before;
+}
+
+std::size_t LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
+                            Text& out) {
+  return LayoutStatement(SplitCode(statement), settings, level, out);
 }
 
 void LayoutStatement(Text& statement, const FormatSettings& settings, std::int16_t& level) {

@@ -34,4 +34,19 @@ std::size_t LayoutStatement(const CodeAndComment& parts, const FormatSettings& s
 /// The same, changing `statement` in place.
 void LayoutStatement(Text& statement, const FormatSettings& settings, std::int16_t& level);
 
+/// The blanks LayoutStatement puts before a statement's code and between its
+/// code and its comment.
+struct LayoutPlan {
+  std::size_t before = 0;
+  std::size_t after = 0;
+};
+
+/// What LayoutStatement makes of a statement already cut into its trimmed
+/// `code` and `comment` (`firstWord` is the code up to its first space): the
+/// blanks around the code, with the same errors and the same change of
+/// `level`, without building the line. The laid-out line is `before` spaces,
+/// the code, `after` spaces and the comment.
+LayoutPlan PlanLayout(std::string_view code, std::string_view comment, std::string_view firstWord,
+                      const FormatSettings& settings, std::int16_t& level);
+
 }  // namespace tavlo

@@ -20,6 +20,16 @@ inline void CheckTextLength(std::size_t length) {
   if (length > kMaxText) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::TextLength);
 }
 
+/// The length of a text of `length` bytes once `extra` more are added;
+/// over kMaxText is "Illegal function call".
+inline std::size_t LengthWith(std::size_t length, std::size_t extra) {
+  CheckTextLength(length + extra);
+  return length + extra;
+}
+
+/// The same for `count` spaces; a negative count is "Illegal function call".
+std::size_t LengthWithSpaces(std::size_t length, long count);
+
 /// Appends `tail` to `text`, keeping the length bound: "ab" + "c" is "abc";
 /// a result over kMaxText bytes is "Illegal function call".
 inline void Append(Text& text, std::string_view tail) {

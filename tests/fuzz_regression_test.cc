@@ -1,0 +1,73 @@
+// The inputs kept under tests/data/fuzz/ once made the whole-module fuzz
+// target fail; each is run here as the target runs it, and checked for the
+// outcome it must have.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "binary_runner.h"
+#include "driver/format_module.h"
+#include "fuzz/fuzz_input.h"
+#include "text/runtime_error.h"
+
+namespace tavlo {
+namespace {
+
+const std::string kFuzzData = std::string(TAVLO_TEST_DATA) + "/fuzz";
+
+std::vector<std::string> FuzzFixtures() {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(kFuzzData.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 5 && name.substr(name.size() - 5) == ".fuzz") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the fuzz target does with an input: format it, and format the result
+// again. Returns the first result, or nullopt after a run-time error.
+std::optional<std::string> AsTheTargetRuns(const std::string& bytes) {
+  const auto input = ReadModuleFuzzInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  if (!input) return std::nullopt;
+  try {
+    std::string once = FormatModuleText(input->module, input->settings);
+    FormatModuleText(once, input->settings);
+    return once;
+  } catch (const RuntimeError&) {
+    return std::nullopt;
+  }
+}
+
+TEST(FuzzRegressionTest, EveryKeptInputEndsNormally) {
+  const std::vector<std::string> names = FuzzFixtures();
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string bytes = testing_support::ReadFile(kFuzzData + "/" + name);
+    EXPECT_NO_THROW(AsTheTargetRuns(bytes));  // nothing but a run-time error may end it
+  }
+}
+
+TEST(FuzzRegressionTest, ARowOfLineNumbersGivesALineForEach) {
+  // 16,379 line numbers in one statement: each goes on a line of its own.
+  // Laying out the rest again after every number once took time in the
+  // square of the statement's length (seconds for this line, a timeout of
+  // the fuzz target).
+  const std::optional<std::string> once = AsTheTargetRuns(testing_support::ReadFile(kFuzzData + "/NUMBER-ROW.fuzz"));
+  ASSERT_TRUE(once);
+  std::string want;
+  for (int i = 0; i < 16379; ++i) want += " 1 \r\n";
+  EXPECT_EQ(*once, want);
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -1,0 +1,236 @@
+// Properties of re-indenting that hold for every module: nothing but layout
+// is lost, a second run changes nothing (but for the one case the rules
+// make), and every statement stands in the column its nesting gives. They
+// are checked over the fixtures and over modules generated from seeds.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "binary_runner.h"
+#include "driver/format_module.h"
+#include "driver/line_loop.h"
+#include "module_generator.h"
+
+namespace tavlo {
+namespace {
+
+using testing_support::Endings;
+using testing_support::GeneratedModule;
+using testing_support::GenerateModule;
+using testing_support::ModuleEnd;
+
+bool IsDropped(char c) { return c == ' ' || c == '\t' || c == ':' || c == '\r' || c == '\n'; }
+
+// The lines of a work file, without their line ends.
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return lines;
+}
+
+// The work file less its marker lines, blanks, colons and line ends.
+std::string OutputEssence(std::string_view work) {
+  std::string kept;
+  for (const std::string& line : Lines(work)) {
+    if (line == kNestingMarker) continue;
+    for (char c : line) {
+      if (!IsDropped(c)) kept += c;
+    }
+  }
+  return kept;
+}
+
+// A byte of the source that must reach the work file, and whether it may be
+// missing there: a leading zero of a number that begins a statement.
+struct Kept {
+  char c;
+  bool mayGo;
+};
+
+// The source less blanks, colons, line ends, NUL bytes, marker lines and all
+// from a Ctrl-Z on. Any CR or LF counts as a line end here, as a lone CR
+// ends a line in a CR LF module.
+std::vector<Kept> SourceEssence(std::string_view source) {
+  source = source.substr(0, source.find('\x1a'));
+  std::string text;
+  for (char c : source) {
+    if (c != '\0') text += c;
+  }
+  std::vector<Kept> kept;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find_first_of("\r\n");
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const std::size_t first = line.find_first_not_of(" \t");
+    const std::size_t last = line.find_last_not_of(" \t");
+    if (first != std::string_view::npos && line.substr(first, last - first + 1) == kNestingMarker) continue;
+    bool statementStart = true;  // only blanks since the line start or a colon
+    bool leadingZeros = false;   // in the zeros that begin such a number
+    for (char c : line) {
+      if (c == ':') {
+        statementStart = true;
+        continue;
+      }
+      if (c == ' ' || c == '\t') {
+        leadingZeros = false;
+        continue;
+      }
+      if (statementStart && c == '0') leadingZeros = true;
+      kept.push_back({c, leadingZeros && c == '0'});
+      if (c != '0') leadingZeros = false;
+      statementStart = false;
+    }
+  }
+  return kept;
+}
+
+// Empty when the work file keeps every byte the source must keep, in order;
+// else where the first one is missing.
+std::string Lost(std::string_view source, std::string_view work) {
+  const std::vector<Kept> in = SourceEssence(source);
+  const std::string out = OutputEssence(work);
+  std::size_t i = 0, j = 0;
+  while (i < in.size()) {
+    if (j < out.size() && in[i].c == out[j]) {
+      ++i;
+      ++j;
+    } else if (in[i].mayGo) {
+      ++i;
+    } else {
+      std::string seen;
+      for (std::size_t k = i; k < in.size() && k < i + 40; ++k) seen += in[k].c;
+      return "source byte " + std::to_string(i) + " of what must be kept (\"" + seen + "\") is not at byte " +
+             std::to_string(j) + " of the output's (\"" + out.substr(j, 40) + "\")";
+    }
+  }
+  if (j < out.size()) return "the output has more: \"" + out.substr(j, 40) + "\"";
+  return "";
+}
+
+std::vector<std::string> FixtureModules() {
+  std::vector<std::string> paths;
+  for (const std::string& dir : {std::string(TAVLO_TEST_DATA), std::string(TAVLO_TEST_DATA) + "/../../examples"}) {
+    if (DIR* stream = opendir(dir.c_str())) {
+      while (const dirent* entry = readdir(stream)) {
+        const std::string name = entry->d_name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".BAS") paths.push_back(dir + "/" + name);
+      }
+      closedir(stream);
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+const FormatSettings kSettings[] = {{5, 3}, {1, 1}, {8, 2}, {3, 7}, {16, 4}};
+
+TEST(PropertyTest, CheckerFindsWhatIsLost) {
+  // The checker itself: a byte dropped, a byte changed, bytes swapped, a
+  // zero dropped where it does not lead a number.
+  EXPECT_EQ(Lost("x = 1: y = 2\r\n", "        x = 1\r\n        y = 2\r\n"), "");
+  EXPECT_EQ(Lost("00200 PRINT y\r\n", " 200 \r\n        PRINT y\r\n"), "");
+  EXPECT_NE(Lost("x = 1: y = 2\r\n", "        x = 1\r\n        y =\r\n"), "");
+  EXPECT_NE(Lost("x = 1\r\n", "        x = 2\r\n"), "");
+  EXPECT_NE(Lost("xy\r\n", "        yx\r\n"), "");
+  EXPECT_NE(Lost("PRINT 007\r\n", "        PRINT 7\r\n"), "");
+  EXPECT_NE(Lost("x\r\n", "        x\r\n        z\r\n"), "");
+}
+
+TEST(PropertyTest, FixturesLoseNothingAndAreStable) {
+  const std::vector<std::string> fixtures = FixtureModules();
+  ASSERT_GE(fixtures.size(), 5u);
+  for (const std::string& path : fixtures) {
+    const std::string source = testing_support::ReadFile(path);
+    for (const FormatSettings& settings : kSettings) {
+      SCOPED_TRACE(path + " with " + std::to_string(settings.firstTab) + " " + std::to_string(settings.indent));
+      const std::string once = FormatModuleText(source, settings);
+      EXPECT_EQ(Lost(source, once), "");
+      EXPECT_EQ(FormatModuleText(once, settings), once);
+    }
+  }
+}
+
+struct Sample {
+  std::uint32_t seed;
+  FormatSettings settings;
+  ModuleEnd end;
+};
+
+std::vector<Sample> Samples() {
+  constexpr ModuleEnd kEnds[] = {ModuleEnd::Closed, ModuleEnd::OpenLastAlone, ModuleEnd::OpenLastOfMany};
+  std::vector<Sample> samples;
+  for (std::uint32_t seed = 1; seed <= 600; ++seed) {
+    samples.push_back({seed, kSettings[seed % std::size(kSettings)], kEnds[seed % 3]});
+  }
+  return samples;
+}
+
+GeneratedModule Generate(const Sample& s) { return GenerateModule(s.seed, s.settings, 20 + s.seed % 180, s.end); }
+
+std::string Describe(const Sample& s) {
+  return "seed " + std::to_string(s.seed) + ", settings " + std::to_string(s.settings.firstTab) + " " +
+         std::to_string(s.settings.indent);
+}
+
+TEST(PropertyTest, GeneratedModulesLoseNothing) {
+  for (const Sample& s : Samples()) {
+    SCOPED_TRACE(Describe(s));
+    const GeneratedModule module = Generate(s);
+    const std::string once = FormatModuleText(module.source, s.settings);
+    EXPECT_EQ(OutputEssence(once), module.essence);
+    EXPECT_EQ(Lost(module.source, once), "");
+  }
+}
+
+TEST(PropertyTest, GeneratedModulesAreStableButForTheMovingMarker) {
+  int moving = 0;
+  for (const Sample& s : Samples()) {
+    SCOPED_TRACE(Describe(s));
+    const GeneratedModule module = Generate(s);
+    const std::string once = FormatModuleText(module.source, s.settings);
+    const std::string twice = FormatModuleText(once, s.settings);
+    if (module.markerMovesOnSecondRun) {
+      ++moving;
+      // The marker moves behind the last statement, and stays there.
+      EXPECT_NE(twice, once);
+      EXPECT_EQ(FormatModuleText(twice, s.settings), twice);
+    } else {
+      EXPECT_EQ(twice, once);
+    }
+  }
+  EXPECT_GE(moving, 100);  // the exception itself is exercised
+}
+
+TEST(PropertyTest, GeneratedModulesStandInTheColumnsOfTheirNesting) {
+  for (const Sample& s : Samples()) {
+    SCOPED_TRACE(Describe(s));
+    const GeneratedModule module = Generate(s);
+    const std::vector<std::string> got = Lines(FormatModuleText(module.source, s.settings));
+    const std::vector<std::string> want = Lines(module.expected);
+    const std::size_t n = std::min(got.size(), want.size());
+    std::size_t line = 0;
+    while (line < n && got[line] == want[line]) ++line;
+    if (line < n) {
+      ADD_FAILURE() << "line " << line + 1 << " is\n[" << got[line] << "]\nwhere the nesting gives\n["
+                    << want[line] << "]";
+    }
+    EXPECT_EQ(got.size(), want.size());
+    // Every byte, line ends included.
+    EXPECT_EQ(FormatModuleText(module.source, s.settings), module.expected);
+  }
+}
+
+}  // namespace
+}  // namespace tavlo
