@@ -5,7 +5,7 @@
 
 namespace tavlo {
 
-Text ArgumentText(const std::vector<std::string>& arguments) {
+std::string JoinedArguments(const std::vector<std::string>& arguments) {
   std::string joined;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) joined += ' ';
@@ -13,8 +13,10 @@ Text ArgumentText(const std::vector<std::string>& arguments) {
   }
   std::string_view tail = joined;
   tail = tail.substr(0, tail.find('\r'));
-  return upper(trimSpacesLeft(tail));
+  return std::string(trimSpacesLeft(tail));
 }
+
+Text ArgumentText(const std::vector<std::string>& arguments) { return upper(JoinedArguments(arguments)); }
 
 std::int16_t SettingFromWord(std::string_view word, std::int16_t fallback) {
   std::int16_t value = toSetting(numericValue(word));

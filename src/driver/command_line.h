@@ -9,8 +9,11 @@
 
 namespace tavlo {
 
-/// The argument text: the arguments joined with single spaces, cut at a
-/// carriage return, leading spaces removed and "a"-"z" upper-cased.
+/// The arguments joined with single spaces, cut at a carriage return, with
+/// leading spaces removed; no case is changed. {" prog", "8"} gives "prog 8".
+std::string JoinedArguments(const std::vector<std::string>& arguments);
+
+/// The argument text: JoinedArguments with "a"-"z" upper-cased.
 /// {"prog.bas", "8"} gives "PROG.BAS 8".
 Text ArgumentText(const std::vector<std::string>& arguments);
 

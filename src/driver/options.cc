@@ -8,19 +8,6 @@ namespace {
 
 constexpr std::string_view kWordDelimiters = " ,";
 
-// The arguments joined as the plain command line joins them, cut at a CR,
-// without leading spaces; no case is changed.
-std::string RawText(const std::vector<std::string>& arguments) {
-  std::string joined;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0) joined += ' ';
-    joined += arguments[i];
-  }
-  std::string_view tail = joined;
-  tail = tail.substr(0, tail.find('\r'));
-  return std::string(trimSpacesLeft(tail));
-}
-
 Options Mistake(std::string text) {
   Options options;
   options.mode = OptionMode::Mistake;
@@ -54,13 +41,13 @@ Options FilterOptions(const std::string& rawText) {
 }  // namespace
 
 bool IsOptionForm(const std::vector<std::string>& arguments) {
-  const std::string text = RawText(arguments);
+  const std::string text = JoinedArguments(arguments);
   const std::string_view first = std::string_view(text).substr(0, text.find_first_of(kWordDelimiters));
   return first == "-" || first == "-h" || first.starts_with("--");
 }
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
-  const std::string rawText = RawText(arguments);
+  const std::string rawText = JoinedArguments(arguments);
   const std::string_view first = std::string_view(rawText).substr(0, rawText.find_first_of(kWordDelimiters));
   if (first == "-") return FilterOptions(rawText);
 
