@@ -1,5 +1,5 @@
 ' INVENTRY.BAS - stock keeping for the hardware counter
-' Version 2.1 for QuickBASIC 4.5
+' Version 2.1, for the shop's old PC
 REM Keeps the stock list in memory and saves it to INVENTRY.DAT on exit.
 REM Menu choices: add, list, change, sort, search, reorder report.
 '
