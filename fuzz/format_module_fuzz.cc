@@ -16,6 +16,7 @@
 #include "driver/line_loop.h"
 #include "driver/line_reader.h"
 #include "fuzz/fuzz_input.h"
+#include "platform/in_memory.h"
 #include "text/runtime_error.h"
 
 namespace {
@@ -26,20 +27,6 @@ using tavlo::FormatSettings;
 // and many short lines multiply a module of kilobytes into gigabytes of
 // blanks, which is right but would only measure the machine's memory.
 constexpr std::size_t kKeep = 4 << 20;
-
-class MemoryInput : public tavlo::InputFile {
- public:
-  explicit MemoryInput(std::string_view bytes) : bytes_(bytes) {}
-  long Read(char* buffer, std::size_t size) override {
-    const std::size_t n = std::min(size, bytes_.size());
-    std::memcpy(buffer, bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string_view bytes_;
-};
 
 class BoundedSink : public tavlo::LineSink {
  public:
@@ -59,24 +46,12 @@ class BoundedSink : public tavlo::LineSink {
   std::string out_;
 };
 
-class NoBreak : public tavlo::BreakTrap {
- public:
-  void Arm() override {}
-  bool Pending() const override { return false; }
-};
-
-class NoSpeaker : public tavlo::Speaker {
- public:
-  void Queue(int, int) override {}
-  void Silence() override {}
-};
-
 // Formats `module` as a run on files would; the text, or nullopt when it
 // was too long to keep. Run-time errors are thrown.
 std::optional<std::string> Format(std::string_view module, const FormatSettings& settings) {
-  MemoryInput input(module);
-  NoBreak noBreak;
-  NoSpeaker speaker;
+  tavlo::BytesInput input(module);
+  tavlo::NoBreakTrap noBreak;
+  tavlo::SilentSpeaker speaker;
   tavlo::LineReader reader(input, nullptr);
   reader.Start();
   BoundedSink sink(reader);

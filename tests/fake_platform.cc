@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/run.h"
 #include "text/runtime_error.h"
 #include "text/text.h"
 
@@ -145,6 +146,11 @@ bool MemoryFileSystem::ListDirectory(const std::string& path, std::vector<std::s
   // A real directory lists its entries in no particular order.
   std::reverse(names.begin(), names.end());
   return true;
+}
+
+int FakePlatform::Run(const std::vector<std::string>& arguments, LayoutFunction layout) {
+  Platform platform{console, files, speaker, breakTrap};
+  return tavlo::Run(arguments, platform, layout);
 }
 
 }  // namespace tavlo

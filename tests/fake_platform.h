@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/line_loop.h"
 #include "platform/break_trap.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -126,6 +127,17 @@ class FakeBreakTrap : public BreakTrap {
   bool fired = false;
   int breakAtPoll = 0;
   mutable int polls = 0;
+};
+
+/// The four fakes together, and a run of the program on them.
+struct FakePlatform {
+  FakeConsole console;
+  MemoryFileSystem files;
+  LoggingSpeaker speaker;
+  FakeBreakTrap breakTrap;
+  /// Runs the program with `arguments`, laying statements out with `layout`
+  /// (nullptr: the program's own layout); returns the exit status.
+  int Run(const std::vector<std::string>& arguments, LayoutFunction layout = nullptr);
 };
 
 }  // namespace tavlo

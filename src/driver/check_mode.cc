@@ -8,6 +8,7 @@
 #include "driver/in_place.h"
 #include "driver/output_guard.h"
 #include "driver/unified_diff.h"
+#include "platform/in_memory.h"
 #include "text/runtime_error.h"
 #include "text/text.h"
 
@@ -27,13 +28,6 @@ class RecordingInput : public InputFile {
  private:
   InputFile& input_;
   std::string& bytes_;
-};
-
-// Checking makes no sound: nesting errors show in the diff.
-class Silent : public Speaker {
- public:
-  void Queue(int, int) override {}
-  void Silence() override {}
 };
 
 bool EndsInBas(std::string_view name) { return name.size() >= 4 && EqualsUpper(name.substr(name.size() - 4), ".BAS"); }
@@ -142,7 +136,7 @@ class Checker {
   const Options& options_;
   Platform& platform_;
   LayoutFunction layout_;
-  Silent silent_;
+  SilentSpeaker silent_;  // checking makes no sound: nesting errors show in the diff
   std::size_t checked_ = 0;
   std::size_t changed_ = 0;
   std::size_t errors_ = 0;

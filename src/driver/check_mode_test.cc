@@ -18,15 +18,7 @@ using Words = std::vector<std::string>;
 const std::string kRaw = "DO\r\nx = 1\r\nLOOP\r\n";
 const std::string kDone = FormatModuleText(kRaw, FormatSettings{});
 
-struct Fakes {
-  FakeConsole console;
-  MemoryFileSystem files;
-  LoggingSpeaker speaker;
-  FakeBreakTrap breakTrap;
-  int Run(const Words& arguments, LayoutFunction layout = nullptr) {
-    Platform platform{console, files, speaker, breakTrap};
-    return tavlo::Run(arguments, platform, layout);
-  }
+struct Fakes : FakePlatform {
   // Nothing but reading and listing happened.
   void ExpectNothingWritten() const {
     for (const std::string& entry : files.log) {

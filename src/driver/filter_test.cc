@@ -18,16 +18,7 @@ namespace {
 using Words = std::vector<std::string>;
 using Tones = std::vector<std::pair<int, int>>;
 
-struct Fakes {
-  FakeConsole console;
-  MemoryFileSystem files;
-  LoggingSpeaker speaker;
-  FakeBreakTrap breakTrap;
-  int Run(const Words& arguments, LayoutFunction layout = nullptr) {
-    Platform platform{console, files, speaker, breakTrap};
-    return tavlo::Run(arguments, platform, layout);
-  }
-};
+using Fakes = FakePlatform;
 
 TEST(FilterTest, WritesExactlyTheWorkFileBytes) {
   struct Case {

@@ -1,26 +1,10 @@
 #include "driver/format_module.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "driver/line_loop.h"
+#include "platform/in_memory.h"
 
 namespace tavlo {
 namespace {
-
-class MemoryInput : public InputFile {
- public:
-  explicit MemoryInput(std::string_view bytes) : bytes_(bytes) {}
-  long Read(char* buffer, std::size_t size) override {
-    std::size_t n = std::min(size, bytes_.size());
-    std::memcpy(buffer, bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string_view bytes_;
-};
 
 class StringSink : public LineSink {
  public:
@@ -35,23 +19,11 @@ class StringSink : public LineSink {
   const LineReader& reader_;
 };
 
-class NoBreak : public BreakTrap {
- public:
-  void Arm() override {}
-  bool Pending() const override { return false; }
-};
-
-class NoSpeaker : public Speaker {
- public:
-  void Queue(int, int) override {}
-  void Silence() override {}
-};
-
 }  // namespace
 
 std::string FormatModuleText(std::string_view source, const FormatSettings& settings, Speaker& speaker) {
-  MemoryInput input(source);
-  NoBreak noBreak;
+  BytesInput input(source);
+  NoBreakTrap noBreak;
   LineReader reader(input, nullptr);
   reader.Start();
   std::string out;
@@ -62,7 +34,7 @@ std::string FormatModuleText(std::string_view source, const FormatSettings& sett
 }
 
 std::string FormatModuleText(std::string_view source, const FormatSettings& settings) {
-  NoSpeaker silent;
+  SilentSpeaker silent;
   return FormatModuleText(source, settings, silent);
 }
 

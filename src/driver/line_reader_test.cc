@@ -7,27 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/in_memory.h"
 #include "test_support.h"
 
 namespace tavlo {
 namespace {
-
-// Hands out the bytes a few at a time, so that line ends fall across reads.
-class ChunkedInput : public InputFile {
- public:
-  ChunkedInput(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
-  long Read(char* buffer, std::size_t size) override {
-    std::size_t n = std::min({size, chunk_, bytes_.size() - pos_});
-    std::memcpy(buffer, bytes_.data() + pos_, n);
-    pos_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string bytes_;
-  std::size_t chunk_;
-  std::size_t pos_ = 0;
-};
 
 struct Read {
   std::vector<std::string> lines;
@@ -35,7 +19,7 @@ struct Read {
 };
 
 Read ReadAll(const std::string& bytes, std::size_t chunk) {
-  ChunkedInput input(bytes, chunk);
+  BytesInput input(bytes, chunk);
   LineReader reader(input, nullptr);
   reader.Start();
   Read result{{}, LineEnds::CrLf};
@@ -106,7 +90,7 @@ TEST(LineReaderTest, LineLengthBound) {
 }
 
 TEST(LineReaderTest, ReadingPastTheEndIsAnError) {
-  ChunkedInput input("a", 10);
+  BytesInput input("a", 10);
   LineReader reader(input, nullptr);
   reader.Start();
   std::string_view line;

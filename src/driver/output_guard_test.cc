@@ -13,6 +13,7 @@
 
 #include "driver/guarded_format.h"
 #include "driver/line_reader.h"
+#include "platform/in_memory.h"
 #include "text/number_text.h"
 #include "text/numeric_value.h"
 
@@ -204,32 +205,6 @@ TEST(OutputGuardTest, FaultText) {
 
 // ---- The guard on the real loop ----
 
-class StringInput : public InputFile {
- public:
-  explicit StringInput(std::string_view bytes) : bytes_(bytes) {}
-  long Read(char* buffer, std::size_t size) override {
-    const std::size_t n = std::min(size, bytes_.size());
-    std::memcpy(buffer, bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string_view bytes_;
-};
-
-class NoSound : public Speaker {
- public:
-  void Queue(int, int) override {}
-  void Silence() override {}
-};
-
-class NoBreak : public BreakTrap {
- public:
-  void Arm() override {}
-  bool Pending() const override { return false; }
-};
-
 // Each source line that the loop read, with the lines it made from it.
 class Recorder : public LineSink {
  public:
@@ -239,12 +214,12 @@ class Recorder : public LineSink {
 };
 
 std::vector<Produced> Record(std::string_view source, const FormatSettings& settings) {
-  StringInput input(source);
+  BytesInput input(source);
   LineReader reader(input, nullptr);
   reader.Start();
   Recorder recorder;
-  NoSound speaker;
-  NoBreak noBreak;
+  SilentSpeaker speaker;
+  NoBreakTrap noBreak;
   FormatLines(reader, recorder, settings, speaker, noBreak);
   return recorder.module;
 }
@@ -365,9 +340,9 @@ TEST(OutputGuardTest, FormatGuardedReportsTheFaultLine) {
     LayoutStatement(statement, settings, level, out);
     if (out.find("PRINT") != std::string::npos) out.pop_back();
   };
-  StringInput input("x = 1\r\ny = 2\r\nPRINT y\r\nz = 3\r\n");
-  NoSound speaker;
-  NoBreak noBreak;
+  BytesInput input("x = 1\r\ny = 2\r\nPRINT y\r\nz = 3\r\n");
+  SilentSpeaker speaker;
+  NoBreakTrap noBreak;
   std::string out;
   const GuardedEnd end = FormatGuarded(input, FormatSettings{}, speaker, noBreak, losing, out);
   EXPECT_EQ(end.end, LoopEnd::Finished);

@@ -14,16 +14,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-struct Fakes {
-  FakeConsole console;
-  MemoryFileSystem files;
-  LoggingSpeaker speaker;
-  FakeBreakTrap breakTrap;
-  int Run(const std::vector<std::string>& arguments) {
-    Platform platform{console, files, speaker, breakTrap};
-    return tavlo::Run(arguments, platform);
-  }
-};
+using Fakes = FakePlatform;
 
 const std::string kSource = "FOR i = 1 TO 3: PRINT i: NEXT ' loop\r\nx = 1\r\n";
 const std::string kFormatted = FormatModuleText(kSource, FormatSettings{});

@@ -206,16 +206,28 @@ std::string_view TrimTrailing(std::string_view text, std::string_view set) {
   return text.substr(0, n);
 }
 
-void SplitStatements(std::string_view line, std::string_view delimiters, std::vector<std::string_view>& table) {
+namespace {
+
+// Fills `table` in one pass where the delimiters allow it (always for the
+// colon); false when they call for the word-by-word way.
+template <typename Entry>
+bool SplitFast(std::string_view line, std::string_view delimiters, std::vector<Entry>& table) {
   table.clear();
   if (delimiters == ":") {
     SplitInOnePass(line, delimiters, ColonEvents(), table);
-    return;
+    return true;
   }
   if (ReadInOnePass(delimiters)) {
     SplitInOnePass(line, delimiters, OnePassEvents(delimiters), table);
-    return;
+    return true;
   }
+  return false;
+}
+
+}  // namespace
+
+void SplitStatements(std::string_view line, std::string_view delimiters, std::vector<std::string_view>& table) {
+  if (SplitFast(line, delimiters, table)) return;
   std::string_view rest = line;
   for (;;) {
     std::string_view word = NextWord(rest, delimiters, WordRules::SourceText);
@@ -227,15 +239,7 @@ void SplitStatements(std::string_view line, std::string_view delimiters, std::ve
 
 void SplitStatementsAndCode(std::string_view line, std::string_view delimiters,
                             std::vector<StatementParts>& table) {
-  table.clear();
-  if (delimiters == ":") {
-    SplitInOnePass(line, delimiters, ColonEvents(), table);
-    return;
-  }
-  if (ReadInOnePass(delimiters)) {
-    SplitInOnePass(line, delimiters, OnePassEvents(delimiters), table);
-    return;
-  }
+  if (SplitFast(line, delimiters, table)) return;
   std::vector<std::string_view> statements;
   SplitStatements(line, delimiters, statements);
   for (const std::string_view statement : statements) table.push_back({statement, SplitCode(statement)});
