@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +114,9 @@ long Child::StopAtSystemCall(long n) {
     }
     if (!started || info.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
     const long call = static_cast<long>(info.entry.nr);
+    // The run's two threads wait for each other with futex calls, as many
+    // as the timing makes; the other calls come in the same order each run.
+    if (call == SYS_futex) continue;
     if (static_cast<long>(calls_.size()) == n) return call;
     calls_.push_back(call);
   }

@@ -52,6 +52,22 @@ TEST(FastScanTest, SplitterLooksAtTheLettersThatMatter) {
   }
 }
 
+void ExpectOnePassAsTwoSteps(const std::string& line) {
+  for (const std::string_view delimiters : {":", ":Q"}) {
+    std::vector<std::string_view> statements;
+    SplitStatements(line, delimiters, statements);
+    std::vector<StatementParts> table;
+    SplitStatementsAndCode(line, delimiters, table);
+    ASSERT_EQ(table.size(), statements.size()) << delimiters;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+      const CodeAndComment want = SplitCode(statements[k]);
+      ASSERT_EQ(table[k].text, statements[k]) << delimiters;
+      ASSERT_EQ(table[k].parts.code, want.code) << delimiters;
+      ASSERT_EQ(table[k].parts.comment, want.comment) << delimiters;
+    }
+  }
+}
+
 // Cutting and splitting in one pass gives what cutting and then splitting
 // each statement gives, whichever way the line is cut.
 TEST(FastScanTest, OnePassCutsAndSplitsAsTheTwoSteps) {
@@ -59,18 +75,23 @@ TEST(FastScanTest, OnePassCutsAndSplitsAsTheTwoSteps) {
   for (int round = 0; round < 20000; ++round) {
     const std::string line = lines.Next();
     SCOPED_TRACE(line);
-    for (const std::string_view delimiters : {":", ":Q"}) {
-      std::vector<std::string_view> statements;
-      SplitStatements(line, delimiters, statements);
-      std::vector<StatementParts> table;
-      SplitStatementsAndCode(line, delimiters, table);
-      ASSERT_EQ(table.size(), statements.size());
-      for (std::size_t k = 0; k < table.size(); ++k) {
-        const CodeAndComment want = SplitCode(statements[k]);
-        ASSERT_EQ(table[k].text, statements[k]);
-        ASSERT_EQ(table[k].parts.code, want.code);
-        ASSERT_EQ(table[k].parts.comment, want.comment);
-      }
+    ExpectOnePassAsTwoSteps(line);
+  }
+}
+
+// The same on lines of up to a few hundred bytes, so that THEN, REM, strings
+// and comments fall across every place of the 16-byte steps of the scan, at
+// the start of a line, in its middle and in its last bytes.
+TEST(FastScanTest, OnePassCutsLongLinesAsTheTwoSteps) {
+  Lines lines;
+  for (int round = 0; round < 4000; ++round) {
+    std::string line;
+    const int pieces = 1 + round % 12;
+    for (int k = 0; k < pieces; ++k) line += lines.Next() + (k % 3 == 0 ? ":" : " ");
+    for (std::size_t cut = 0; cut < 20 && cut < line.size(); ++cut) {
+      const std::string shorter = line.substr(0, line.size() - cut);
+      SCOPED_TRACE(shorter);
+      ExpectOnePassAsTwoSteps(shorter);
     }
   }
 }

@@ -1,102 +1,13 @@
 #include "driver/in_place.h"
 
-#include <cstring>
-#include <memory>
+#include <exception>
 
 #include "driver/line_loop.h"
 #include "driver/line_reader.h"
 #include "driver/output_guard.h"
+#include "driver/write_behind.h"
 
 namespace tavlo {
-namespace {
-
-// The work file is written in blocks of this size, and the screen, unless
-// it is a terminal, is handed blocks of this size.
-constexpr std::size_t kWorkBlock = 256 * 1024;
-constexpr std::size_t kScreenBlock = 64 * 1024;
-
-// Lines filled in one after the other; a line never overflows it.
-class Block {
- public:
-  explicit Block(std::size_t size) : size_(size), bytes_(new char[size + kMaxText + 2]) {}
-  bool Full() const { return used_ >= size_; }
-  std::string_view Bytes() const { return {bytes_.get(), used_}; }
-  void Clear() { used_ = 0; }
-  void Put(std::string_view text, std::string_view lineEnd) {
-    std::memcpy(bytes_.get() + used_, text.data(), text.size());
-    used_ += text.size();
-    for (const char c : lineEnd) bytes_[used_++] = c;
-  }
-
- private:
-  std::size_t size_;
-  std::unique_ptr<char[]> bytes_;
-  std::size_t used_ = 0;
-};
-
-// Each line goes to the screen and then to the work file, by way of a block
-// for each, so that a line costs two copies. A terminal gets every line at
-// once. Whatever waits is handed on by Finish when the loop ends, or when a
-// run-time error cuts it short, before the report.
-class ScreenAndWorkSink : public LineSink {
- public:
-  ScreenAndWorkSink(Console& console, OpenFiles& files, const LineReader& reader)
-      : console_(console),
-        files_(files),
-        reader_(reader),
-        screenIsTerminal_(console.StdoutIsTerminal()),
-        screen_(kScreenBlock),
-        work_(kWorkBlock) {}
-  ScreenAndWorkSink(const ScreenAndWorkSink&) = delete;
-  ScreenAndWorkSink& operator=(const ScreenAndWorkSink&) = delete;
-
-  ~ScreenAndWorkSink() override {
-    try {
-      Finish();
-    } catch (...) {
-      // Out of memory while a run-time error unwinds: its report follows and
-      // the module is not replaced.
-    }
-  }
-
-  // Writes out the screen's block and leaves the work file's to `files`.
-  void Finish() {
-    console_.Write(screen_.Bytes());
-    screen_.Clear();
-    files_.workBuffer.append(work_.Bytes());
-    work_.Clear();
-  }
-
-  void WriteLine(std::string_view text) override {
-    if (screenIsTerminal_) {
-      console_.Write(text);
-      console_.Write("\n");
-    } else {
-      screen_.Put(text, "\n");
-      if (screen_.Full()) {
-        console_.Write(screen_.Bytes());
-        screen_.Clear();
-      }
-    }
-    work_.Put(text, reader_.lineEnds() == LineEnds::Lf ? "\n" : "\r\n");
-    if (work_.Full()) {
-      // A block that fails to go out is dropped, as FlushWork drops it.
-      const std::string_view block = work_.Bytes();
-      work_.Clear();
-      files_.work->Write(block);
-    }
-  }
-
- private:
-  Console& console_;
-  OpenFiles& files_;
-  const LineReader& reader_;
-  bool screenIsTerminal_;
-  Block screen_;
-  Block work_;
-};
-
-}  // namespace
 
 void OpenFiles::FlushWork() {
   if (work && !workBuffer.empty()) {
@@ -153,12 +64,22 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
 
   LineReader reader(*files.source, &breakTrap);
   LoopEnd end = LoopEnd::Break;
-  ScreenAndWorkSink sink(platform.console, files, reader);
-  OutputGuard guard(sink);
+  // The guard, the screen, the work file and the alarm are served by a
+  // second thread while the loop formats on.
+  WriteBehind behind(platform.console, files, platform.speaker, reader);
   if (reader.Start() == ReadStatus::Ok) {
-    end = FormatLines(reader, guard, commandLine.settings, platform.speaker, breakTrap, layout);
-    sink.Finish();
+    // The loop's own error comes after whatever the writing thread met in
+    // the lines before it.
+    std::exception_ptr loopError;
+    try {
+      end = FormatLines(reader, behind.sink(), commandLine.settings, behind.speaker(), breakTrap, layout);
+    } catch (...) {
+      loopError = std::current_exception();
+    }
+    behind.Finish();
+    if (loopError) std::rethrow_exception(loopError);
   }
+  OutputGuard& guard = behind.guard();
   const bool sound = end != LoopEnd::Finished || guard.Finish();
 
   files.source.reset();

@@ -111,34 +111,44 @@ class Loop {
   // out again.
   bool WriteStatement(std::string_view statement, const CodeAndComment* parts) {
     for (;;) {
-      std::size_t indentation;
-      if (layout_ != nullptr) {
-        layout_(statement, settings_, level_, laidOut_);
-        indentation = std::string_view(laidOut_).find_first_not_of(' ');
-        if (indentation == std::string_view::npos) indentation = laidOut_.size();
-      } else if (parts != nullptr) {
-        indentation = LayoutStatement(*parts, settings_, level_, laidOut_);
+      if (layout_ == nullptr) {
+        // The line is handed to the sink in its pieces, to be built where
+        // it is kept.
+        const CodeAndComment split = parts != nullptr ? *parts : SplitCode(statement);
+        const LayoutPlan plan = PlanLayout(split.code, split.comment, FirstWordOf(split.code), settings_, level_);
+        if (split.code.empty() || !IsDigit(split.code[0]) || LineNumberValue(split.code) == 0) {
+          if (breakTrap_.Pending()) return false;
+          if (split.code.empty() && !split.comment.empty()) {
+            sink_.WriteLine(split.comment);  // a comment alone goes to column 1
+          } else {
+            sink_.WriteLaidOut(plan.before, split.code, plan.after, split.comment);
+          }
+          return true;
+        }
       } else {
-        indentation = LayoutStatement(statement, settings_, level_, laidOut_);
-      }
-      parts = nullptr;
-      const std::string_view unindented = std::string_view(laidOut_).substr(indentation);
-      std::size_t p = indentation;
-      while (p < laidOut_.size() && IsBlank(laidOut_[p])) ++p;
-      const std::string_view fromCode = std::string_view(laidOut_).substr(p);
-      if (!fromCode.empty() && IsDigit(fromCode[0]) && LineNumberValue(fromCode) != 0) {
-        if (statement.data() != statement_.data()) statement_.assign(statement);
-        switch (WriteLineNumbers()) {
-          case NumbersEnd::Break:
-            return false;
-          case NumbersEnd::Done:
-            return true;
-          case NumbersEnd::RestLeft:
-            statement = statement_;  // what follows the numbers
-            continue;
+        layout_(statement, settings_, level_, laidOut_);
+        std::size_t indentation = std::string_view(laidOut_).find_first_not_of(' ');
+        if (indentation == std::string_view::npos) indentation = laidOut_.size();
+        const std::string_view unindented = std::string_view(laidOut_).substr(indentation);
+        std::size_t p = indentation;
+        while (p < laidOut_.size() && IsBlank(laidOut_[p])) ++p;
+        const std::string_view fromCode = std::string_view(laidOut_).substr(p);
+        if (fromCode.empty() || !IsDigit(fromCode[0]) || LineNumberValue(fromCode) == 0) {
+          return Write(IsCommentLine(unindented) ? unindented : std::string_view(laidOut_));
         }
       }
-      return Write(IsCommentLine(unindented) ? unindented : std::string_view(laidOut_));
+      // The code begins with a line number.
+      parts = nullptr;
+      if (statement.data() != statement_.data()) statement_.assign(statement);
+      switch (WriteLineNumbers()) {
+        case NumbersEnd::Break:
+          return false;
+        case NumbersEnd::Done:
+          return true;
+        case NumbersEnd::RestLeft:
+          statement = statement_;  // what follows the numbers
+          continue;
+      }
     }
   }
 
@@ -151,7 +161,7 @@ class Loop {
 
   enum class NumbersEnd { Break, Done, RestLeft };
 
-  // statement_ was laid out into laidOut_ and its code begins with a line
+  // statement_ was laid out (the level moved) and its code begins with a line
   // number. Writes that number and every one that the rest begins with in
   // turn, each time as if the rest had been laid out again. A rest that
   // begins with digits is laid out as a plain statement or a label with the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "driver/line_reader.h"
@@ -18,6 +19,16 @@ class LineSink {
   virtual ~LineSink() = default;
   /// Writes one output line, `text` without its line end.
   virtual void WriteLine(std::string_view text) = 0;
+  /// Writes the line of `before` spaces, `code`, `after` spaces and
+  /// `comment`, as a laid-out statement is made; a sink that can build it
+  /// where it keeps it saves a copy.
+  virtual void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) {
+    Text line(before, ' ');
+    line.append(code);
+    line.append(after, ' ');
+    line.append(comment);
+    WriteLine(line);
+  }
   /// Hears of each source line, without its line end, before the lines made
   /// from it are written; a sink that does not care ignores it.
   virtual void SourceLine(std::string_view /*line*/) {}

@@ -1,9 +1,15 @@
 #include "format/words.h"
 
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "format/lexing.h"
 #include "text/byte_set.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavlo {
 namespace {
@@ -80,7 +86,7 @@ ByteSet OnePassEvents(std::string_view delimiters) { return ByteSet(std::string(
 // The line loop cuts every line at colons; that set is made once.
 // Made on first use rather than at start-up, so that code run while other
 // files are still being initialised (a test's constants) finds it ready.
-const ByteSet& ColonEvents() {
+const ByteSet& ColonByteEvents() {
   static const ByteSet events = OnePassEvents(":");
   return events;
 }
@@ -165,6 +171,143 @@ void SplitInOnePass(std::string_view line, std::string_view delimiters, const By
   if (table.empty()) table.emplace_back();
 }
 
+#if defined(__SSE2__)
+
+// The positions, in order, of the bytes at which cutting a line at its
+// colons can decide something: a quote, an apostrophe, a colon, the N that
+// ends THEN and the M that ends REM (in any case). Both words are found
+// whole, 16 bytes at a time, each byte compared with the three before it,
+// so the common letters cost nothing.
+class ColonEvents {
+ public:
+  explicit ColonEvents(std::string_view line) : n_(line.size()) {
+    if (n_ < kShort) {
+      // A short line is looked at in a copy padded with NULs, which match
+      // nothing, so that no load reaches outside it.
+      std::memcpy(padded_ + 16, line.data(), n_);
+      p_ = padded_ + 16;
+    } else {
+      p_ = line.data();
+    }
+    mask_ = First();
+  }
+
+  // The next position from `from` on, or the line's length.
+  std::size_t Next(std::size_t from) {
+    if (from >= n_) return n_;
+    if (from >= base_ + 16) {
+      base_ = from & ~std::size_t{15};
+      mask_ = At(base_);
+    }
+    unsigned mask = mask_ & (~0u << (from - base_));
+    while (mask == 0) {
+      base_ += 16;
+      if (base_ >= n_) {
+        mask_ = 0;
+        return n_;
+      }
+      mask = mask_ = At(base_);
+    }
+    return base_ + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+
+ private:
+  static constexpr std::size_t kShort = 32;
+
+  static __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+  // x0 holds 16 bytes, xk the same bytes k places earlier in the line.
+  static unsigned Events(__m128i x0, __m128i x1, __m128i x2, __m128i x3) {
+    const __m128i fold = _mm_set1_epi8(static_cast<char>(0xDF));  // a letter's upper case; no other byte becomes one
+    auto is = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+    const __m128i f0 = _mm_and_si128(x0, fold), f1 = _mm_and_si128(x1, fold), f2 = _mm_and_si128(x2, fold),
+                  f3 = _mm_and_si128(x3, fold);
+    const __m128i then = _mm_and_si128(_mm_and_si128(is(f0, 'N'), is(f1, 'E')), _mm_and_si128(is(f2, 'H'), is(f3, 'T')));
+    const __m128i rem = _mm_and_si128(_mm_and_si128(is(f0, 'M'), is(f1, 'E')), is(f2, 'R'));
+    const __m128i marks = _mm_or_si128(_mm_or_si128(is(x0, '"'), is(x0, '\'')), is(x0, ':'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(marks, _mm_or_si128(then, rem))));
+  }
+
+  // The first 16 bytes: nothing comes before the line.
+  unsigned First() const {
+    const __m128i x0 = Load(p_);
+    return Events(x0, _mm_slli_si128(x0, 1), _mm_slli_si128(x0, 2), _mm_slli_si128(x0, 3)) & Below(n_);
+  }
+
+  // The 16 bytes from `base` on (base >= 16), less those past the end.
+  unsigned At(std::size_t base) const {
+    if (base + 16 <= n_ || n_ < kShort) {
+      const char* q = p_ + base;
+      return Events(Load(q), Load(q - 1), Load(q - 2), Load(q - 3)) & Below(n_ - base);
+    }
+    // The last 16 bytes of the line, less those before `base`.
+    const char* q = p_ + n_ - 16;
+    return Events(Load(q), Load(q - 1), Load(q - 2), Load(q - 3)) >> (base - (n_ - 16));
+  }
+
+  static unsigned Below(std::size_t count) { return count >= 16 ? 0xFFFFu : (1u << count) - 1; }
+
+  std::size_t n_;
+  const char* p_;
+  std::size_t base_ = 0;
+  unsigned mask_ = 0;
+  alignas(16) char padded_[16 + kShort + 16] = {};
+};
+
+// Cuts `line` at its colons and splits each statement into code and comment,
+// as SplitInOnePass does, visiting only the positions ColonEvents gives.
+void SplitAtColons(std::string_view line, std::vector<StatementParts>& table) {
+  const std::size_t n = line.size();
+  ColonEvents events(line);
+  std::size_t start = 0;
+  while (start < n && line[start] == ':') ++start;
+  while (start < n) {
+    const std::size_t lead = SkipBlanks(line, start) - start;
+    if (start + lead < n && line[start + lead] == '$') {
+      Add(line, start, n, lead, std::string_view::npos, table);  // a metacommand takes the rest
+      break;
+    }
+    bool inString = false;
+    bool afterThen = false;  // no colon ends the statement any more
+    std::size_t stop = events.Next(start);
+    for (; stop < n; stop = events.Next(stop + 1)) {
+      const char c = line[stop];
+      if (c == 'N' || c == 'n') {
+        afterThen = true;  // THEN counts even inside a string
+        continue;
+      }
+      if (inString) {
+        if (c == '"') inString = false;
+        continue;
+      }
+      if (c == '"') {
+        inString = true;
+        continue;
+      }
+      if (c == 'M' || c == 'm') {
+        if (stop >= start + 2 && IsRemAt(line, stop - 2)) break;
+        continue;
+      }
+      if (c == '\'' || !afterThen) break;
+    }
+    if (stop == n) {
+      Add(line, start, n, lead, std::string_view::npos, table);
+      break;
+    }
+    const char c = line[stop];
+    if (c == '\'' || c == 'M' || c == 'm') {
+      Add(line, start, n, lead, c == '\'' ? stop : stop - 2, table);
+      break;
+    }
+    Add(line, start, stop, lead, std::string_view::npos, table);
+    start = stop;
+    while (start < n && line[start] == ':') ++start;
+  }
+  if (table.empty()) table.emplace_back();
+}
+
+#endif
+
 }  // namespace
 
 std::string_view NextWord(std::string_view& text, std::string_view delimiters, WordRules rules) {
@@ -214,7 +357,13 @@ template <typename Entry>
 bool SplitFast(std::string_view line, std::string_view delimiters, std::vector<Entry>& table) {
   table.clear();
   if (delimiters == ":") {
-    SplitInOnePass(line, delimiters, ColonEvents(), table);
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Entry, StatementParts>) {
+      SplitAtColons(line, table);
+      return true;
+    }
+#endif
+    SplitInOnePass(line, delimiters, ColonByteEvents(), table);
     return true;
   }
   if (ReadInOnePass(delimiters)) {

@@ -1,0 +1,269 @@
+#include "driver/write_behind.h"
+
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "text/text.h"
+
+namespace tavlo {
+namespace {
+
+// Room in a stretch beyond the block that hands it over: whatever a single
+// call records (a line is at most kMaxText bytes, and its line end) fits
+// behind a stretch just short of full.
+std::size_t RoomFor(std::size_t block) { return block + kMaxText + 64; }
+
+// A stretch is handed over before it holds more than this many entries, so
+// that a module of lines that make no output still goes in bounded steps.
+std::size_t MaxEntries(std::size_t block) { return block / 4 + 1; }
+
+// Empties a string, keeping its room, however the scope is left.
+struct ClearOnExit {
+  std::string& text;
+  ~ClearOnExit() { text.clear(); }
+};
+
+}  // namespace
+
+char* WriteBehind::Bytes::Reserve(std::size_t size) {
+  if (size > capacity - used) {
+    // More than any line the loop writes; made room for all the same.
+    std::unique_ptr<char[]> larger(new char[used + size]);
+    std::memcpy(larger.get(), data.get(), used);
+    data.swap(larger);
+    capacity = used + size;
+  }
+  return data.get() + used;
+}
+
+WriteBehind::Writer::Writer(Console& screenConsole, OpenFiles& openFiles, Speaker& alarm, std::size_t block)
+    : console(screenConsole),
+      files(openFiles),
+      speaker(alarm),
+      workBlock(block),
+      terminal(screenConsole.StdoutIsTerminal()) {}
+
+WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, const LineReader& reader,
+                         std::size_t workBlock)
+    : reader_(reader),
+      workBlock_(workBlock == 0 ? 1 : workBlock),
+      sink_(*this),
+      speaker_(*this),
+      writer_(std::make_unique<Writer>(console, files, speaker, workBlock_)) {
+  for (auto& stretch : stretches_) stretch = std::make_unique<Stretch>(RoomFor(workBlock_), RoomFor(workBlock_));
+  try {
+    thread_ = std::make_unique<WorkerThread>([this] { Work(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the loop's own thread carries each stretch out.
+  }
+}
+
+WriteBehind::~WriteBehind() {
+  Stop();
+  try {
+    PutOut();
+  } catch (...) {
+    // Out of memory while a run-time error unwinds: its report follows and
+    // the module is not replaced.
+  }
+}
+
+void WriteBehind::RecordingSpeaker::Queue(int hertz, int ticks) { owner_.RecordTone(Kind::Tone, hertz, ticks); }
+
+void WriteBehind::RecordingSpeaker::Silence() { owner_.RecordTone(Kind::Silence, 0, 0); }
+
+void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::size_t after,
+                             std::string_view comment) {
+  const bool lf = reader_.lineEnds() == LineEnds::Lf;
+  const std::size_t lineEndSize = lf ? 1 : 2;
+  const std::size_t size = before + code.size() + after + comment.size();
+  Stretch* stretch = stretches_[filling_].get();
+  if (size + lineEndSize > stretch->out.capacity - stretch->out.used) {
+    HandOver();
+    stretch = stretches_[filling_].get();
+  }
+  char* p = stretch->out.Reserve(size + lineEndSize);
+  std::memset(p, ' ', before);
+  p += before;
+  if (!code.empty()) std::memcpy(p, code.data(), code.size());
+  p += code.size();
+  std::memset(p, ' ', after);
+  p += after;
+  if (!comment.empty()) std::memcpy(p, comment.data(), comment.size());
+  p += comment.size();
+  if (lf) {
+    *p = '\n';
+  } else {
+    p[0] = '\r';
+    p[1] = '\n';
+  }
+  stretch->lineEndSize = lineEndSize;
+  stretch->entries.push_back(
+      {Kind::Line, static_cast<std::uint32_t>(stretch->out.used), static_cast<std::uint32_t>(size)});
+  stretch->out.used += size + lineEndSize;
+  if (stretch->out.used >= workBlock_ || stretch->entries.size() >= MaxEntries(workBlock_)) HandOver();
+}
+
+void WriteBehind::RecordSource(std::string_view line) {
+  Stretch* stretch = stretches_[filling_].get();
+  if (line.size() > stretch->source.capacity - stretch->source.used ||
+      stretch->entries.size() >= MaxEntries(workBlock_)) {
+    HandOver();
+    stretch = stretches_[filling_].get();
+  }
+  char* p = stretch->source.Reserve(line.size());
+  if (!line.empty()) std::memcpy(p, line.data(), line.size());
+  stretch->entries.push_back({Kind::SourceLine, static_cast<std::uint32_t>(stretch->source.used),
+                              static_cast<std::uint32_t>(line.size())});
+  stretch->source.used += line.size();
+}
+
+void WriteBehind::RecordTone(Kind kind, int hertz, int ticks) {
+  Stretch& stretch = *stretches_[filling_];
+  stretch.entries.push_back({kind, static_cast<std::uint32_t>(hertz), static_cast<std::uint32_t>(ticks)});
+  if (stretch.entries.size() >= MaxEntries(workBlock_)) HandOver();
+}
+
+void WriteBehind::Replay(Stretch& stretch) {
+  Writer& w = *writer_;
+  const char* out = stretch.out.data.get();
+  const char* source = stretch.source.data.get();
+  const std::size_t lineEndSize = stretch.lineEndSize;
+  // With LF line ends the screen shows the work file's very bytes, so they
+  // go to the screen from the stretch, up to each block written and at the
+  // stretch's end; otherwise each line is copied with a LF of its own.
+  const bool screenFromStretch = !w.terminal && lineEndSize == 1;
+  std::size_t shown = 0;    // the first byte of `out` not yet on the screen
+  std::size_t pending = 0;  // the first byte of `out` not yet written or carried
+  for (const Entry& entry : stretch.entries) {
+    switch (entry.kind) {
+      case Kind::SourceLine:
+        w.guard.SourceLine(std::string_view(source + entry.first, entry.second));
+        break;
+      case Kind::Line: {
+        const std::string_view line(out + entry.first, entry.second);
+        if (w.terminal) {
+          w.console.Write(line);
+          w.console.Write("\n");
+        } else if (!screenFromStretch) {
+          w.screen.append(line);
+          w.screen.push_back('\n');
+          if (w.screen.size() >= kScreenBlock) {
+            const ClearOnExit clear{w.screen};
+            w.console.Write(w.screen);
+          }
+        }
+        const std::size_t end = entry.first + entry.second + lineEndSize;
+        w.blockUsed += entry.second + lineEndSize;
+        if (w.blockUsed >= w.workBlock) {
+          if (screenFromStretch) {
+            w.console.Write(std::string_view(out + shown, end - shown));
+            shown = end;
+          }
+          const std::string_view block(out + pending, end - pending);
+          pending = end;
+          w.blockUsed = 0;
+          // A block that fails to go out is dropped, as FlushWork drops it.
+          if (w.carry.empty()) {
+            w.files.work->Write(block);
+          } else {
+            w.carry.append(block);
+            const ClearOnExit clear{w.carry};
+            w.files.work->Write(w.carry);
+          }
+        }
+        w.guard.WriteLine(line);
+        break;
+      }
+      case Kind::Tone:
+        w.speaker.Queue(static_cast<int>(entry.first), static_cast<int>(entry.second));
+        break;
+      case Kind::Silence:
+        w.speaker.Silence();
+        break;
+    }
+  }
+  if (screenFromStretch && shown < stretch.out.used) {
+    w.console.Write(std::string_view(out + shown, stretch.out.used - shown));
+  }
+  w.carry.append(out + pending, stretch.out.used - pending);
+}
+
+void WriteBehind::ReplaySafely(Stretch& stretch) noexcept {
+  try {
+    Replay(stretch);
+  } catch (...) {
+    error_ = std::current_exception();
+  }
+  stretch.Clear();
+}
+
+void WriteBehind::HandOver() {
+  Stretch& stretch = *stretches_[filling_];
+  if (!thread_) {
+    if (error_) std::rethrow_exception(error_);
+    ReplaySafely(stretch);
+    if (error_) std::rethrow_exception(error_);
+    return;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  carriedOut_.wait(lock, [this] { return !waiting_; });
+  if (error_) std::rethrow_exception(error_);
+  if (stretch.entries.empty()) return;
+  waiting_ = true;
+  filling_ = 1 - filling_;
+  lock.unlock();
+  handedOver_.notify_one();
+}
+
+void WriteBehind::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    handedOver_.wait(lock, [this] { return waiting_ || stopping_; });
+    if (!waiting_) return;  // stopping, and nothing left
+    Stretch& stretch = *stretches_[1 - filling_];
+    lock.unlock();
+    // error_ belongs to this thread until it says the stretch is done.
+    if (!error_) {
+      ReplaySafely(stretch);
+    } else {
+      stretch.Clear();
+    }
+    lock.lock();
+    waiting_ = false;
+    carriedOut_.notify_one();
+  }
+}
+
+void WriteBehind::Finish() {
+  HandOver();
+  Stop();
+  if (error_) std::rethrow_exception(error_);
+  PutOut();
+}
+
+void WriteBehind::Stop() noexcept {
+  if (!thread_) return;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    carriedOut_.wait(lock, [this] { return !waiting_; });
+    stopping_ = true;
+  }
+  handedOver_.notify_one();
+  thread_->Join();
+  thread_.reset();
+}
+
+void WriteBehind::PutOut() {
+  Writer& w = *writer_;
+  if (!w.screen.empty()) {
+    const ClearOnExit clear{w.screen};
+    w.console.Write(w.screen);
+  }
+  w.files.workBuffer.append(w.carry);
+  w.carry.clear();
+  w.blockUsed = 0;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/in_place.h"
+#include "driver/line_loop.h"
+#include "driver/line_reader.h"
+#include "driver/output_guard.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/speaker.h"
+#include "platform/worker_thread.h"
+
+namespace tavlo {
+
+/// The in-place run's output: each line the loop writes goes to the screen
+/// and, with the module's line end, to the work file, and the output guard
+/// checks it against its source line. That is done on a second thread, so
+/// that formatting the next lines overlaps with checking and writing the
+/// last ones.
+///
+/// The loop talks to sink() and speaker(). What they hear is recorded in a
+/// stretch: the lines with their line ends, laid end to end as the work file
+/// takes them, the source lines, and the tones. A stretch is handed over once
+/// it holds a work-file block (`workBlock` bytes); the writing thread checks
+/// its lines, shows them, writes the block straight from the stretch and
+/// plays the tones, in the order the loop gave them. The next stretch is
+/// handed over only once that is done, so the files, the screen and the
+/// speaker see what they would have seen from the loop itself, and an error
+/// ends the output at the same line.
+///
+/// An error on the writing thread stops it; the loop hears of it (it is
+/// thrown again) when it next hands a stretch over, and Finish throws it.
+/// Where no thread can be started, the loop's own thread carries out each
+/// stretch as it is handed over.
+class WriteBehind {
+ public:
+  static constexpr std::size_t kWorkBlock = 256 * 1024;
+  static constexpr std::size_t kScreenBlock = 64 * 1024;
+
+  /// The work file is files.work; its last, partial block is left in
+  /// files.workBuffer. `reader` tells the module's line ends.
+  WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, const LineReader& reader,
+              std::size_t workBlock = kWorkBlock);
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+  /// Stops the writing thread, dropping what was not handed over, and puts
+  /// out what waits, as Finish does; errors are not reported.
+  ~WriteBehind();
+
+  LineSink& sink() { return sink_; }
+  Speaker& speaker() { return speaker_; }
+
+  /// Hands over what is left, waits until all of it has been carried out
+  /// and stops the thread; throws the writing thread's error, if any. Then
+  /// writes out the screen's last lines and leaves the work file's in
+  /// files.workBuffer.
+  void Finish();
+
+  /// The guard's view of the lines carried out; read it after Finish.
+  OutputGuard& guard() { return writer_->guard; }
+
+ private:
+  enum class Kind : std::uint8_t { SourceLine, Line, Tone, Silence };
+  struct Entry {
+    Kind kind;
+    std::uint32_t first;   // offset of the bytes, or the tone's hertz
+    std::uint32_t second;  // number of bytes (no line end), or the tone's ticks
+  };
+  // Bytes filled in one after the other.
+  struct Bytes {
+    explicit Bytes(std::size_t room) : capacity(room), data(new char[room]) {}
+    char* Reserve(std::size_t size);  // room for `size` more bytes at data + used
+    std::size_t capacity;
+    std::unique_ptr<char[]> data;
+    std::size_t used = 0;
+  };
+  // Each on cache lines of its own: one thread fills one while the other
+  // carries out the other.
+  struct alignas(128) Stretch {
+    Stretch(std::size_t outRoom, std::size_t sourceRoom) : out(outRoom), source(sourceRoom) {}
+    Bytes out;     // the lines with their line ends
+    Bytes source;  // the source lines
+    std::vector<Entry> entries;
+    std::size_t lineEndSize = 2;
+    void Clear() {
+      out.used = 0;
+      source.used = 0;
+      entries.clear();
+    }
+  };
+
+  // Does nothing: the guard hands its lines on to it.
+  class NoSink : public LineSink {
+   public:
+    void WriteLine(std::string_view) override {}
+  };
+
+  // What the writing thread writes to, on cache lines of its own.
+  struct alignas(128) Writer {
+    Writer(Console& screenConsole, OpenFiles& openFiles, Speaker& alarm, std::size_t block);
+    Console& console;
+    OpenFiles& files;
+    Speaker& speaker;
+    std::size_t workBlock;
+    bool terminal;
+    NoSink none;
+    OutputGuard guard{none};
+    std::string screen;    // lines for the screen, when they differ from the work file's
+    std::string carry;     // work-file bytes of the current block from earlier stretches
+    std::size_t blockUsed = 0;  // bytes in the current block
+  };
+
+  class RecordingSink : public LineSink {
+   public:
+    explicit RecordingSink(WriteBehind& owner) : owner_(owner) {}
+    void WriteLine(std::string_view text) override { owner_.RecordLine(0, text, 0, {}); }
+    void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
+                      std::string_view comment) override {
+      owner_.RecordLine(before, code, after, comment);
+    }
+    void SourceLine(std::string_view line) override { owner_.RecordSource(line); }
+
+   private:
+    WriteBehind& owner_;
+  };
+
+  class RecordingSpeaker : public Speaker {
+   public:
+    explicit RecordingSpeaker(WriteBehind& owner) : owner_(owner) {}
+    void Queue(int hertz, int ticks) override;
+    void Silence() override;
+
+   private:
+    WriteBehind& owner_;
+  };
+
+  void RecordLine(std::size_t before, std::string_view code, std::size_t after, std::string_view comment);
+  void RecordSource(std::string_view line);
+  void RecordTone(Kind kind, int hertz, int ticks);
+  void HandOver();
+  void Replay(Stretch& stretch);
+  void ReplaySafely(Stretch& stretch) noexcept;
+  void Work();
+  void Stop() noexcept;
+  void PutOut();
+
+  const LineReader& reader_;
+  std::size_t workBlock_;
+  RecordingSink sink_;
+  RecordingSpeaker speaker_;
+  std::unique_ptr<Writer> writer_;
+  std::unique_ptr<Stretch> stretches_[2];
+  int filling_ = 0;  // the stretch the loop records into
+
+  std::mutex mutex_;
+  std::condition_variable handedOver_;  // a stretch waits, or the end
+  std::condition_variable carriedOut_;  // the stretch handed over is done
+  bool waiting_ = false;                // stretches_[1 - filling_] is the writer's
+  bool stopping_ = false;
+  std::exception_ptr error_;
+  std::unique_ptr<WorkerThread> thread_;  // null: no thread, stretches carried out inline
+};
+
+}  // namespace tavlo

@@ -1,0 +1,34 @@
+#include "platform/worker_thread.h"
+
+#include <csignal>
+#include <utility>
+
+#include <pthread.h>
+
+namespace tavlo {
+
+WorkerThread::WorkerThread(std::function<void()> work) {
+  // The new thread inherits the signal mask of the thread that starts it:
+  // blocking SIGINT here for the moment of the start means there is no
+  // instant at which the new thread could take it.
+  sigset_t breakOnly;
+  sigemptyset(&breakOnly);
+  sigaddset(&breakOnly, SIGINT);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &breakOnly, &previous);
+  try {
+    thread_ = std::thread(std::move(work));
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+WorkerThread::~WorkerThread() { Join(); }
+
+void WorkerThread::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace tavlo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace tavlo {
+
+/// Runs a piece of work on a thread of its own that never takes the break
+/// signal (SIGINT), so that a break always reaches the thread that polls
+/// for it and can cut short a read it is blocked in.
+class WorkerThread {
+ public:
+  explicit WorkerThread(std::function<void()> work);
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+  /// Waits for the work to end, if Join has not.
+  ~WorkerThread();
+
+  /// Waits for the work to end.
+  void Join();
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace tavlo
