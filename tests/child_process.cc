@@ -114,9 +114,14 @@ long Child::StopAtSystemCall(long n) {
     }
     if (!started || info.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
     const long call = static_cast<long>(info.entry.nr);
-    // The run's two threads wait for each other with futex calls, as many
-    // as the timing makes; the other calls come in the same order each run.
-    if (call == SYS_futex) continue;
+    // The run's threads wait for each other with futex calls, as many as
+    // the timing makes, and whether the memory allocator takes its memory
+    // by brk or by mmap depends on what the other threads freed before.
+    // The other calls come in the same order each run.
+    if (call == SYS_futex || call == SYS_brk || call == SYS_mmap || call == SYS_munmap || call == SYS_mprotect ||
+        call == SYS_madvise) {
+      continue;
+    }
     if (static_cast<long>(calls_.size()) == n) return call;
     calls_.push_back(call);
   }

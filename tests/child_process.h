@@ -42,8 +42,9 @@ class Child {
   /// Sends `signal` to the run.
   void Signal(int signal) const;
   /// Traced runs: lets the run's main thread go on to the entry of its system
-  /// call number `n` (from 0, counted from the start of the program, futex
-  /// calls not counted) and holds it there, before the call is made. Returns the call's number (SYS_read...), or -1
+  /// call number `n` (from 0, counted from the start of the program; futex
+  /// calls and the allocator's brk, mmap, munmap, mprotect and madvise are
+  /// not counted) and holds it there, before the call is made. Returns the call's number (SYS_read...), or -1
   /// when the run ended first; `calls` then holds every call it made.
   long StopAtSystemCall(long n);
   /// Traced runs: lets a held run go on untraced; a signal sent while it was

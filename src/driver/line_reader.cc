@@ -1,6 +1,10 @@
 #include "driver/line_reader.h"
 
 #include "text/byte_set.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "text/runtime_error.h"
 
 namespace tavlo {
@@ -15,6 +19,33 @@ constexpr char kCtrlZ = 26;
 const ByteSet& SpecialBytes() {
   static const ByteSet special(std::string_view("\0\n\r\x1a", 4));
   return special;
+}
+
+// The first position from `from` on, below `end`, whose byte the reading
+// rules treat specially, or `end`.
+std::size_t FindSpecial(const char* bytes, std::size_t from, std::size_t end) {
+#if defined(__SSE2__)
+  const __m128i nul = _mm_setzero_si128(), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
+                ctrlZ = _mm_set1_epi8(kCtrlZ);
+  auto special = [&](const char* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, lf)),
+        _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, ctrlZ)))));
+  };
+  std::size_t i = from;
+  for (; i + 16 <= end; i += 16) {
+    if (const unsigned mask = special(bytes + i); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  if (i < end && end >= 16) {
+    // The last 16 bytes, less those already looked at.
+    const unsigned mask = special(bytes + end - 16) >> (16 - (end - i));
+    return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : end;
+  }
+  return SpecialBytes().Find(std::string_view(bytes, end), i);
+#else
+  return SpecialBytes().Find(std::string_view(bytes, end), from);
+#endif
 }
 
 }  // namespace
@@ -60,7 +91,7 @@ ReadStatus LineReader::ReadLine(std::string_view& line) {
     // the buffer together with the byte after them, so that telling whether
     // the module ends here reads nothing into the buffer. It is handed out
     // as a view into the buffer, uncopied.
-    const std::size_t run = SpecialBytes().Find(std::string_view(buffer_.get(), end_), pos_);
+    const std::size_t run = FindSpecial(buffer_.get(), pos_, end_);
     std::size_t next = run + 1;
     if (run < end_ && lineEnds_ == LineEnds::CrLf && buffer_[run] == '\r' && next < end_ && buffer_[next] == '\n') {
       ++next;
@@ -85,7 +116,7 @@ ReadStatus LineReader::ReadLine(std::string_view& line) {
       break;
     }
     // Copy the run of ordinary bytes in one go.
-    const std::size_t run = SpecialBytes().Find(std::string_view(buffer_.get(), end_), pos_);
+    const std::size_t run = FindSpecial(buffer_.get(), pos_, end_);
     if (run > pos_) {
       line_.append(buffer_.get() + pos_, run - pos_);
       if (line_.size() > kMaxText + 1) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::LineTooLong);

@@ -41,7 +41,7 @@ class LineReader {
   ReadStatus ReadLine(std::string_view& line);
 
   /// The module's line ends as far as they are known (CR LF until a LF decides).
-  LineEnds lineEnds() const { return lineEnds_; }
+  const LineEnds& lineEnds() const { return lineEnds_; }
 
  private:
   bool Ensure();  // a byte is buffered, or the physical end was met; false on a break

@@ -12,11 +12,29 @@ namespace {
 // Room in a stretch beyond the block that hands it over: whatever a single
 // call records (a line is at most kMaxText bytes, and its line end) fits
 // behind a stretch just short of full.
-std::size_t RoomFor(std::size_t block) { return block + kMaxText + 64; }
+std::size_t RoomFor(std::size_t block) { return block + kMaxText + 128; }
+
+// The room kept free behind a line: its line end, and the spaces written
+// 16 at a time past the count asked for.
+constexpr std::size_t kSlack = 32;
+
+// Writes `count` spaces at `p`, and perhaps a few more behind them, which
+// the bytes that follow overwrite; there is room for them.
+inline void PutSpaces(char* p, std::size_t count) {
+  if (count <= 16) {
+    std::memcpy(p, "                ", 16);
+  } else {
+    std::memset(p, ' ', count);
+  }
+}
 
 // A stretch is handed over before it holds more than this many entries, so
 // that a module of lines that make no output still goes in bounded steps.
 std::size_t MaxEntries(std::size_t block) { return block / 4 + 1; }
+
+inline void Copy(char* p, std::string_view bytes) {
+  if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+}
 
 // Empties a string, keeping its room, however the scope is left.
 struct ClearOnExit {
@@ -26,7 +44,7 @@ struct ClearOnExit {
 
 }  // namespace
 
-char* WriteBehind::Bytes::Reserve(std::size_t size) {
+void WriteBehind::Bytes::Reserve(std::size_t size) {
   if (size > capacity - used) {
     // More than any line the loop writes; made room for all the same.
     std::unique_ptr<char[]> larger(new char[used + size]);
@@ -34,7 +52,6 @@ char* WriteBehind::Bytes::Reserve(std::size_t size) {
     data.swap(larger);
     capacity = used + size;
   }
-  return data.get() + used;
 }
 
 WriteBehind::Writer::Writer(Console& screenConsole, OpenFiles& openFiles, Speaker& alarm, std::size_t block)
@@ -44,9 +61,9 @@ WriteBehind::Writer::Writer(Console& screenConsole, OpenFiles& openFiles, Speake
       workBlock(block),
       terminal(screenConsole.StdoutIsTerminal()) {}
 
-WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, const LineReader& reader,
+WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, const LineEnds& lineEnds,
                          std::size_t workBlock)
-    : reader_(reader),
+    : lineEnds_(lineEnds),
       workBlock_(workBlock == 0 ? 1 : workBlock),
       sink_(*this),
       speaker_(*this),
@@ -75,29 +92,26 @@ void WriteBehind::RecordingSpeaker::Silence() { owner_.RecordTone(Kind::Silence,
 
 void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::size_t after,
                              std::string_view comment) {
-  const bool lf = reader_.lineEnds() == LineEnds::Lf;
+  const bool lf = lineEnds_ == LineEnds::Lf;
   const std::size_t lineEndSize = lf ? 1 : 2;
   const std::size_t size = before + code.size() + after + comment.size();
   Stretch* stretch = stretches_[filling_].get();
-  if (size + lineEndSize > stretch->out.capacity - stretch->out.used) {
+  if (size + kSlack > stretch->out.capacity - stretch->out.used) [[unlikely]] {
     HandOver();
     stretch = stretches_[filling_].get();
+    stretch->out.Reserve(size + kSlack);
   }
-  char* p = stretch->out.Reserve(size + lineEndSize);
-  std::memset(p, ' ', before);
+  char* p = stretch->out.data.get() + stretch->out.used;
+  PutSpaces(p, before);
   p += before;
-  if (!code.empty()) std::memcpy(p, code.data(), code.size());
+  Copy(p, code);
   p += code.size();
-  std::memset(p, ' ', after);
+  PutSpaces(p, after);
   p += after;
-  if (!comment.empty()) std::memcpy(p, comment.data(), comment.size());
+  Copy(p, comment);
   p += comment.size();
-  if (lf) {
-    *p = '\n';
-  } else {
-    p[0] = '\r';
-    p[1] = '\n';
-  }
+  p[0] = lf ? '\n' : '\r';
+  p[1] = '\n';  // beyond the line end of a LF line: room to spare, overwritten by the next line
   stretch->lineEndSize = lineEndSize;
   stretch->entries.push_back(
       {Kind::Line, static_cast<std::uint32_t>(stretch->out.used), static_cast<std::uint32_t>(size)});
@@ -108,12 +122,12 @@ void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::siz
 void WriteBehind::RecordSource(std::string_view line) {
   Stretch* stretch = stretches_[filling_].get();
   if (line.size() > stretch->source.capacity - stretch->source.used ||
-      stretch->entries.size() >= MaxEntries(workBlock_)) {
+      stretch->entries.size() >= MaxEntries(workBlock_)) [[unlikely]] {
     HandOver();
     stretch = stretches_[filling_].get();
+    stretch->source.Reserve(line.size());
   }
-  char* p = stretch->source.Reserve(line.size());
-  if (!line.empty()) std::memcpy(p, line.data(), line.size());
+  Copy(stretch->source.data.get() + stretch->source.used, line);
   stretch->entries.push_back({Kind::SourceLine, static_cast<std::uint32_t>(stretch->source.used),
                               static_cast<std::uint32_t>(line.size())});
   stretch->source.used += line.size();

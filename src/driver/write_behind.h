@@ -47,8 +47,9 @@ class WriteBehind {
   static constexpr std::size_t kScreenBlock = 64 * 1024;
 
   /// The work file is files.work; its last, partial block is left in
-  /// files.workBuffer. `reader` tells the module's line ends.
-  WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, const LineReader& reader,
+  /// files.workBuffer. `lineEnds` are the module's line ends, as the loop's
+  /// reader knows them when a line is written.
+  WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, const LineEnds& lineEnds,
               std::size_t workBlock = kWorkBlock);
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
@@ -78,7 +79,7 @@ class WriteBehind {
   // Bytes filled in one after the other.
   struct Bytes {
     explicit Bytes(std::size_t room) : capacity(room), data(new char[room]) {}
-    char* Reserve(std::size_t size);  // room for `size` more bytes at data + used
+    void Reserve(std::size_t size);  // room for `size` more bytes at data + used
     std::size_t capacity;
     std::unique_ptr<char[]> data;
     std::size_t used = 0;
@@ -153,7 +154,7 @@ class WriteBehind {
   void Stop() noexcept;
   void PutOut();
 
-  const LineReader& reader_;
+  const LineEnds& lineEnds_;
   std::size_t workBlock_;
   RecordingSink sink_;
   RecordingSpeaker speaker_;
@@ -161,7 +162,7 @@ class WriteBehind {
   std::unique_ptr<Stretch> stretches_[2];
   int filling_ = 0;  // the stretch the loop records into
 
-  std::mutex mutex_;
+  alignas(128) std::mutex mutex_;
   std::condition_variable handedOver_;  // a stretch waits, or the end
   std::condition_variable carriedOut_;  // the stretch handed over is done
   bool waiting_ = false;                // stretches_[1 - filling_] is the writer's

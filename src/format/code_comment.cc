@@ -53,12 +53,6 @@ CodeAndComment SplitCode(std::string_view statement) {
   return parts;
 }
 
-std::string_view FirstWordOf(std::string_view code) {
-  std::size_t end = 0;
-  while (end < code.size() && code[end] != ' ') ++end;
-  return code.substr(0, end);
-}
-
 void SplitCodeComment(Text& statement, Text& comment, Text& firstWord) {
   CodeAndComment parts = SplitCode(statement);
   Text newWord = upper(FirstWordOf(parts.code));

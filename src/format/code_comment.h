@@ -20,7 +20,7 @@ struct CodeAndComment {
 CodeAndComment SplitCode(std::string_view statement);
 
 /// The code's first word: up to its first space (a TAB does not end it).
-std::string_view FirstWordOf(std::string_view code);
+inline std::string_view FirstWordOf(std::string_view code) { return code.substr(0, code.find(' ')); }
 
 /// Cuts `statement` into its trimmed code and comment and takes the code's
 /// upper-cased first word; all three change in place:

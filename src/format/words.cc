@@ -184,7 +184,8 @@ class ColonEvents {
     if (n_ < kShort) {
       // A short line is looked at in a copy padded with NULs, which match
       // nothing, so that no load reaches outside it.
-      std::memcpy(padded_ + 16, line.data(), n_);
+      std::memset(padded_, 0, sizeof padded_);
+      if (n_ != 0) std::memcpy(padded_ + 16, line.data(), n_);
       p_ = padded_ + 16;
     } else {
       p_ = line.data();
@@ -251,13 +252,36 @@ class ColonEvents {
   const char* p_;
   std::size_t base_ = 0;
   unsigned mask_ = 0;
-  alignas(16) char padded_[16 + kShort + 16] = {};
+  alignas(16) char padded_[16 + kShort + 16];
 };
+
+// Add for SplitAtColons, on a line that is known to hold every position.
+inline void AddStatement(const char* line, std::size_t start, std::size_t end, std::size_t lead,
+                         std::size_t comment, std::vector<StatementParts>& table) {
+  auto trimmedEnd = [line](std::size_t from, std::size_t to) {
+    while (to > from && IsBlank(line[to - 1])) --to;
+    return to;
+  };
+  StatementParts statement;
+  statement.text = std::string_view(line + start, end - start);
+  if (comment == std::string_view::npos) {
+    const std::size_t codeEnd = trimmedEnd(start + lead, end);
+    statement.parts.code = std::string_view(line + start + lead, codeEnd - start - lead);
+  } else {
+    const std::size_t codeEnd = trimmedEnd(start, comment);
+    if (codeEnd > start) statement.parts.code = std::string_view(line + start + lead, codeEnd - start - lead);
+    statement.parts.comment = std::string_view(line + comment, trimmedEnd(comment, end) - comment);
+  }
+  table.push_back(statement);
+}
 
 // Cuts `line` at its colons and splits each statement into code and comment,
 // as SplitInOnePass does, visiting only the positions ColonEvents gives.
 void SplitAtColons(std::string_view line, std::vector<StatementParts>& table) {
   const std::size_t n = line.size();
+  const char* bytes = line.data();
+  auto Add = [bytes](std::string_view, std::size_t start, std::size_t end, std::size_t lead, std::size_t comment,
+                     std::vector<StatementParts>& entries) { AddStatement(bytes, start, end, lead, comment, entries); };
   ColonEvents events(line);
   std::size_t start = 0;
   while (start < n && line[start] == ':') ++start;

@@ -5,11 +5,6 @@
 
 namespace tavlo {
 
-std::size_t LengthWithSpaces(std::size_t length, long count) {
-  if (count < 0) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::Spaces);
-  return LengthWith(length, static_cast<std::size_t>(count));
-}
-
 Text spaces(long count) {
   Text result;
   AppendSpaces(result, count);

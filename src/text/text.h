@@ -17,7 +17,7 @@ inline constexpr std::size_t kMaxText = 32767;
 /// Throws "Illegal function call" when a text of `length` bytes would be
 /// longer than kMaxText.
 inline void CheckTextLength(std::size_t length) {
-  if (length > kMaxText) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::TextLength);
+  if (length > kMaxText) [[unlikely]] throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::TextLength);
 }
 
 /// The length of a text of `length` bytes once `extra` more are added;
@@ -28,7 +28,10 @@ inline std::size_t LengthWith(std::size_t length, std::size_t extra) {
 }
 
 /// The same for `count` spaces; a negative count is "Illegal function call".
-std::size_t LengthWithSpaces(std::size_t length, long count);
+inline std::size_t LengthWithSpaces(std::size_t length, long count) {
+  if (count < 0) [[unlikely]] throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::Spaces);
+  return LengthWith(length, static_cast<std::size_t>(count));
+}
 
 /// Appends `tail` to `text`, keeping the length bound: "ab" + "c" is "abc";
 /// a result over kMaxText bytes is "Illegal function call".
