@@ -10,7 +10,7 @@
 namespace tavlo {
 namespace {
 
-constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCtrlZ = 26;
 
 // The bytes that the reading rules treat specially.

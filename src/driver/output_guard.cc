@@ -135,12 +135,23 @@ CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t 
 void OutputGuard::SourceLine(std::string_view line) {
   EndSourceLine();
   ++lineNumber_;
-  source_.assign(line);
+  if (copySource_) {
+    kept_.assign(line);
+    source_ = kept_;
+  } else {
+    source_ = line;
+  }
   pos_ = 0;
   trimmedEnd_ = source_.size();
   while (trimmedEnd_ > 0 && IsBlank(source_[trimmedEnd_ - 1])) --trimmedEnd_;
   atStatementStart_ = true;
   next_.SourceLine(line);
+}
+
+void OutputGuard::KeepSourceLine() {
+  if (source_.data() == kept_.data()) return;
+  kept_.assign(source_);
+  source_ = kept_;
 }
 
 void OutputGuard::SkipIgnored() {
@@ -162,7 +173,7 @@ void OutputGuard::SkipIgnored() {
 // of the line, and it can only be missing between two output lines.
 void OutputGuard::SkipDroppedMarker() {
   if (atStatementStart_ && trimmedEnd_ >= pos_ && trimmedEnd_ - pos_ == kNestingMarker.size() &&
-      std::string_view(source_).substr(pos_, kNestingMarker.size()) == kNestingMarker) {
+      source_.substr(pos_, kNestingMarker.size()) == kNestingMarker) {
     pos_ = source_.size();
   }
 }
@@ -170,7 +181,7 @@ void OutputGuard::SkipDroppedMarker() {
 bool OutputGuard::TakeLineNumber(std::string_view text) {
   std::size_t end = pos_;
   while (end < source_.size() && IsDigit(source_[end])) ++end;
-  if (end == pos_ || !IsNumberLineFor(std::string_view(source_).substr(pos_, end - pos_), text)) return false;
+  if (end == pos_ || !IsNumberLineFor(source_.substr(pos_, end - pos_), text)) return false;
   // What follows stays at a statement's start: it is laid out as a
   // statement of its own.
   pos_ = end;

@@ -19,10 +19,20 @@ namespace tavlo {
 /// decides what to do once the loop has ended. Linear in the size of a line.
 class OutputGuard : public LineSink {
  public:
-  explicit OutputGuard(LineSink& next) : next_(next) {}
+  /// Whether the guard keeps a copy of each source line, or the caller
+  /// keeps the bytes of the view it hands over until the next source line,
+  /// or until it calls KeepSourceLine.
+  enum class SourceBytes { Copied, KeptByCaller };
+
+  explicit OutputGuard(LineSink& next, SourceBytes sourceBytes = SourceBytes::Copied)
+      : next_(next), copySource_(sourceBytes == SourceBytes::Copied) {}
 
   void SourceLine(std::string_view line) override;
   void WriteLine(std::string_view text) override;
+
+  /// Takes a copy of the current source line, whose bytes the caller is
+  /// about to give up.
+  void KeepSourceLine();
 
   /// Ends the check after the last line; true when every line held its code.
   bool Finish();
@@ -39,7 +49,9 @@ class OutputGuard : public LineSink {
   void Fault() { faultLine_ = lineNumber_ == 0 ? 1 : lineNumber_; }
 
   LineSink& next_;
-  Text source_;                // the current source line
+  bool copySource_;
+  Text kept_;                   // the copy of the source line, when there is one
+  std::string_view source_;     // the current source line
   std::size_t pos_ = 0;        // its first byte not yet matched
   std::size_t trimmedEnd_ = 0;  // its end less trailing blanks
   bool atStatementStart_ = true;  // nothing but blanks since a colon, a line number or the line's start

@@ -202,6 +202,9 @@ void WriteBehind::Replay(Stretch& stretch) {
     w.console.Write(std::string_view(out + shown, stretch.out.used - shown));
   }
   w.carry.append(out + pending, stretch.out.used - pending);
+  // The stretch is about to be filled again; lines made from the current
+  // source line may still come in the next one.
+  w.guard.KeepSourceLine();
 }
 
 void WriteBehind::ReplaySafely(Stretch& stretch) noexcept {

@@ -114,7 +114,7 @@ class WriteBehind {
     std::size_t workBlock;
     bool terminal;
     NoSink none;
-    OutputGuard guard{none};
+    OutputGuard guard{none, OutputGuard::SourceBytes::KeptByCaller};
     std::string screen;    // lines for the screen, when they differ from the work file's
     std::string carry;     // work-file bytes of the current block from earlier stretches
     std::size_t blockUsed = 0;  // bytes in the current block

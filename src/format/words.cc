@@ -174,24 +174,12 @@ void SplitInOnePass(std::string_view line, std::string_view delimiters, const By
 #if defined(__SSE2__)
 
 // The positions, in order, of the bytes at which cutting a line at its
-// colons can decide something: a quote, an apostrophe, a colon, the N that
-// ends THEN and the M that ends REM (in any case). Both words are found
-// whole, 16 bytes at a time, each byte compared with the three before it,
-// so the common letters cost nothing.
+// colons can decide something: a quote, an apostrophe, a colon, and the N
+// and M (in any case) that may end THEN and REM, which the caller checks.
+// The line is looked at 16 bytes at a time, with no load outside it.
 class ColonEvents {
  public:
-  explicit ColonEvents(std::string_view line) : n_(line.size()) {
-    if (n_ < kShort) {
-      // A short line is looked at in a copy padded with NULs, which match
-      // nothing, so that no load reaches outside it.
-      std::memset(padded_, 0, sizeof padded_);
-      if (n_ != 0) std::memcpy(padded_ + 16, line.data(), n_);
-      p_ = padded_ + 16;
-    } else {
-      p_ = line.data();
-    }
-    mask_ = First();
-  }
+  explicit ColonEvents(std::string_view line) : p_(line.data()), n_(line.size()) { mask_ = At(0); }
 
   // The next position from `from` on, or the line's length.
   std::size_t Next(std::size_t from) {
@@ -213,46 +201,41 @@ class ColonEvents {
   }
 
  private:
-  static constexpr std::size_t kShort = 32;
+  static unsigned Events(__m128i x) {
+    auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    // A letter's upper case; no other byte becomes one.
+    const __m128i folded = _mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xDF)));
+    const __m128i marks = _mm_or_si128(_mm_or_si128(is(x, '"'), is(x, '\'')), is(x, ':'));
+    const __m128i letters = _mm_or_si128(is(folded, 'N'), is(folded, 'M'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(marks, letters)));
+  }
 
   static __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static __m128i Load8(const char* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 
-  // x0 holds 16 bytes, xk the same bytes k places earlier in the line.
-  static unsigned Events(__m128i x0, __m128i x1, __m128i x2, __m128i x3) {
-    const __m128i fold = _mm_set1_epi8(static_cast<char>(0xDF));  // a letter's upper case; no other byte becomes one
-    auto is = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
-    const __m128i f0 = _mm_and_si128(x0, fold), f1 = _mm_and_si128(x1, fold), f2 = _mm_and_si128(x2, fold),
-                  f3 = _mm_and_si128(x3, fold);
-    const __m128i then = _mm_and_si128(_mm_and_si128(is(f0, 'N'), is(f1, 'E')), _mm_and_si128(is(f2, 'H'), is(f3, 'T')));
-    const __m128i rem = _mm_and_si128(_mm_and_si128(is(f0, 'M'), is(f1, 'E')), is(f2, 'R'));
-    const __m128i marks = _mm_or_si128(_mm_or_si128(is(x0, '"'), is(x0, '\'')), is(x0, ':'));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(marks, _mm_or_si128(then, rem))));
-  }
-
-  // The first 16 bytes: nothing comes before the line.
-  unsigned First() const {
-    const __m128i x0 = Load(p_);
-    return Events(x0, _mm_slli_si128(x0, 1), _mm_slli_si128(x0, 2), _mm_slli_si128(x0, 3)) & Below(n_);
-  }
-
-  // The 16 bytes from `base` on (base >= 16), less those past the end.
+  // The events of the 16 bytes from `base` on, less those past the end.
   unsigned At(std::size_t base) const {
-    if (base + 16 <= n_ || n_ < kShort) {
-      const char* q = p_ + base;
-      return Events(Load(q), Load(q - 1), Load(q - 2), Load(q - 3)) & Below(n_ - base);
+    if (base + 16 <= n_) return Events(Load(p_ + base));
+    if (n_ >= 16) return Events(Load(p_ + n_ - 16)) >> (base - (n_ - 16));  // the last 16, less those before base
+    // A line shorter than 16 bytes (base is 0).
+    if (n_ >= 8) {
+      // Bytes 0 to 7 and the last eight, less the bits of their overlap.
+      const unsigned both = Events(_mm_unpacklo_epi64(Load8(p_), Load8(p_ + n_ - 8)));
+      return (both & 0xFFu) | ((both >> 8) << (n_ - 8));
     }
-    // The last 16 bytes of the line, less those before `base`.
-    const char* q = p_ + n_ - 16;
-    return Events(Load(q), Load(q - 1), Load(q - 2), Load(q - 3)) >> (base - (n_ - 16));
+    unsigned mask = 0;
+    for (std::size_t i = 0; i < n_; ++i) {
+      const char c = p_[i];
+      const char folded = static_cast<char>(c & 0xDF);
+      if (c == '"' || c == '\'' || c == ':' || folded == 'N' || folded == 'M') mask |= 1u << i;
+    }
+    return mask;
   }
 
-  static unsigned Below(std::size_t count) { return count >= 16 ? 0xFFFFu : (1u << count) - 1; }
-
-  std::size_t n_;
   const char* p_;
+  std::size_t n_;
   std::size_t base_ = 0;
   unsigned mask_ = 0;
-  alignas(16) char padded_[16 + kShort + 16];
 };
 
 // Add for SplitAtColons, on a line that is known to hold every position.
@@ -297,7 +280,7 @@ void SplitAtColons(std::string_view line, std::vector<StatementParts>& table) {
     for (; stop < n; stop = events.Next(stop + 1)) {
       const char c = line[stop];
       if (c == 'N' || c == 'n') {
-        afterThen = true;  // THEN counts even inside a string
+        if (EndsThenAt(line, stop)) afterThen = true;  // THEN counts even inside a string
         continue;
       }
       if (inString) {

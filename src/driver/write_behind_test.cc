@@ -1,0 +1,138 @@
+#include "driver/write_behind.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/format_module.h"
+#include "driver/line_reader.h"
+#include "fake_platform.h"
+#include "platform/in_memory.h"
+#include "text/runtime_error.h"
+
+namespace tavlo {
+namespace {
+
+// Nesting errors (for the alarm), line numbers, comments, labels, long and
+// empty lines, and statements of many lines' worth of output.
+std::string Module(std::string_view lineEnd) {
+  const std::vector<std::string> lines = {
+      "' Stock report",
+      "DEFINT A-Z",
+      "FOR i = 1 TO 10: IF a(i) > 0 THEN PRINT i: x = x + 1 ' count",
+      "NEXT i: NEXT j",
+      "10 20 30 PRINT \"done: ok\"",
+      "Again: WHILE x > 0: x = x - 1: WEND",
+      "",
+      "SELECT CASE k: CASE 1: PRINT \"one\" REM first: CASE ELSE: PRINT \"other\": END SELECT",
+      std::string(300, 'q') + " = 1: " + std::string(200, 'r') + " = 2 ' a long one",
+      "LOOP",
+      "DO: a = a + 1",
+  };
+  std::string module;
+  for (const std::string& line : lines) module += line + std::string(lineEnd);
+  return module;
+}
+
+// What the screen shows of a work file: its lines, each with a LF.
+std::string Screen(const std::string& work) {
+  std::string screen;
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    if (work[i] == '\r' && i + 1 < work.size() && work[i + 1] == '\n') continue;
+    screen += work[i];
+  }
+  return screen;
+}
+
+struct Outcome {
+  std::string work;
+  std::string screen;
+  std::vector<std::pair<int, int>> tones;
+  bool sound = false;
+};
+
+// Formats `module` through a WriteBehind of stretches of `block` bytes.
+Outcome FormatThrough(const std::string& module, std::size_t block, bool terminal) {
+  FakePlatform f;
+  f.console.stdoutTerminal = terminal;
+  OpenFiles files;
+  files.work = f.files.OpenWrite("P.@$@");
+  BytesInput input(module, 5);
+  LineReader reader(input, nullptr);
+  NoBreakTrap noBreak;
+  {
+    WriteBehind behind(f.console, files, f.speaker, reader.lineEnds(), block);
+    EXPECT_EQ(reader.Start(), ReadStatus::Ok);
+    EXPECT_EQ(FormatLines(reader, behind.sink(), FormatSettings{}, behind.speaker(), noBreak), LoopEnd::Finished);
+    behind.Finish();
+    Outcome outcome;
+    outcome.sound = behind.guard().Finish();
+    files.FlushWork();
+    files.work->Close();
+    outcome.work = f.files.files["P.@$@"];
+    outcome.screen = f.console.out;
+    outcome.tones = f.speaker.tones;
+    return outcome;
+  }
+}
+
+TEST(WriteBehindTest, WritesWhatTheLoopMakesWhateverTheStretchSize) {
+  for (const std::string_view lineEnd : {"\r\n", "\n"}) {
+    const std::string module = Module(lineEnd);
+    LoggingSpeaker expectedTones;
+    const std::string expected = FormatModuleText(module, FormatSettings{}, expectedTones);
+    ASSERT_FALSE(expectedTones.tones.empty());
+    for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{100},
+                                    std::size_t{4096}, WriteBehind::kWorkBlock}) {
+      for (const bool terminal : {false, true}) {
+        SCOPED_TRACE("block " + std::to_string(block) + (terminal ? ", terminal" : "") +
+                     (lineEnd.size() == 1 ? ", LF" : ", CR LF"));
+        const Outcome outcome = FormatThrough(module, block, terminal);
+        EXPECT_EQ(outcome.work, expected);
+        EXPECT_EQ(outcome.screen, Screen(expected));
+        EXPECT_EQ(outcome.tones, expectedTones.tones);
+        // Lines made from one source line often come in two stretches: the
+        // guard keeps its source line when a stretch is given back.
+        EXPECT_TRUE(outcome.sound);
+      }
+    }
+  }
+}
+
+TEST(WriteBehindTest, AWriteErrorEndsTheOutputAndReachesTheLoop) {
+  const std::string module = Module("\r\n");
+  const std::string expected = FormatModuleText(module, FormatSettings{});
+  for (const std::size_t limit : {std::size_t{0}, std::size_t{40}, std::size_t{300}, expected.size() / 2}) {
+    SCOPED_TRACE("disk full after " + std::to_string(limit));
+    FakePlatform f;
+    f.files.diskFullAfter = limit;
+    OpenFiles files;
+    files.work = f.files.OpenWrite("P.@$@");
+    BytesInput input(module);
+    LineReader reader(input, nullptr);
+    NoBreakTrap noBreak;
+    bool diskFull = false;
+    {
+      WriteBehind behind(f.console, files, f.speaker, reader.lineEnds(), 64);
+      try {
+        ASSERT_EQ(reader.Start(), ReadStatus::Ok);
+        FormatLines(reader, behind.sink(), FormatSettings{}, behind.speaker(), noBreak);
+        behind.Finish();
+      } catch (const RuntimeError& error) {
+        diskFull = error.kind() == ErrorKind::DiskFull;
+      }
+    }
+    EXPECT_TRUE(diskFull);
+    // The work file holds what fitted, in order; the screen shows at least
+    // the lines that reached it, and nothing that the loop did not make.
+    const std::string& work = f.files.files["P.@$@"];
+    EXPECT_EQ(work, expected.substr(0, limit));
+    EXPECT_EQ(Screen(expected).compare(0, f.console.out.size(), f.console.out), 0);
+    EXPECT_GE(f.console.out.size(), Screen(work).size());
+    EXPECT_LT(f.console.out.size(), Screen(expected).size());
+  }
+}
+
+}  // namespace
+}  // namespace tavlo
