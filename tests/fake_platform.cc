@@ -11,20 +11,27 @@ namespace {
 
 class MemoryInputFile : public InputFile {
  public:
-  MemoryInputFile(std::string bytes, const MemoryFileSystem& owner) : bytes_(std::move(bytes)), owner_(owner) {}
+  MemoryInputFile(std::string bytes, const MemoryFileSystem& owner, bool again = false)
+      : bytes_(std::move(bytes)), owner_(owner), again_(again) {}
 
   long Read(char* buffer, std::size_t size) override {
-    if (owner_.onRead && owner_.onRead()) return kInterrupted;
+    if (!again_ && owner_.onRead && owner_.onRead()) return kInterrupted;
     const std::size_t count = std::min({size, owner_.chunkSize, bytes_.size() - position_});
     std::copy_n(bytes_.data() + position_, count, buffer);
     position_ += count;
     return static_cast<long>(count);
   }
 
+  std::unique_ptr<InputFile> ReadAgain() const override {
+    if (!owner_.readAgain) return nullptr;
+    return std::make_unique<MemoryInputFile>(bytes_, owner_, true);
+  }
+
  private:
   std::string bytes_;
   std::size_t position_ = 0;
   const MemoryFileSystem& owner_;
+  bool again_;  // a second reader: not interrupted, and not counted by onRead
 };
 
 class MemoryOutputFile : public OutputFile {

@@ -92,6 +92,8 @@ class MemoryFileSystem : public FileSystem {
   /// Runs at each Read before any byte moves; when it returns true, that Read
   /// reports InputFile::kInterrupted instead.
   std::function<bool()> onRead;
+  /// Whether an open file can be read a second time (a file, not a pipe).
+  bool readAgain = true;
   std::string stdinText;
   /// Pairs of names that stand for one file, as links do.
   std::set<std::pair<std::string, std::string>> sameFiles;

@@ -66,7 +66,7 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   LoopEnd end = LoopEnd::Break;
   // The guard, the screen, the work file and the alarm are served by a
   // second thread while the loop formats on.
-  WriteBehind behind(platform.console, files, platform.speaker, reader.lineEnds());
+  WriteBehind behind(platform.console, files, platform.speaker, reader.lineEnds(), files.source->ReadAgain());
   if (reader.Start() == ReadStatus::Ok) {
     // The loop's own error comes after whatever the writing thread met in
     // the lines before it.

@@ -34,6 +34,17 @@ class OutputGuard : public LineSink {
   /// about to give up.
   void KeepSourceLine();
 
+  /// Checks that the current source line has been matched to its end,
+  /// before its bytes are given up; the next SourceLine does so otherwise.
+  void EndOfSourceLine() { EndSourceLine(); }
+
+  /// The next source line could not be had: a fault at its number.
+  void SourceLineLost() {
+    EndSourceLine();
+    ++lineNumber_;
+    if (faultLine_ == 0) Fault();
+  }
+
   /// Ends the check after the last line; true when every line held its code.
   bool Finish();
 

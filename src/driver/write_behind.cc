@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "text/runtime_error.h"
 #include "text/text.h"
 
 namespace tavlo {
@@ -54,20 +55,25 @@ void WriteBehind::Bytes::Reserve(std::size_t size) {
   }
 }
 
-WriteBehind::Writer::Writer(Console& screenConsole, OpenFiles& openFiles, Speaker& alarm, std::size_t block)
+WriteBehind::Writer::Writer(Console& screenConsole, OpenFiles& openFiles, Speaker& alarm, std::size_t block,
+                            std::unique_ptr<InputFile> sourceAgain)
     : console(screenConsole),
       files(openFiles),
       speaker(alarm),
       workBlock(block),
-      terminal(screenConsole.StdoutIsTerminal()) {}
+      terminal(screenConsole.StdoutIsTerminal()),
+      again(std::move(sourceAgain)) {
+  if (again) reader = std::make_unique<LineReader>(*again, nullptr);
+}
 
 WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, const LineEnds& lineEnds,
-                         std::size_t workBlock)
+                         std::unique_ptr<InputFile> sourceAgain, std::size_t workBlock)
     : lineEnds_(lineEnds),
       workBlock_(workBlock == 0 ? 1 : workBlock),
+      readsAgain_(sourceAgain != nullptr),
       sink_(*this),
       speaker_(*this),
-      writer_(std::make_unique<Writer>(console, files, speaker, workBlock_)) {
+      writer_(std::make_unique<Writer>(console, files, speaker, workBlock_, std::move(sourceAgain))) {
   for (auto& stretch : stretches_) stretch = std::make_unique<Stretch>(RoomFor(workBlock_), RoomFor(workBlock_));
   try {
     thread_ = std::make_unique<WorkerThread>([this] { Work(); });
@@ -133,6 +139,37 @@ void WriteBehind::RecordSource(std::string_view line) {
   stretch->source.used += line.size();
 }
 
+void WriteBehind::RecordNextSourceLine() {
+  Stretch& stretch = *stretches_[filling_];
+  stretch.entries.push_back({Kind::NextSourceLine, 0, 0});
+  if (stretch.entries.size() >= MaxEntries(workBlock_)) HandOver();
+}
+
+// The guard's source line, read by the writing thread itself. A line that
+// cannot be had, or a reading error, means the module is not what the loop
+// read: the guard counts it as a fault, and the module is not replaced.
+void WriteBehind::ReadSourceLine() {
+  Writer& w = *writer_;
+  if (w.guard.faultLine() != 0) return;
+  w.guard.EndOfSourceLine();  // before the reader lets its last line go
+  std::string_view line;
+  bool found = false;
+  try {
+    if (!w.readerStarted) {
+      w.readerStarted = true;
+      w.reader->Start();
+    }
+    found = !w.reader->AtEnd() && w.reader->ReadLine(line) == ReadStatus::Ok;
+  } catch (const RuntimeError&) {
+    found = false;
+  }
+  if (found) {
+    w.guard.SourceLine(line);
+  } else {
+    w.guard.SourceLineLost();
+  }
+}
+
 void WriteBehind::RecordTone(Kind kind, int hertz, int ticks) {
   Stretch& stretch = *stretches_[filling_];
   stretch.entries.push_back({kind, static_cast<std::uint32_t>(hertz), static_cast<std::uint32_t>(ticks)});
@@ -154,6 +191,9 @@ void WriteBehind::Replay(Stretch& stretch) {
     switch (entry.kind) {
       case Kind::SourceLine:
         w.guard.SourceLine(std::string_view(source + entry.first, entry.second));
+        break;
+      case Kind::NextSourceLine:
+        ReadSourceLine();
         break;
       case Kind::Line: {
         const std::string_view line(out + entry.first, entry.second);
@@ -204,7 +244,7 @@ void WriteBehind::Replay(Stretch& stretch) {
   w.carry.append(out + pending, stretch.out.used - pending);
   // The stretch is about to be filled again; lines made from the current
   // source line may still come in the next one.
-  w.guard.KeepSourceLine();
+  if (!w.reader) w.guard.KeepSourceLine();
 }
 
 void WriteBehind::ReplaySafely(Stretch& stretch) noexcept {

@@ -49,8 +49,11 @@ class WriteBehind {
   /// The work file is files.work; its last, partial block is left in
   /// files.workBuffer. `lineEnds` are the module's line ends, as the loop's
   /// reader knows them when a line is written.
+  /// `sourceAgain`, when set, reads the module a second time for the guard,
+  /// so that the source lines need not be handed across; the guard then
+  /// also sees to it that both readings agree.
   WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, const LineEnds& lineEnds,
-              std::size_t workBlock = kWorkBlock);
+              std::unique_ptr<InputFile> sourceAgain = nullptr, std::size_t workBlock = kWorkBlock);
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
   /// Stops the writing thread, dropping what was not handed over, and puts
@@ -70,7 +73,7 @@ class WriteBehind {
   OutputGuard& guard() { return writer_->guard; }
 
  private:
-  enum class Kind : std::uint8_t { SourceLine, Line, Tone, Silence };
+  enum class Kind : std::uint8_t { SourceLine, NextSourceLine, Line, Tone, Silence };
   struct Entry {
     Kind kind;
     std::uint32_t first;   // offset of the bytes, or the tone's hertz
@@ -107,7 +110,8 @@ class WriteBehind {
 
   // What the writing thread writes to, on cache lines of its own.
   struct alignas(128) Writer {
-    Writer(Console& screenConsole, OpenFiles& openFiles, Speaker& alarm, std::size_t block);
+    Writer(Console& screenConsole, OpenFiles& openFiles, Speaker& alarm, std::size_t block,
+           std::unique_ptr<InputFile> sourceAgain);
     Console& console;
     OpenFiles& files;
     Speaker& speaker;
@@ -118,6 +122,9 @@ class WriteBehind {
     std::string screen;    // lines for the screen, when they differ from the work file's
     std::string carry;     // work-file bytes of the current block from earlier stretches
     std::size_t blockUsed = 0;  // bytes in the current block
+    std::unique_ptr<InputFile> again;      // the module read a second time, or null
+    std::unique_ptr<LineReader> reader;    // its lines
+    bool readerStarted = false;
   };
 
   class RecordingSink : public LineSink {
@@ -128,7 +135,13 @@ class WriteBehind {
                       std::string_view comment) override {
       owner_.RecordLine(before, code, after, comment);
     }
-    void SourceLine(std::string_view line) override { owner_.RecordSource(line); }
+    void SourceLine(std::string_view line) override {
+      if (owner_.readsAgain_) {
+        owner_.RecordNextSourceLine();
+      } else {
+        owner_.RecordSource(line);
+      }
+    }
 
    private:
     WriteBehind& owner_;
@@ -146,6 +159,8 @@ class WriteBehind {
 
   void RecordLine(std::size_t before, std::string_view code, std::size_t after, std::string_view comment);
   void RecordSource(std::string_view line);
+  void RecordNextSourceLine();
+  void ReadSourceLine();
   void RecordTone(Kind kind, int hertz, int ticks);
   void HandOver();
   void Replay(Stretch& stretch);
@@ -156,6 +171,7 @@ class WriteBehind {
 
   const LineEnds& lineEnds_;
   std::size_t workBlock_;
+  bool readsAgain_;
   RecordingSink sink_;
   RecordingSpeaker speaker_;
   std::unique_ptr<Writer> writer_;

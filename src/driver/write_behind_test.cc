@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,13 @@ struct Outcome {
   std::string screen;
   std::vector<std::pair<int, int>> tones;
   bool sound = false;
+  std::size_t faultLine = 0;
 };
 
-// Formats `module` through a WriteBehind of stretches of `block` bytes.
-Outcome FormatThrough(const std::string& module, std::size_t block, bool terminal) {
+// Formats `module` through a WriteBehind of stretches of `block` bytes; the
+// guard reads `second` for itself when it is set, else the loop's lines.
+Outcome FormatThrough(const std::string& module, std::size_t block, bool terminal,
+                      const std::string* second = nullptr) {
   FakePlatform f;
   f.console.stdoutTerminal = terminal;
   OpenFiles files;
@@ -62,12 +66,15 @@ Outcome FormatThrough(const std::string& module, std::size_t block, bool termina
   LineReader reader(input, nullptr);
   NoBreakTrap noBreak;
   {
-    WriteBehind behind(f.console, files, f.speaker, reader.lineEnds(), block);
+    std::unique_ptr<InputFile> again;
+    if (second != nullptr) again = std::make_unique<BytesInput>(*second, 3);
+    WriteBehind behind(f.console, files, f.speaker, reader.lineEnds(), std::move(again), block);
     EXPECT_EQ(reader.Start(), ReadStatus::Ok);
     EXPECT_EQ(FormatLines(reader, behind.sink(), FormatSettings{}, behind.speaker(), noBreak), LoopEnd::Finished);
     behind.Finish();
     Outcome outcome;
     outcome.sound = behind.guard().Finish();
+    outcome.faultLine = behind.guard().faultLine();
     files.FlushWork();
     files.work->Close();
     outcome.work = f.files.files["P.@$@"];
@@ -86,17 +93,40 @@ TEST(WriteBehindTest, WritesWhatTheLoopMakesWhateverTheStretchSize) {
     for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{100},
                                     std::size_t{4096}, WriteBehind::kWorkBlock}) {
       for (const bool terminal : {false, true}) {
-        SCOPED_TRACE("block " + std::to_string(block) + (terminal ? ", terminal" : "") +
-                     (lineEnd.size() == 1 ? ", LF" : ", CR LF"));
-        const Outcome outcome = FormatThrough(module, block, terminal);
-        EXPECT_EQ(outcome.work, expected);
-        EXPECT_EQ(outcome.screen, Screen(expected));
-        EXPECT_EQ(outcome.tones, expectedTones.tones);
-        // Lines made from one source line often come in two stretches: the
-        // guard keeps its source line when a stretch is given back.
-        EXPECT_TRUE(outcome.sound);
+        for (const bool readAgain : {false, true}) {
+          SCOPED_TRACE("block " + std::to_string(block) + (terminal ? ", terminal" : "") +
+                       (lineEnd.size() == 1 ? ", LF" : ", CR LF") + (readAgain ? ", read again" : ""));
+          const Outcome outcome = FormatThrough(module, block, terminal, readAgain ? &module : nullptr);
+          EXPECT_EQ(outcome.work, expected);
+          EXPECT_EQ(outcome.screen, Screen(expected));
+          EXPECT_EQ(outcome.tones, expectedTones.tones);
+          // Lines made from one source line often come in two stretches: the
+          // guard keeps its source line when a stretch is given back.
+          EXPECT_TRUE(outcome.sound);
+        }
       }
     }
+  }
+}
+
+// The guard's own reading of the module differs from the loop's, as when
+// the module is changed during the run: the guard names the first line that
+// differs, and a reading that ends early is a fault too.
+TEST(WriteBehindTest, AModuleThatReadsDifferentlyTheSecondTimeIsAFault) {
+  const std::string module = Module("\r\n");
+  std::string changed = module;
+  changed[changed.find("x = x + 1")] = 'y';  // in line 3
+  const std::string shorter = module.substr(0, module.find("LOOP"));  // line 10 is gone
+  for (const std::size_t block : {std::size_t{1}, WriteBehind::kWorkBlock}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    const Outcome edited = FormatThrough(module, block, false, &changed);
+    EXPECT_FALSE(edited.sound);
+    EXPECT_EQ(edited.faultLine, 3u);
+    const Outcome cut = FormatThrough(module, block, false, &shorter);
+    EXPECT_FALSE(cut.sound);
+    EXPECT_EQ(cut.faultLine, 10u);
+    // What is written is still what the loop made of its own reading.
+    EXPECT_EQ(edited.work, FormatModuleText(module, FormatSettings{}));
   }
 }
 
@@ -114,7 +144,7 @@ TEST(WriteBehindTest, AWriteErrorEndsTheOutputAndReachesTheLoop) {
     NoBreakTrap noBreak;
     bool diskFull = false;
     {
-      WriteBehind behind(f.console, files, f.speaker, reader.lineEnds(), 64);
+      WriteBehind behind(f.console, files, f.speaker, reader.lineEnds(), nullptr, 64);
       try {
         ASSERT_EQ(reader.Start(), ReadStatus::Ok);
         FormatLines(reader, behind.sink(), FormatSettings{}, behind.speaker(), noBreak);

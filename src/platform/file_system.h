@@ -17,6 +17,10 @@ class InputFile {
   /// or kInterrupted when a signal cut the wait short before any byte came.
   /// A failing read is the run-time error "Path/File access error".
   virtual long Read(char* buffer, std::size_t size) = 0;
+  /// The same bytes once more, from the start, through a reader of their
+  /// own that never waits and never takes a break, for a second look at
+  /// them; null where they can be read only once (a pipe).
+  virtual std::unique_ptr<InputFile> ReadAgain() const { return nullptr; }
 };
 
 /// A file open for writing. Write errors are run-time errors: no room on the

@@ -23,9 +23,42 @@
 namespace tavlo {
 namespace {
 
+// A regular file read from the start by offset, on a descriptor of its own
+// for the same open file, so that the first reader's position is untouched.
+class OffsetInputFile : public InputFile {
+ public:
+  explicit OffsetInputFile(int fd) : fd_(fd) {}
+  ~OffsetInputFile() override { close(fd_); }
+  OffsetInputFile(const OffsetInputFile&) = delete;
+  OffsetInputFile& operator=(const OffsetInputFile&) = delete;
+
+  long Read(char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t got = pread(fd_, buffer, size, offset_);
+      if (got >= 0) {
+        offset_ += got;
+        return static_cast<long>(got);
+      }
+      if (errno != EINTR) throw RuntimeError(ErrorKind::PathFileAccessError, ErrorSite::ReadSource);
+    }
+  }
+
+ private:
+  int fd_;
+  off_t offset_ = 0;
+};
+
 class FdInputFile : public InputFile {
  public:
   FdInputFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+
+  std::unique_ptr<InputFile> ReadAgain() const override {
+    struct stat info {};
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    const int again = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (again < 0) return nullptr;
+    return std::make_unique<OffsetInputFile>(again);
+  }
   ~FdInputFile() override {
     if (owned_) close(fd_);
   }
