@@ -57,7 +57,11 @@ void ExpectOnePassAsTwoSteps(const std::string& line) {
     std::vector<std::string_view> statements;
     SplitStatements(line, delimiters, statements);
     std::vector<StatementParts> table;
-    SplitStatementsAndCode(line, delimiters, table);
+    if (delimiters == ":") {
+      SplitStatementsAtColons(line, table);
+    } else {
+      SplitStatementsAndCode(line, delimiters, table);
+    }
     ASSERT_EQ(table.size(), statements.size()) << delimiters;
     for (std::size_t k = 0; k < table.size(); ++k) {
       const CodeAndComment want = SplitCode(statements[k]);

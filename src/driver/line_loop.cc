@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 30> kLoneStatements = {
 // "Again" in "Again: x = x + 1": a letter, then letters, digits and full stops,
 // and no statement that stands alone.
 bool IsLabelWord(std::string_view statement) {
-  std::string_view word = TrimTrailing(TrimLeading(statement, kBlankSet), kBlankSet);
+  const std::string_view word = TrimBlanks(statement);
   if (word.empty() || !IsAsciiLetter(word[0])) return false;
   for (char c : word) {
     if (!IsAsciiLetter(c) && !IsDigit(c) && c != '.') return false;
@@ -63,7 +63,7 @@ class Loop {
   bool FormatLine(std::string_view line) {
     const std::string_view trimmedLine = trimSpacesRight(line);
     const bool colonFlag = !trimmedLine.empty() && trimmedLine.back() == ':';
-    SplitStatementsAndCode(line, ":", table_);
+    SplitStatementsAtColons(line, table_);
     for (std::size_t i = 0; i < table_.size(); ++i) {
       if (breakTrap_.Pending()) return false;
       std::string_view statement = table_[i].text;
@@ -85,7 +85,7 @@ class Loop {
       }
       // A statement shorter than the marker cannot be one.
       if (statement.size() < kNestingMarker.size() ||
-          TrimTrailing(TrimLeading(statement, kBlankSet), kBlankSet) != kNestingMarker) {
+          TrimBlanks(statement) != kNestingMarker) {
         if (!WriteStatement(statement, parts)) return false;
       }
       if (level_ < 0 || (reader_.AtEnd() && level_ != 0)) {

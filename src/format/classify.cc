@@ -1,5 +1,9 @@
 #include "format/classify.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "text/text.h"
 
 namespace tavlo {
@@ -11,6 +15,14 @@ bool ContainsUpper(std::string_view text, std::string_view upperPattern) {
     if (EqualsUpper(text.substr(i, upperPattern.size()), upperPattern)) return true;
   }
   return false;
+}
+
+// A keyword of up to eight letters as the number its bytes make, the first
+// byte lowest.
+constexpr std::uint64_t Packed(std::string_view keyword) {
+  std::uint64_t packed = 0;
+  for (std::size_t i = keyword.size(); i-- > 0;) packed = packed << 8 | static_cast<unsigned char>(keyword[i]);
+  return packed;
 }
 
 bool EndsWithUpper(std::string_view text, std::string_view upperPattern) {
@@ -28,54 +40,61 @@ void ClassifyStatement(std::string_view code, std::string_view firstWord, Statem
     kind = StatementKind::Label;
     return;
   }
-  // Every keyword has two to eight letters; the word is compared in upper
-  // case with those of its length.
+  // Every keyword has two to eight letters. The word is read as a number,
+  // each byte with its 0x20 bit cleared: that turns a-z into A-Z, and no
+  // byte but a letter's two cases comes out as an upper-case letter, so the
+  // number equals a keyword's exactly when the word is that keyword in any
+  // case.
   if (n < 2 || n > 8) return;
-  char upperWord[8];
-  for (std::size_t i = 0; i < n; ++i) upperWord[i] = UpperByte(firstWord[i]);
-  const std::string_view word(upperWord, n);
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, firstWord.data(), n);
+  } else {
+    for (std::size_t i = n; i-- > 0;) word = word << 8 | static_cast<unsigned char>(firstWord[i]);
+  }
+  word &= 0xDFDFDFDFDFDFDFDFull >> (8 * (8 - n));
   switch (n) {
     case 2:
-      if (word == "DO") {
+      if (word == Packed("DO")) {
         kind = StatementKind::Open;
-      } else if (word == "IF") {
+      } else if (word == Packed("IF")) {
         kind = EndsWithUpper(code, "THEN") ? StatementKind::Open : StatementKind::Plain;
       }
       break;
     case 3:
-      if (word == "DEF") {
+      if (word == Packed("DEF")) {
         if (code.find('=') != std::string_view::npos) {
           kind = StatementKind::Plain;
         } else if (!ContainsUpper(code, " SEG")) {
           kind = StatementKind::Open;
         }
-      } else if (word == "END") {
+      } else if (word == Packed("END")) {
         kind = EqualsUpper(code, "END") ? StatementKind::Plain : StatementKind::Close;
-      } else if (word == "FOR" || word == "SUB") {
+      } else if (word == Packed("FOR") || word == Packed("SUB")) {
         kind = StatementKind::Open;
       }
       break;
     case 4:
-      if (word == "ELSE" || word == "CASE") {
+      if (word == Packed("ELSE") || word == Packed("CASE")) {
         kind = StatementKind::Middle;
-      } else if (word == "TYPE") {
+      } else if (word == Packed("TYPE")) {
         kind = StatementKind::Open;
-      } else if (word == "NEXT" || word == "LOOP" || word == "WEND") {
+      } else if (word == Packed("NEXT") || word == Packed("LOOP") || word == Packed("WEND")) {
         kind = StatementKind::Close;
       }
       break;
     case 5:
-      if (word == "WHILE") kind = StatementKind::Open;
+      if (word == Packed("WHILE")) kind = StatementKind::Open;
       break;
     case 6:
-      if (word == "ELSEIF") {
+      if (word == Packed("ELSEIF")) {
         kind = StatementKind::Middle;
-      } else if (word == "SELECT") {
+      } else if (word == Packed("SELECT")) {
         kind = StatementKind::Open;
       }
       break;
     case 8:
-      if (word == "FUNCTION") kind = StatementKind::Open;
+      if (word == Packed("FUNCTION")) kind = StatementKind::Open;
       break;
     default:
       break;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "format/code_comment.h"
 
 namespace tavlo {
@@ -73,6 +75,45 @@ TEST(ClassifyStatementTest, KeywordTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.code));
     EXPECT_EQ(Classify(c.code), c.want);
+  }
+}
+
+// A keyword is found in any mix of cases, and a word with any other byte in
+// any of its places is not that keyword.
+TEST(ClassifyStatementTest, KeywordsInEveryCaseAndNoOtherByte) {
+  struct Keyword {
+    std::string_view word;
+    StatementKind kind;  // as the first word of "<word> x"
+  };
+  using K = StatementKind;
+  const Keyword keywords[] = {{"DO", K::Open},     {"IF", K::Plain},    {"DEF", K::Open},     {"END", K::Close},
+                              {"FOR", K::Open},    {"SUB", K::Open},    {"ELSE", K::Middle},  {"CASE", K::Middle},
+                              {"TYPE", K::Open},   {"NEXT", K::Close},  {"LOOP", K::Close},   {"WEND", K::Close},
+                              {"WHILE", K::Open},  {"ELSEIF", K::Middle}, {"SELECT", K::Open}, {"FUNCTION", K::Open}};
+  auto kindOf = [](const std::string& word) {
+    const std::string code = word + " x";
+    StatementKind kind = StatementKind::Plain;
+    ClassifyStatement(code, word, kind);
+    return kind;
+  };
+  for (const Keyword& keyword : keywords) {
+    const std::size_t n = keyword.word.size();
+    for (unsigned cases = 0; cases < (1u << n); ++cases) {
+      std::string word(keyword.word);
+      for (std::size_t i = 0; i < n; ++i) {
+        if ((cases >> i) & 1u) word[i] = static_cast<char>(word[i] + ('a' - 'A'));
+      }
+      ASSERT_EQ(kindOf(word), keyword.kind) << word;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string word(keyword.word);
+        const char c = static_cast<char>(byte);
+        if (c == word[i] || c == word[i] + ('a' - 'A') || c == ' ' || c == ':') continue;
+        word[i] = c;
+        ASSERT_EQ(kindOf(word), K::Plain) << keyword.word << " with byte " << byte << " at " << i;
+      }
+    }
   }
 }
 

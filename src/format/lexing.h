@@ -15,6 +15,14 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 /// Bytes that continue a name: a keyword touching one of them is part of a name.
 inline bool IsNameByte(char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '.'; }
 
+/// `text` without the blanks at either end.
+inline std::string_view TrimBlanks(std::string_view text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
 /// True when the keyword REM, in any case, starts at `pos`: "x = 1 rem note"
 /// at 6 is; "PREMIUM" at 1 and "REMAINDER" at 0 are not.
 inline bool IsRemAt(std::string_view text, std::size_t pos) {

@@ -401,4 +401,13 @@ void SplitStatementsAndCode(std::string_view line, std::string_view delimiters,
   for (const std::string_view statement : statements) table.push_back({statement, SplitCode(statement)});
 }
 
+void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table) {
+  table.clear();
+#if defined(__SSE2__)
+  SplitAtColons(line, table);
+#else
+  SplitInOnePass(line, ":", ColonByteEvents(), table);
+#endif
+}
+
 }  // namespace tavlo

@@ -47,4 +47,7 @@ struct StatementParts {
 void SplitStatementsAndCode(std::string_view line, std::string_view delimiters,
                             std::vector<StatementParts>& table);
 
+/// SplitStatementsAndCode(line, ":", table): the cut the line loop makes.
+void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table);
+
 }  // namespace tavlo
