@@ -74,7 +74,10 @@ WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, c
       sink_(*this),
       speaker_(*this),
       writer_(std::make_unique<Writer>(console, files, speaker, workBlock_, std::move(sourceAgain))) {
-  for (auto& stretch : stretches_) stretch = std::make_unique<Stretch>(RoomFor(workBlock_), RoomFor(workBlock_));
+  // The source lines go across only when the writing thread cannot read
+  // them itself.
+  const std::size_t sourceRoom = readsAgain_ ? 0 : RoomFor(workBlock_);
+  for (auto& stretch : stretches_) stretch = std::make_unique<Stretch>(RoomFor(workBlock_), sourceRoom);
   try {
     thread_ = std::make_unique<WorkerThread>([this] { Work(); });
   } catch (const std::system_error&) {
@@ -247,48 +250,53 @@ void WriteBehind::Replay(Stretch& stretch) {
   if (!w.reader) w.guard.KeepSourceLine();
 }
 
-void WriteBehind::ReplaySafely(Stretch& stretch) noexcept {
+std::exception_ptr WriteBehind::ReplaySafely(Stretch& stretch) noexcept {
+  std::exception_ptr error;
   try {
     Replay(stretch);
   } catch (...) {
-    error_ = std::current_exception();
+    error = std::current_exception();
   }
   stretch.Clear();
+  return error;
 }
 
 void WriteBehind::HandOver() {
   Stretch& stretch = *stretches_[filling_];
   if (!thread_) {
     if (error_) std::rethrow_exception(error_);
-    ReplaySafely(stretch);
+    error_ = ReplaySafely(stretch);
     if (error_) std::rethrow_exception(error_);
     return;
   }
   std::unique_lock<std::mutex> lock(mutex_);
-  carriedOut_.wait(lock, [this] { return !waiting_; });
   if (error_) std::rethrow_exception(error_);
   if (stretch.entries.empty()) return;
-  waiting_ = true;
-  filling_ = 1 - filling_;
-  lock.unlock();
+  ++handed_;
   handedOver_.notify_one();
+  // The next stretch of the ring is free once the writer is done with it.
+  carriedOut_.wait(lock, [this] { return handed_ - done_ < kStretches; });
+  filling_ = handed_ % kStretches;
 }
 
 void WriteBehind::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    handedOver_.wait(lock, [this] { return waiting_ || stopping_; });
-    if (!waiting_) return;  // stopping, and nothing left
-    Stretch& stretch = *stretches_[1 - filling_];
+    handedOver_.wait(lock, [this] { return done_ < handed_ || stopping_; });
+    if (done_ == handed_) return;  // stopping, and nothing left
+    Stretch& stretch = *stretches_[done_ % kStretches];
+    const bool failed = error_ != nullptr;
     lock.unlock();
-    // error_ belongs to this thread until it says the stretch is done.
-    if (!error_) {
-      ReplaySafely(stretch);
-    } else {
+    // After an error nothing more is carried out.
+    std::exception_ptr error;
+    if (failed) {
       stretch.Clear();
+    } else {
+      error = ReplaySafely(stretch);
     }
     lock.lock();
-    waiting_ = false;
+    if (error) error_ = error;
+    ++done_;
     carriedOut_.notify_one();
   }
 }
@@ -304,7 +312,7 @@ void WriteBehind::Stop() noexcept {
   if (!thread_) return;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    carriedOut_.wait(lock, [this] { return !waiting_; });
+    carriedOut_.wait(lock, [this] { return done_ == handed_; });
     stopping_ = true;
   }
   handedOver_.notify_one();

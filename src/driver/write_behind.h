@@ -56,7 +56,8 @@ class WriteBehind {
               std::unique_ptr<InputFile> sourceAgain = nullptr, std::size_t workBlock = kWorkBlock);
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
-  /// Stops the writing thread, dropping what was not handed over, and puts
+  /// Stops the writing thread once it has carried out what was handed
+  /// over, dropping what was not, and puts
   /// out what waits, as Finish does; errors are not reported.
   ~WriteBehind();
 
@@ -164,7 +165,7 @@ class WriteBehind {
   void RecordTone(Kind kind, int hertz, int ticks);
   void HandOver();
   void Replay(Stretch& stretch);
-  void ReplaySafely(Stretch& stretch) noexcept;
+  std::exception_ptr ReplaySafely(Stretch& stretch) noexcept;
   void Work();
   void Stop() noexcept;
   void PutOut();
@@ -175,13 +176,17 @@ class WriteBehind {
   RecordingSink sink_;
   RecordingSpeaker speaker_;
   std::unique_ptr<Writer> writer_;
-  std::unique_ptr<Stretch> stretches_[2];
-  int filling_ = 0;  // the stretch the loop records into
+  // A ring of stretches: the loop fills one while the writing thread
+  // carries out those handed over before it, in order.
+  static constexpr std::size_t kStretches = 4;
+  std::unique_ptr<Stretch> stretches_[kStretches];
+  std::size_t filling_ = 0;  // the stretch the loop records into
 
   alignas(128) std::mutex mutex_;
   std::condition_variable handedOver_;  // a stretch waits, or the end
-  std::condition_variable carriedOut_;  // the stretch handed over is done
-  bool waiting_ = false;                // stretches_[1 - filling_] is the writer's
+  std::condition_variable carriedOut_;  // a stretch is free again
+  std::uint64_t handed_ = 0;            // stretches handed over
+  std::uint64_t done_ = 0;              // stretches carried out
   bool stopping_ = false;
   std::exception_ptr error_;
   std::unique_ptr<WorkerThread> thread_;  // null: no thread, stretches carried out inline

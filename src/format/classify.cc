@@ -1,8 +1,6 @@
 #include "format/classify.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "text/text.h"
 
@@ -47,12 +45,7 @@ void ClassifyStatement(std::string_view code, std::string_view firstWord, Statem
   // case.
   if (n < 2 || n > 8) return;
   std::uint64_t word = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, firstWord.data(), n);
-  } else {
-    for (std::size_t i = n; i-- > 0;) word = word << 8 | static_cast<unsigned char>(firstWord[i]);
-  }
-  word &= 0xDFDFDFDFDFDFDFDFull >> (8 * (8 - n));
+  for (std::size_t i = n; i-- > 0;) word = word << 8 | (static_cast<unsigned char>(firstWord[i]) & 0xDFu);
   switch (n) {
     case 2:
       if (word == Packed("DO")) {
