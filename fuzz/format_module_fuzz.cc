@@ -4,17 +4,24 @@
 // (fuzz/fuzz_input.h). A run-time error is a normal end of a run; a crash,
 // a sanitizer report, any other exception or a hang is a fault. A module
 // that formats without error is formatted once more, so the formatter's own
-// output is fed back to it as well.
+// output is fed back to it as well. Each module is also formatted as the
+// in-place run formats it, through the writing thread with stretches of a
+// size taken from the input, which must give the same text or the same
+// error, with the guard content.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "driver/line_loop.h"
+#include "driver/in_place.h"
 #include "driver/line_reader.h"
+#include "driver/write_behind.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/in_memory.h"
 #include "text/runtime_error.h"
@@ -59,17 +66,105 @@ std::optional<std::string> Format(std::string_view module, const FormatSettings&
   return sink.Kept();
 }
 
+// A work file in memory that keeps what a BoundedSink would keep.
+class BoundedOutput : public tavlo::OutputFile {
+ public:
+  void Write(std::string_view bytes) override {
+    size_ += bytes.size();
+    if (size_ <= kKeep) out_.append(bytes);
+  }
+  void Sync() override {}
+  void Close() override {}
+  std::optional<std::string> Kept() const { return size_ > kKeep ? std::nullopt : std::optional<std::string>(out_); }
+
+ private:
+  std::size_t size_ = 0;
+  std::string out_;
+};
+
+// A screen that takes everything and shows nothing.
+class NoScreen : public tavlo::Console {
+ public:
+  void Write(std::string_view) override {}
+  void WriteError(std::string_view) override {}
+  void Flush() override {}
+  void ClearScreen() override {}
+  bool StdoutIsTerminal() const override { return false; }
+  bool StdinIsTerminal() const override { return false; }
+  void WaitForKey() override {}
+};
+
+struct Outcome {
+  std::optional<std::string> text;  // nullopt: too long to keep, or an error
+  std::optional<tavlo::ErrorKind> error;
+  bool sound = true;
+};
+
+// Formats `module` as the in-place run does, with a writing thread and
+// stretches of `block` bytes, the guard reading the module a second time.
+Outcome FormatBehind(std::string_view module, const FormatSettings& settings, std::size_t block) {
+  NoScreen screen;
+  tavlo::SilentSpeaker speaker;
+  tavlo::NoBreakTrap noBreak;
+  tavlo::OpenFiles files;
+  auto output = std::make_unique<BoundedOutput>();
+  BoundedOutput& work = *output;
+  files.work = std::move(output);
+  tavlo::BytesInput input(module, 5);
+  tavlo::LineReader reader(input, nullptr);
+  Outcome outcome;
+  try {
+    tavlo::WriteBehind behind(screen, files, speaker, reader.lineEnds(),
+                              std::make_unique<tavlo::BytesInput>(module, 7), block);
+    reader.Start();
+    std::exception_ptr loopError;
+    try {
+      tavlo::FormatLines(reader, behind.sink(), settings, behind.speaker(), noBreak);
+    } catch (...) {
+      loopError = std::current_exception();
+    }
+    behind.Finish();
+    if (loopError) std::rethrow_exception(loopError);
+    outcome.sound = behind.guard().Finish();
+    files.FlushWork();
+    outcome.text = work.Kept();
+  } catch (const tavlo::RuntimeError& error) {
+    outcome.error = error.kind();
+  }
+  return outcome;
+}
+
+// Formats once in the loop's own thread and once through the writing thread;
+// both must give the same text or the same error, and the guard must find
+// nothing wrong.
+std::optional<std::string> FormatBothWays(std::string_view module, const FormatSettings& settings,
+                                          std::size_t block) {
+  std::optional<std::string> text;
+  std::optional<tavlo::ErrorKind> error;
+  try {
+    text = Format(module, settings);
+  } catch (const tavlo::RuntimeError& e) {
+    error = e.kind();
+  }
+  const Outcome behind = FormatBehind(module, settings, block);
+  if (behind.error != error || !behind.sound) __builtin_trap();
+  if (!error && behind.text != text) __builtin_trap();
+  return error ? std::nullopt : text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::optional<tavlo::ModuleFuzzInput> input = tavlo::ReadModuleFuzzInput(data, size);
   if (!input) return 0;
-  try {
-    if (const std::optional<std::string> once = Format(input->module, input->settings)) {
+  // Stretches from one byte up, so that every kind of hand-over is met.
+  const std::size_t block = 1 + (size * 2654435761u) % 600;
+  if (const std::optional<std::string> once = FormatBothWays(input->module, input->settings, block)) {
+    try {
       Format(*once, input->settings);
+    } catch (const tavlo::RuntimeError&) {
+      // "Illegal function call" and the like end a run normally.
     }
-  } catch (const tavlo::RuntimeError&) {
-    // "Illegal function call" and the like end a run normally.
   }
   return 0;
 }
