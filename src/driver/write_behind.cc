@@ -29,13 +29,33 @@ inline void PutSpaces(char* p, std::size_t count) {
   }
 }
 
-// A stretch is handed over before it holds more than this many entries, so
-// that a module of lines that make no output still goes in bounded steps.
-std::size_t MaxEntries(std::size_t block) { return block / 4 + 1; }
+// The words a stretch records at most, so that a module of lines that make
+// no output still goes in bounded steps.
+std::size_t WordRoom(std::size_t block) { return block / 2 + 64; }
 
-inline void Copy(char* p, std::string_view bytes) {
-  if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+// Copies `bytes` to `p`: a short run without a call, by two loads and two
+// stores that may overlap, none of them outside the run.
+inline void CopyShort(char* p, const char* from, std::size_t size) {
+  if (size >= 8 && size <= 16) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + size - 8, 8);
+    std::memcpy(p, &head, 8);
+    std::memcpy(p + size - 8, &tail, 8);
+  } else if (size >= 4 && size < 8) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + size - 4, 4);
+    std::memcpy(p, &head, 4);
+    std::memcpy(p + size - 4, &tail, 4);
+  } else if (size < 4) {
+    for (std::size_t i = 0; i < size; ++i) p[i] = from[i];
+  } else {
+    std::memcpy(p, from, size);
+  }
 }
+
+inline void Copy(char* p, std::string_view bytes) { CopyShort(p, bytes.data(), bytes.size()); }
 
 // Empties a string, keeping its room, however the scope is left.
 struct ClearOnExit {
@@ -77,7 +97,11 @@ WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, c
   // The source lines go across only when the writing thread cannot read
   // them itself.
   const std::size_t sourceRoom = readsAgain_ ? 0 : RoomFor(workBlock_);
-  for (auto& stretch : stretches_) stretch = std::make_unique<Stretch>(RoomFor(workBlock_), sourceRoom);
+  for (auto& stretch : stretches_) {
+    stretch = std::make_unique<Stretch>(RoomFor(workBlock_), sourceRoom);
+    stretch->wordRoom = WordRoom(workBlock_);
+    stretch->words = std::make_unique<std::uint16_t[]>(stretch->wordRoom);
+  }
   try {
     thread_ = std::make_unique<WorkerThread>([this] { Work(); });
   } catch (const std::system_error&) {
@@ -95,9 +119,14 @@ WriteBehind::~WriteBehind() {
   }
 }
 
-void WriteBehind::RecordingSpeaker::Queue(int hertz, int ticks) { owner_.RecordTone(Kind::Tone, hertz, ticks); }
+void WriteBehind::RecordingSpeaker::Queue(int hertz, int ticks) { owner_.RecordTone(kTone, hertz, ticks); }
 
-void WriteBehind::RecordingSpeaker::Silence() { owner_.RecordTone(Kind::Silence, 0, 0); }
+void WriteBehind::RecordingSpeaker::Silence() { owner_.RecordTone(kSilence, 0, 0); }
+
+bool WriteBehind::RoomForRecord() const {
+  const Stretch& stretch = *stretches_[filling_];
+  return stretch.wordRoom - stretch.wordCount >= kMaxRecordWords;
+}
 
 void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::size_t after,
                              std::string_view comment) {
@@ -122,30 +151,33 @@ void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::siz
   p[0] = lf ? '\n' : '\r';
   p[1] = '\n';  // beyond the line end of a LF line: room to spare, overwritten by the next line
   stretch->lineEndSize = lineEndSize;
-  stretch->entries.push_back(
-      {Kind::Line, static_cast<std::uint32_t>(stretch->out.used), static_cast<std::uint32_t>(size)});
+  if (size < kLongLine) {
+    stretch->Put(static_cast<std::uint16_t>(size));
+  } else {
+    stretch->Put(kLongLine);
+    stretch->PutNumber(size);
+  }
   stretch->out.used += size + lineEndSize;
-  if (stretch->out.used >= workBlock_ || stretch->entries.size() >= MaxEntries(workBlock_)) HandOver();
+  if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
 }
 
 void WriteBehind::RecordSource(std::string_view line) {
   Stretch* stretch = stretches_[filling_].get();
-  if (line.size() > stretch->source.capacity - stretch->source.used ||
-      stretch->entries.size() >= MaxEntries(workBlock_)) [[unlikely]] {
+  if (line.size() > stretch->source.capacity - stretch->source.used) [[unlikely]] {
     HandOver();
     stretch = stretches_[filling_].get();
     stretch->source.Reserve(line.size());
   }
   Copy(stretch->source.data.get() + stretch->source.used, line);
-  stretch->entries.push_back({Kind::SourceLine, static_cast<std::uint32_t>(stretch->source.used),
-                              static_cast<std::uint32_t>(line.size())});
+  stretch->Put(kSourceLine);
+  stretch->PutNumber(line.size());
   stretch->source.used += line.size();
+  if (!RoomForRecord()) HandOver();
 }
 
 void WriteBehind::RecordNextSourceLine() {
-  Stretch& stretch = *stretches_[filling_];
-  stretch.entries.push_back({Kind::NextSourceLine, 0, 0});
-  if (stretch.entries.size() >= MaxEntries(workBlock_)) HandOver();
+  stretches_[filling_]->Put(kNextSourceLine);
+  if (!RoomForRecord()) HandOver();
 }
 
 // The guard's source line, read by the writing thread itself. A line that
@@ -173,10 +205,14 @@ void WriteBehind::ReadSourceLine() {
   }
 }
 
-void WriteBehind::RecordTone(Kind kind, int hertz, int ticks) {
+void WriteBehind::RecordTone(Tag tag, int hertz, int ticks) {
   Stretch& stretch = *stretches_[filling_];
-  stretch.entries.push_back({kind, static_cast<std::uint32_t>(hertz), static_cast<std::uint32_t>(ticks)});
-  if (stretch.entries.size() >= MaxEntries(workBlock_)) HandOver();
+  stretch.Put(tag);
+  if (tag == kTone) {
+    stretch.PutNumber(static_cast<std::uint32_t>(hertz));
+    stretch.PutNumber(static_cast<std::uint32_t>(ticks));
+  }
+  if (!RoomForRecord()) HandOver();
 }
 
 void WriteBehind::Replay(Stretch& stretch) {
@@ -190,56 +226,70 @@ void WriteBehind::Replay(Stretch& stretch) {
   const bool screenFromStretch = !w.terminal && lineEndSize == 1;
   std::size_t shown = 0;    // the first byte of `out` not yet on the screen
   std::size_t pending = 0;  // the first byte of `out` not yet written or carried
-  for (const Entry& entry : stretch.entries) {
-    switch (entry.kind) {
-      case Kind::SourceLine:
-        w.guard.SourceLine(std::string_view(source + entry.first, entry.second));
-        break;
-      case Kind::NextSourceLine:
-        ReadSourceLine();
-        break;
-      case Kind::Line: {
-        const std::string_view line(out + entry.first, entry.second);
-        if (w.terminal) {
-          w.console.Write(line);
-          w.console.Write("\n");
-        } else if (!screenFromStretch) {
-          w.screen.append(line);
-          w.screen.push_back('\n');
-          if (w.screen.size() >= kScreenBlock) {
-            const ClearOnExit clear{w.screen};
-            w.console.Write(w.screen);
-          }
-        }
-        const std::size_t end = entry.first + entry.second + lineEndSize;
-        w.blockUsed += entry.second + lineEndSize;
-        if (w.blockUsed >= w.workBlock) {
-          if (screenFromStretch) {
-            w.console.Write(std::string_view(out + shown, end - shown));
-            shown = end;
-          }
-          const std::string_view block(out + pending, end - pending);
-          pending = end;
-          w.blockUsed = 0;
-          // A block that fails to go out is dropped, as FlushWork drops it.
-          if (w.carry.empty()) {
-            w.files.work->Write(block);
-          } else {
-            w.carry.append(block);
-            const ClearOnExit clear{w.carry};
-            w.files.work->Write(w.carry);
-          }
-        }
-        w.guard.WriteLine(line);
-        break;
+  std::size_t at = 0;       // where the next line lies in `out`
+  std::size_t sourceAt = 0;  // where the next source line lies in `source`
+  const std::uint16_t* words = stretch.words.get();
+  const std::size_t count = stretch.wordCount;
+  auto number = [words](std::size_t k) { return static_cast<std::size_t>(words[k]) | std::size_t{words[k + 1]} << 16; };
+  for (std::size_t k = 0; k < count;) {
+    const std::uint16_t word = words[k++];
+    std::size_t size = word;
+    if (word >= kLongLine) {
+      if (word == kSourceLine) {
+        size = number(k);
+        k += 2;
+        w.guard.SourceLine(std::string_view(source + sourceAt, size));
+        sourceAt += size;
+        continue;
       }
-      case Kind::Tone:
-        w.speaker.Queue(static_cast<int>(entry.first), static_cast<int>(entry.second));
-        break;
-      case Kind::Silence:
+      if (word == kNextSourceLine) {
+        ReadSourceLine();
+        continue;
+      }
+      if (word == kTone) {
+        w.speaker.Queue(static_cast<int>(number(k)), static_cast<int>(number(k + 2)));
+        k += 4;
+        continue;
+      }
+      if (word == kSilence) {
         w.speaker.Silence();
-        break;
+        continue;
+      }
+      size = number(k);  // kLongLine
+      k += 2;
     }
+    const std::string_view line(out + at, size);
+    if (w.terminal) {
+      w.console.Write(line);
+      w.console.Write("\n");
+    } else if (!screenFromStretch) {
+      w.screen.append(line);
+      w.screen.push_back('\n');
+      if (w.screen.size() >= kScreenBlock) {
+        const ClearOnExit clear{w.screen};
+        w.console.Write(w.screen);
+      }
+    }
+    at += size + lineEndSize;
+    w.blockUsed += size + lineEndSize;
+    if (w.blockUsed >= w.workBlock) {
+      if (screenFromStretch) {
+        w.console.Write(std::string_view(out + shown, at - shown));
+        shown = at;
+      }
+      const std::string_view block(out + pending, at - pending);
+      pending = at;
+      w.blockUsed = 0;
+      // A block that fails to go out is dropped, as FlushWork drops it.
+      if (w.carry.empty()) {
+        w.files.work->Write(block);
+      } else {
+        w.carry.append(block);
+        const ClearOnExit clear{w.carry};
+        w.files.work->Write(w.carry);
+      }
+    }
+    w.guard.WriteLine(line);
   }
   if (screenFromStretch && shown < stretch.out.used) {
     w.console.Write(std::string_view(out + shown, stretch.out.used - shown));
@@ -271,7 +321,7 @@ void WriteBehind::HandOver() {
   }
   std::unique_lock<std::mutex> lock(mutex_);
   if (error_) std::rethrow_exception(error_);
-  if (stretch.entries.empty()) return;
+  if (stretch.wordCount == 0) return;
   ++handed_;
   handedOver_.notify_one();
   // The next stretch of the ring is free once the writer is done with it.

@@ -74,12 +74,18 @@ class WriteBehind {
   OutputGuard& guard() { return writer_->guard; }
 
  private:
-  enum class Kind : std::uint8_t { SourceLine, NextSourceLine, Line, Tone, Silence };
-  struct Entry {
-    Kind kind;
-    std::uint32_t first;   // offset of the bytes, or the tone's hertz
-    std::uint32_t second;  // number of bytes (no line end), or the tone's ticks
+  // What a stretch records, in 16-bit words: a line is its length (below
+  // kLongLine; where it lies follows from the lengths before it), anything
+  // else a tag and the numbers it needs, each in two words.
+  enum Tag : std::uint16_t {
+    kLongLine = 0x8000,  // a line of kLongLine bytes or more: its length
+    kSourceLine,         // a source line copied into the stretch: its length
+    kNextSourceLine,     // the writing thread reads the next source line itself
+    kTone,               // hertz and ticks
+    kSilence,
   };
+  // Bytes of words a single record takes at most.
+  static constexpr std::size_t kMaxRecordWords = 5;
   // Bytes filled in one after the other.
   struct Bytes {
     explicit Bytes(std::size_t room) : capacity(room), data(new char[room]) {}
@@ -94,12 +100,19 @@ class WriteBehind {
     Stretch(std::size_t outRoom, std::size_t sourceRoom) : out(outRoom), source(sourceRoom) {}
     Bytes out;     // the lines with their line ends
     Bytes source;  // the source lines
-    std::vector<Entry> entries;
+    std::unique_ptr<std::uint16_t[]> words;  // what was recorded, room for wordRoom
+    std::size_t wordRoom = 0;
+    std::size_t wordCount = 0;
     std::size_t lineEndSize = 2;
+    void Put(std::uint16_t word) { words[wordCount++] = word; }
+    void PutNumber(std::size_t number) {
+      Put(static_cast<std::uint16_t>(number & 0xFFFFu));
+      Put(static_cast<std::uint16_t>(number >> 16));
+    }
     void Clear() {
       out.used = 0;
       source.used = 0;
-      entries.clear();
+      wordCount = 0;
     }
   };
 
@@ -162,7 +175,8 @@ class WriteBehind {
   void RecordSource(std::string_view line);
   void RecordNextSourceLine();
   void ReadSourceLine();
-  void RecordTone(Kind kind, int hertz, int ticks);
+  void RecordTone(Tag tag, int hertz, int ticks);
+  bool RoomForRecord() const;
   void HandOver();
   void Replay(Stretch& stretch);
   std::exception_ptr ReplaySafely(Stretch& stretch) noexcept;
