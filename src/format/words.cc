@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "format/lexing.h"
 #include "text/byte_set.h"
@@ -78,11 +77,11 @@ bool ReadInOnePass(std::string_view delimiters) {
   return true;
 }
 
-// In one pass only a quote, an apostrophe, a delimiter, the H of THEN and the
-// M of REM can decide something. H and M are rarer than the N and R that end
-// and start those keywords, and no delimiter can lie between them.
-ByteSet OnePassEvents(std::string_view delimiters) { return ByteSet(std::string("\"'HhMm").append(delimiters)); }
+// In one pass only a quote, an apostrophe, a delimiter, the N that ends THEN
+// and the M that ends REM can decide something.
+ByteSet OnePassEvents(std::string_view delimiters) { return ByteSet(std::string("\"'NnMm").append(delimiters)); }
 
+#if !defined(__SSE2__)
 // The line loop cuts every line at colons; that set is made once.
 // Made on first use rather than at start-up, so that code run while other
 // files are still being initialised (a test's constants) finds it ready.
@@ -90,12 +89,7 @@ const ByteSet& ColonByteEvents() {
   static const ByteSet events = OnePassEvents(":");
   return events;
 }
-
-std::string_view TrimBlanksRight(std::string_view text) {
-  std::size_t n = text.size();
-  while (n > 0 && IsBlank(text[n - 1])) --n;
-  return text.substr(0, n);
-}
+#endif
 
 void Add(std::string_view line, std::size_t start, std::size_t end, std::size_t, std::size_t,
          std::vector<std::string_view>& table) {
@@ -107,24 +101,33 @@ void Add(std::string_view line, std::size_t start, std::size_t end, std::size_t,
 // starts at `comment` (npos for none).
 void Add(std::string_view line, std::size_t start, std::size_t end, std::size_t lead, std::size_t comment,
          std::vector<StatementParts>& table) {
-  StatementParts& statement = table.emplace_back();
-  statement.text = line.substr(start, end - start);
+  const char* bytes = line.data();
+  auto trimmedEnd = [bytes](std::size_t from, std::size_t to) {
+    while (to > from && IsBlank(bytes[to - 1])) --to;
+    return to;
+  };
+  StatementParts statement;
+  statement.text = std::string_view(bytes + start, end - start);
   if (comment == std::string_view::npos) {
-    statement.parts.code = TrimBlanksRight(line.substr(start + lead, end - start - lead));
+    const std::size_t codeEnd = trimmedEnd(start + lead, end);
+    statement.parts.code = std::string_view(bytes + start + lead, codeEnd - start - lead);
   } else {
-    const std::string_view before = TrimBlanksRight(line.substr(start, comment - start));
-    statement.parts.code = before.empty() ? before : before.substr(lead);
-    statement.parts.comment = TrimBlanksRight(line.substr(comment));
+    const std::size_t codeEnd = trimmedEnd(start, comment);
+    if (codeEnd > start) statement.parts.code = std::string_view(bytes + start + lead, codeEnd - start - lead);
+    statement.parts.comment = std::string_view(bytes + comment, trimmedEnd(comment, end) - comment);
   }
+  table.push_back(statement);
 }
 
 // Cuts `line` as the NextWord loop would, and splits each statement as
-// SplitCode would, in one scan. Each statement starts with the string state
-// clear, as every statement before it ended at a delimiter outside a string;
-// the bytes before a statement are delimiters, so THEN and REM read the same
-// in the line as in the statement alone.
-template <typename Entry>
-void SplitInOnePass(std::string_view line, std::string_view delimiters, const ByteSet& events,
+// SplitCode would, in one scan. `events.Next(from)` gives, from `from` on,
+// the positions of the quotes, apostrophes and delimiters and of the N and M
+// (any case) that may end THEN and REM, or the line's length. Each statement
+// starts with the string state clear, as every statement before it ended at
+// a delimiter outside a string; the bytes before a statement are delimiters,
+// so THEN and REM read the same in the line as in the statement alone.
+template <typename Events, typename Entry>
+void SplitInOnePass(std::string_view line, std::string_view delimiters, Events&& events,
                     std::vector<Entry>& table) {
   const std::size_t n = line.size();
   std::size_t start = SkipDelimiters(line, 0, delimiters);
@@ -138,24 +141,27 @@ void SplitInOnePass(std::string_view line, std::string_view delimiters, const By
     // statement or starts its comment.
     bool inString = false;
     bool afterThen = false;  // no delimiter ends the statement any more
-    const std::size_t stop = events.Scan(line, start, [&](std::size_t j) {
-      const char c = line[j];
-      if (c == 'H' || c == 'h') {
-        // THEN counts even inside a string.
-        if (j + 2 < n && EndsThenAt(line, j + 2)) afterThen = true;
-        return true;
+    std::size_t stop = events.Next(start);
+    for (; stop < n; stop = events.Next(stop + 1)) {
+      const char c = line[stop];
+      if (c == 'N' || c == 'n') {
+        if (EndsThenAt(line, stop)) afterThen = true;  // THEN counts even inside a string
+        continue;
       }
       if (inString) {
         if (c == '"') inString = false;
-        return true;
+        continue;
       }
       if (c == '"') {
         inString = true;
-        return true;
+        continue;
       }
-      if (c == 'M' || c == 'm') return j < start + 2 || !IsRemAt(line, j - 2);
-      return c != '\'' && afterThen;
-    });
+      if (c == 'M' || c == 'm') {
+        if (stop >= start + 2 && IsRemAt(line, stop - 2)) break;
+        continue;
+      }
+      if (c == '\'' || !afterThen) break;
+    }
     if (stop == n) {
       Add(line, start, n, lead, std::string_view::npos, table);
       break;
@@ -170,6 +176,17 @@ void SplitInOnePass(std::string_view line, std::string_view delimiters, const By
   }
   if (table.empty()) table.emplace_back();
 }
+
+// The events of a line as a ByteSet finds them.
+class ByteEvents {
+ public:
+  ByteEvents(const ByteSet& set, std::string_view line) : set_(set), line_(line) {}
+  std::size_t Next(std::size_t from) const { return set_.Find(line_, from); }
+
+ private:
+  const ByteSet& set_;
+  std::string_view line_;
+};
 
 #if defined(__SSE2__)
 
@@ -238,82 +255,17 @@ class ColonEvents {
   unsigned mask_ = 0;
 };
 
-// Add for SplitAtColons, on a line that is known to hold every position.
-inline void AddStatement(const char* line, std::size_t start, std::size_t end, std::size_t lead,
-                         std::size_t comment, std::vector<StatementParts>& table) {
-  auto trimmedEnd = [line](std::size_t from, std::size_t to) {
-    while (to > from && IsBlank(line[to - 1])) --to;
-    return to;
-  };
-  StatementParts statement;
-  statement.text = std::string_view(line + start, end - start);
-  if (comment == std::string_view::npos) {
-    const std::size_t codeEnd = trimmedEnd(start + lead, end);
-    statement.parts.code = std::string_view(line + start + lead, codeEnd - start - lead);
-  } else {
-    const std::size_t codeEnd = trimmedEnd(start, comment);
-    if (codeEnd > start) statement.parts.code = std::string_view(line + start + lead, codeEnd - start - lead);
-    statement.parts.comment = std::string_view(line + comment, trimmedEnd(comment, end) - comment);
-  }
-  table.push_back(statement);
-}
-
-// Cuts `line` at its colons and splits each statement into code and comment,
-// as SplitInOnePass does, visiting only the positions ColonEvents gives.
-void SplitAtColons(std::string_view line, std::vector<StatementParts>& table) {
-  const std::size_t n = line.size();
-  const char* bytes = line.data();
-  auto Add = [bytes](std::string_view, std::size_t start, std::size_t end, std::size_t lead, std::size_t comment,
-                     std::vector<StatementParts>& entries) { AddStatement(bytes, start, end, lead, comment, entries); };
-  ColonEvents events(line);
-  std::size_t start = 0;
-  while (start < n && line[start] == ':') ++start;
-  while (start < n) {
-    const std::size_t lead = SkipBlanks(line, start) - start;
-    if (start + lead < n && line[start + lead] == '$') {
-      Add(line, start, n, lead, std::string_view::npos, table);  // a metacommand takes the rest
-      break;
-    }
-    bool inString = false;
-    bool afterThen = false;  // no colon ends the statement any more
-    std::size_t stop = events.Next(start);
-    for (; stop < n; stop = events.Next(stop + 1)) {
-      const char c = line[stop];
-      if (c == 'N' || c == 'n') {
-        if (EndsThenAt(line, stop)) afterThen = true;  // THEN counts even inside a string
-        continue;
-      }
-      if (inString) {
-        if (c == '"') inString = false;
-        continue;
-      }
-      if (c == '"') {
-        inString = true;
-        continue;
-      }
-      if (c == 'M' || c == 'm') {
-        if (stop >= start + 2 && IsRemAt(line, stop - 2)) break;
-        continue;
-      }
-      if (c == '\'' || !afterThen) break;
-    }
-    if (stop == n) {
-      Add(line, start, n, lead, std::string_view::npos, table);
-      break;
-    }
-    const char c = line[stop];
-    if (c == '\'' || c == 'M' || c == 'm') {
-      Add(line, start, n, lead, c == '\'' ? stop : stop - 2, table);
-      break;
-    }
-    Add(line, start, stop, lead, std::string_view::npos, table);
-    start = stop;
-    while (start < n && line[start] == ':') ++start;
-  }
-  if (table.empty()) table.emplace_back();
-}
-
 #endif
+
+// Cuts a line at its colons: the line loop's cut.
+template <typename Entry>
+void SplitAtColons(std::string_view line, std::vector<Entry>& table) {
+#if defined(__SSE2__)
+  SplitInOnePass(line, ":", ColonEvents(line), table);
+#else
+  SplitInOnePass(line, ":", ByteEvents(ColonByteEvents(), line), table);
+#endif
+}
 
 }  // namespace
 
@@ -364,17 +316,11 @@ template <typename Entry>
 bool SplitFast(std::string_view line, std::string_view delimiters, std::vector<Entry>& table) {
   table.clear();
   if (delimiters == ":") {
-#if defined(__SSE2__)
-    if constexpr (std::is_same_v<Entry, StatementParts>) {
-      SplitAtColons(line, table);
-      return true;
-    }
-#endif
-    SplitInOnePass(line, delimiters, ColonByteEvents(), table);
+    SplitAtColons(line, table);
     return true;
   }
   if (ReadInOnePass(delimiters)) {
-    SplitInOnePass(line, delimiters, OnePassEvents(delimiters), table);
+    SplitInOnePass(line, delimiters, ByteEvents(OnePassEvents(delimiters), line), table);
     return true;
   }
   return false;
@@ -403,11 +349,7 @@ void SplitStatementsAndCode(std::string_view line, std::string_view delimiters,
 
 void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table) {
   table.clear();
-#if defined(__SSE2__)
   SplitAtColons(line, table);
-#else
-  SplitInOnePass(line, ":", ColonByteEvents(), table);
-#endif
 }
 
 }  // namespace tavlo
