@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,6 +133,19 @@ std::vector<long> SystemCallsOfARun(const TempDir& dir, const BigModule& big, st
   }
 }
 
+// A traced run on a fresh BIG.BAS, held at the entry of its system call
+// `n`, whose number goes to `call`; null when the run ended before it.
+std::unique_ptr<Child> HeldAtCall(const TempDir& dir, const BigModule& big, std::size_t n, long* call = nullptr) {
+  Reset(dir, big.source);
+  ChildOptions options{{"big"}, dir.path(), false};
+  options.traced = true;
+  auto child = std::make_unique<Child>(kBinary, options);
+  const long held = child->StopAtSystemCall(static_cast<long>(n));
+  if (held == -1) return nullptr;
+  if (call != nullptr) *call = held;
+  return child;
+}
+
 // The calls to stop a run at: 45 spread over the line loop, and every one
 // from a little before the work file is synced to the end.
 std::vector<std::size_t> Instants(const std::vector<long>& calls) {
@@ -200,11 +214,9 @@ TEST(FaultTest, KillAtEverySystemCallOfTheEndLeavesTheModule) {
   const bool renames = Renames(calls) == 2;
   std::map<State, int> tally;
   for (const std::size_t n : Instants(calls)) {
-    Reset(dir, big.source);
-    ChildOptions options{{"big"}, dir.path(), false};
-    options.traced = true;
-    Child child(kBinary, options);
-    ASSERT_NE(child.StopAtSystemCall(static_cast<long>(n)), -1) << "the run ended before call " << n;
+    const std::unique_ptr<Child> held = HeldAtCall(dir, big, n);
+    ASSERT_NE(held, nullptr) << "the run ended before call " << n;
+    Child& child = *held;
     // Killed before the call: the renames done before it decide.
     const std::size_t renamesDone = Renames(child.calls());
     child.Signal(SIGKILL);
@@ -266,12 +278,10 @@ TEST(FaultTest, InterruptAtEverySystemCallOfTheEndEndsAsTheRulesSay) {
   const bool renames = Renames(calls) == 2;
   std::map<State, int> tally;
   for (const std::size_t n : Instants(calls)) {
-    Reset(dir, big.source);
-    ChildOptions options{{"big"}, dir.path(), false};
-    options.traced = true;
-    Child child(kBinary, options);
-    const long held = child.StopAtSystemCall(static_cast<long>(n));
-    ASSERT_NE(held, -1) << "the run ended before call " << n;
+    long held = -1;
+    const std::unique_ptr<Child> run = HeldAtCall(dir, big, n, &held);
+    ASSERT_NE(run, nullptr) << "the run ended before call " << n;
+    Child& child = *run;
     // The held call goes through, then the break is noticed.
     const std::size_t renamesDone = Renames(child.calls()) + (held == SYS_renameat2 ? 1 : 0);
     child.Signal(SIGINT);

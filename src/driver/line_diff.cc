@@ -115,24 +115,19 @@ LineEdits DiffLines(const std::vector<std::string_view>& before, const std::vect
   // A line that the other side lacks can pair with nothing: mark it now and
   // leave it out of the search, which keeps the result the same.
   std::vector<std::size_t> aIndex, bIndex;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    const int id = numbers[before[i]];
-    if (inAfter[static_cast<std::size_t>(id)] == 0) {
-      edits.removed[i] = true;
-    } else {
-      a.push_back(id);
-      aIndex.push_back(i);
+  auto keepShared = [&numbers](const auto& lines, const auto& inOther, auto& unpaired, auto& ids, auto& index) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const int id = numbers[lines[i]];
+      if (inOther[static_cast<std::size_t>(id)] == 0) {
+        unpaired[i] = true;
+      } else {
+        ids.push_back(id);
+        index.push_back(i);
+      }
     }
-  }
-  for (std::size_t j = 0; j < after.size(); ++j) {
-    const int id = numbers[after[j]];
-    if (inBefore[static_cast<std::size_t>(id)] == 0) {
-      edits.added[j] = true;
-    } else {
-      b.push_back(id);
-      bIndex.push_back(j);
-    }
-  }
+  };
+  keepShared(before, inAfter, edits.removed, a, aIndex);
+  keepShared(after, inBefore, edits.added, b, bIndex);
 
   std::vector<bool> removed(a.size(), false), added(b.size(), false);
   Differ(a, b, removed, added).Compare(0, static_cast<long>(a.size()), 0, static_cast<long>(b.size()));
