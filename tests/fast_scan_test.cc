@@ -100,6 +100,43 @@ TEST(FastScanTest, OnePassCutsLongLinesAsTheTwoSteps) {
   }
 }
 
+// The cut without a table says yes exactly when the cut with one gives a
+// single statement, the whole line, whose code begins with neither a digit
+// nor "$", and then splits it alike.
+void ExpectLoneAsTable(const std::string& line) {
+  std::vector<StatementParts> table;
+  SplitStatementsAtColons(line, table);
+  const bool lone = table.size() == 1 && table[0].text == line &&
+                    (table[0].parts.code.empty() || (table[0].parts.code[0] != '$' && !IsDigit(table[0].parts.code[0])));
+  CodeAndComment parts;
+  ASSERT_EQ(SplitLoneStatement(line, parts), lone);
+  if (lone) {
+    ASSERT_EQ(parts.code, table[0].parts.code);
+    ASSERT_EQ(parts.comment, table[0].parts.comment);
+  }
+}
+
+TEST(FastScanTest, LoneStatementCutAsTheTable) {
+  Lines lines;
+  int lone = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string line = lines.Next();
+    // Lines of several pieces, so that their events fall across the 16-byte
+    // steps, most of them without a colon.
+    for (int k = round % 4; k > 0; --k) line += " " + lines.Next();
+    if (round % 2 == 0) std::erase(line, ':');
+    SCOPED_TRACE(line);
+    ExpectLoneAsTable(line);
+    CodeAndComment parts;
+    lone += SplitLoneStatement(line, parts) ? 1 : 0;
+  }
+  EXPECT_GT(lone, 5000);
+  for (const std::string line : {"", " ", "\t", ":", "x:", "9", " $X", "' a: b", "IF a THEN b: c", "x REM: y"}) {
+    SCOPED_TRACE(line);
+    ExpectLoneAsTable(line);
+  }
+}
+
 // The comment rule read byte by byte: outside strings the first apostrophe
 // or REM keyword starts the comment; a metacommand has none.
 CodeAndComment ByteByByte(std::string_view statement) {

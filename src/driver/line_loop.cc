@@ -61,6 +61,7 @@ class Loop {
   }
 
   bool FormatLine(std::string_view line) {
+    if (CodeAndComment lone; layout_ == nullptr && SplitLoneStatement(line, lone)) return FormatLoneStatement(lone);
     const std::string_view trimmedLine = trimSpacesRight(line);
     const bool colonFlag = !trimmedLine.empty() && trimmedLine.back() == ':';
     SplitStatementsAtColons(line, table_);
@@ -88,12 +89,37 @@ class Loop {
           TrimBlanks(statement) != kNestingMarker) {
         if (!WriteStatement(statement, parts)) return false;
       }
-      if (level_ < 0 || (reader_.AtEnd() && level_ != 0)) {
-        speaker_.Queue(555, 5);
-        speaker_.Queue(333, 9);
-        if (!Write(kNestingMarker)) return false;
-        level_ = 0;
+      if (!CheckNesting()) return false;
+    }
+    return true;
+  }
+
+  // The common line: one statement, all of the line, that begins with no
+  // line number. It goes as FormatLine would take it, without the table:
+  // a colon at its end is its own already, it is no label, and it is
+  // dropped when it is a marker line.
+  bool FormatLoneStatement(const CodeAndComment& parts) {
+    if (breakTrap_.Pending()) return false;
+    if (!parts.code.empty() || parts.comment != kNestingMarker) {
+      const LayoutPlan plan = PlanLayout(parts.code, parts.comment, FirstWordOf(parts.code), settings_, level_);
+      if (breakTrap_.Pending()) return false;
+      if (parts.code.empty() && !parts.comment.empty()) {
+        sink_.WriteLine(parts.comment);  // a comment alone goes to column 1
+      } else {
+        sink_.WriteLaidOut(plan.before, parts.code, plan.after, parts.comment);
       }
+    }
+    return CheckNesting();
+  }
+
+  // After a statement: a level below zero, or one left open at the end of
+  // the module, is a nesting error; the alarm sounds and the marker follows.
+  bool CheckNesting() {
+    if (level_ < 0 || (reader_.AtEnd() && level_ != 0)) {
+      speaker_.Queue(555, 5);
+      speaker_.Queue(333, 9);
+      if (!Write(kNestingMarker)) return false;
+      level_ = 0;
     }
     return true;
   }

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "driver/format_module.h"
+#include "fake_platform.h"
 #include "format/lexing.h"
 #include "format/words.h"
+#include "platform/in_memory.h"
 #include "text/number_text.h"
 #include "text/numeric_value.h"
 #include "test_support.h"
@@ -265,6 +267,102 @@ TEST(FormatLinesTest, RunTimeErrors) {
   EXPECT_EQ(ErrorOf([] { FormatModuleText(std::string(32767, 'x'), FormatSettings{}); }),
             ErrorKind::IllegalFunctionCall);
   EXPECT_EQ(FormatModuleText(std::string(32759, 'x'), FormatSettings{}).size(), 32767u + 2);
+}
+
+// ---- The lone statement's short way ----
+
+// What the loop made of a module: the lines written, the tones, how it
+// ended or the error that ended it, and the polls of the break flag.
+struct LoopRun {
+  std::vector<std::string> lines;
+  std::vector<std::pair<int, int>> tones;
+  std::optional<LoopEnd> end;
+  std::optional<ErrorKind> error;
+  int polls = 0;
+  bool operator==(const LoopRun&) const = default;
+};
+
+class LineLog : public LineSink {
+ public:
+  void WriteLine(std::string_view text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+LoopRun RunLoop(const std::string& module, const FormatSettings& settings, LayoutFunction layout, int breakAtPoll) {
+  BytesInput input(module);
+  LineReader reader(input, nullptr);
+  reader.Start();
+  LineLog log;
+  ToneLog tones;
+  FakeBreakTrap breakTrap;
+  breakTrap.Arm();
+  breakTrap.breakAtPoll = breakAtPoll;
+  LoopRun run;
+  try {
+    run.end = FormatLines(reader, log, settings, tones, breakTrap, layout);
+  } catch (const RuntimeError& error) {
+    run.error = error.kind();
+  }
+  run.lines = log.lines;
+  run.tones = tones.tones;
+  run.polls = breakTrap.polls;
+  return run;
+}
+
+// Every statement laid out on its own and its line taken apart again: the
+// loop's way for a layout handed in, which knows no short ways.
+void EachStatementOnItsOwn(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
+                           Text& out) {
+  LayoutStatement(statement, settings, level, out);
+}
+
+// A line that is one statement goes its own short way; whatever the line,
+// the loop writes, sounds, polls and fails as it does statement by
+// statement. The modules mix such lines with every other kind, and with
+// settings and breaks that end the run part way.
+TEST(FormatLinesTest, LoneStatementsGoAsEveryOtherLine) {
+  const std::string_view pieces[] = {
+      "x = 1", " ",      "\t",   "PRINT",  "\"a: b\"", "\"",   "' c",   "REM r",  "rem",       "PREMIUM", ":",
+      "THEN",  "then:",  "IF x",  "DO",     "LOOP",     "NEXT",  "NEXT j, i", "FOR i = 1 TO 2", "END",  "END IF",
+      "ELSE",  "CASE 1", "SUB a", "Again",  "10 ",      "0",     "$DYNAMIC", "DEF FNa", "WEND", kNestingMarker,
+      "x",     "\xe9",   ",",     "=",      "'",        "M",     "N"};
+  std::uint32_t seed = 77;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  int lone = 0;
+  for (int n = 0; n < 3000; ++n) {
+    std::string module;
+    const int lineCount = 1 + static_cast<int>(next() % 8);
+    for (int k = 0; k < lineCount; ++k) {
+      std::string line;
+      const int count = static_cast<int>(next() % 6);
+      for (int i = 0; i < count; ++i) line += pieces[next() % std::size(pieces)];
+      if (CodeAndComment parts; SplitLoneStatement(line, parts)) ++lone;
+      module += line + (n % 5 == 0 ? "\n" : "\r\n");
+    }
+    const FormatSettings settings{static_cast<std::int16_t>(next() % 9), static_cast<std::int16_t>(next() % 5)};
+    const int breakAtPoll = n % 3 == 0 ? 1 + static_cast<int>(next() % 30) : 0;
+    SCOPED_TRACE(::testing::Message() << "module \"" << module << "\", settings " << settings.firstTab << " "
+                                      << settings.indent << ", break at poll " << breakAtPoll);
+    EXPECT_EQ(RunLoop(module, settings, nullptr, breakAtPoll),
+              RunLoop(module, settings, EachStatementOnItsOwn, breakAtPoll));
+  }
+  EXPECT_GT(lone, 3000);  // the short way was taken often
+}
+
+// The same at the bounds of a line: a lone statement whose layout passes
+// 32767 bytes fails as it would statement by statement, before its line.
+TEST(FormatLinesTest, LoneStatementsFailAtTheBoundsAsEveryOtherLine) {
+  const std::string longCode = "x = " + std::string(32700, 'a');
+  const std::string modules[] = {"DO\r\n" + longCode + "\r\nLOOP\r\n", longCode + " ' c\r\n",
+                                 std::string(32760, 'b') + " ' c\r\n"};
+  for (const std::string& module : modules) {
+    for (const FormatSettings settings : {FormatSettings{5, 3}, FormatSettings{40, 30}, FormatSettings{0, 0}}) {
+      EXPECT_EQ(RunLoop(module, settings, nullptr, 0), RunLoop(module, settings, EachStatementOnItsOwn, 0));
+    }
+  }
 }
 
 }  // namespace

@@ -217,6 +217,26 @@ class ColonEvents {
     return base_ + static_cast<std::size_t>(__builtin_ctz(mask));
   }
 
+  // The events of the 16 bytes of `p` from `base` on, less those at `n`
+  // and beyond.
+  static unsigned At(const char* p, std::size_t n, std::size_t base) {
+    if (base + 16 <= n) return Events(Load(p + base));
+    if (n >= 16) return Events(Load(p + n - 16)) >> (base - (n - 16));  // the last 16, less those before base
+    // A line shorter than 16 bytes (base is 0).
+    if (n >= 8) {
+      // Bytes 0 to 7 and the last eight, less the bits of their overlap.
+      const unsigned both = Events(_mm_unpacklo_epi64(Load8(p), Load8(p + n - 8)));
+      return (both & 0xFFu) | ((both >> 8) << (n - 8));
+    }
+    unsigned mask = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = p[i];
+      const char folded = static_cast<char>(c & 0xDF);
+      if (c == '"' || c == '\'' || c == ':' || folded == 'N' || folded == 'M') mask |= 1u << i;
+    }
+    return mask;
+  }
+
  private:
   static unsigned Events(__m128i x) {
     auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
@@ -230,24 +250,7 @@ class ColonEvents {
   static __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static __m128i Load8(const char* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 
-  // The events of the 16 bytes from `base` on, less those past the end.
-  unsigned At(std::size_t base) const {
-    if (base + 16 <= n_) return Events(Load(p_ + base));
-    if (n_ >= 16) return Events(Load(p_ + n_ - 16)) >> (base - (n_ - 16));  // the last 16, less those before base
-    // A line shorter than 16 bytes (base is 0).
-    if (n_ >= 8) {
-      // Bytes 0 to 7 and the last eight, less the bits of their overlap.
-      const unsigned both = Events(_mm_unpacklo_epi64(Load8(p_), Load8(p_ + n_ - 8)));
-      return (both & 0xFFu) | ((both >> 8) << (n_ - 8));
-    }
-    unsigned mask = 0;
-    for (std::size_t i = 0; i < n_; ++i) {
-      const char c = p_[i];
-      const char folded = static_cast<char>(c & 0xDF);
-      if (c == '"' || c == '\'' || c == ':' || folded == 'N' || folded == 'M') mask |= 1u << i;
-    }
-    return mask;
-  }
+  unsigned At(std::size_t base) const { return At(p_, n_, base); }
 
   const char* p_;
   std::size_t n_;
@@ -267,7 +270,84 @@ void SplitAtColons(std::string_view line, std::vector<Entry>& table) {
 #endif
 }
 
+// The first statement of `line`, cut at its colons as SplitInOnePass reads
+// it: true when it runs to the end of the line, with `comment` where its
+// comment starts (npos for none); false when a colon ends it first.
+#if defined(__SSE2__)
+inline bool ReadsToTheEnd(std::string_view line, std::size_t& comment) {
+  const char* p = line.data();
+  const std::size_t n = line.size();
+  bool inString = false;
+  bool afterThen = false;
+  // Each block of 16 bytes is looked at once, its events taken in order
+  // off its mask.
+  for (std::size_t base = 0; base < n; base += 16) {
+    for (unsigned mask = ColonEvents::At(p, n, base); mask != 0; mask &= mask - 1) {
+      const std::size_t i = base + static_cast<std::size_t>(__builtin_ctz(mask));
+      const char c = p[i];
+      if (c == 'N' || c == 'n') {
+        if (EndsThenAt(line, i)) afterThen = true;
+        continue;
+      }
+      if (inString) {
+        if (c == '"') inString = false;
+        continue;
+      }
+      if (c == '"') {
+        inString = true;
+        continue;
+      }
+      if (c == 'M' || c == 'm') {
+        if (i >= 2 && IsRemAt(line, i - 2)) {
+          comment = i - 2;
+          return true;
+        }
+        continue;
+      }
+      if (c == '\'') {
+        comment = i;
+        return true;
+      }
+      if (!afterThen) return false;  // a colon that ends the statement
+    }
+  }
+  comment = std::string_view::npos;
+  return true;
+}
+#endif
+
 }  // namespace
+
+bool SplitLoneStatement(std::string_view line, CodeAndComment& parts) {
+#if defined(__SSE2__)
+  const char* p = line.data();
+  const std::size_t n = line.size();
+  std::size_t lead = 0;
+  while (lead < n && IsBlank(p[lead])) ++lead;
+  if (lead < n && (p[lead] == '$' || IsDigit(p[lead]))) return false;
+  std::size_t comment;
+  if (!ReadsToTheEnd(line, comment)) return false;
+  auto trimmedEnd = [p](std::size_t from, std::size_t to) {
+    while (to > from && IsBlank(p[to - 1])) --to;
+    return to;
+  };
+  if (comment == std::string_view::npos) {
+    parts.code = std::string_view(p + lead, trimmedEnd(lead, n) - lead);
+    parts.comment = {};
+  } else {
+    const std::size_t codeEnd = trimmedEnd(0, comment);
+    parts.code = codeEnd > 0 ? std::string_view(p + lead, codeEnd - lead) : std::string_view();
+    parts.comment = std::string_view(p + comment, trimmedEnd(comment, n) - comment);
+  }
+  return true;
+#else
+  std::vector<StatementParts> table;
+  SplitStatementsAtColons(line, table);
+  if (table.size() != 1 || table[0].text != line) return false;
+  parts = table[0].parts;
+  return parts.code.empty() || (parts.code[0] != '$' && !IsDigit(parts.code[0]));
+#endif
+}
 
 std::string_view NextWord(std::string_view& text, std::string_view delimiters, WordRules rules) {
   const std::size_t i = SkipDelimiters(text, 0, delimiters);

@@ -47,6 +47,12 @@ struct StatementParts {
 void SplitStatementsAndCode(std::string_view line, std::string_view delimiters,
                             std::vector<StatementParts>& table);
 
+/// The common case of that cut, without a table: true when the line is one
+/// statement, all of it, whose code begins with neither a digit nor "$"; its
+/// code and comment are then in `parts`. "x = 1 ' c" gives "x = 1" and
+/// "' c"; "a: b", "x = 1:", "10 PRINT" and "$DYNAMIC" give false.
+bool SplitLoneStatement(std::string_view line, CodeAndComment& parts);
+
 /// SplitStatementsAndCode(line, ":", table): the cut the line loop makes.
 void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table);
 
