@@ -3,11 +3,26 @@
 #include <algorithm>
 
 #include "driver/run.h"
+#include "platform/in_memory.h"
 #include "text/runtime_error.h"
 #include "text/text.h"
 
 namespace tavlo {
 namespace {
+
+// The bytes of a file as they were when it was opened, read at any offset.
+class OwnedBytesAtOffsets : public FileAtOffsets {
+ public:
+  explicit OwnedBytesAtOffsets(std::string bytes) : bytes_(std::move(bytes)), view_(bytes_) {}
+  std::uint64_t Size() const override { return view_.Size(); }
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+    return view_.ReadAt(offset, buffer, size);
+  }
+
+ private:
+  std::string bytes_;
+  BytesAtOffsets view_;
+};
 
 class MemoryInputFile : public InputFile {
  public:
@@ -25,6 +40,11 @@ class MemoryInputFile : public InputFile {
   std::unique_ptr<InputFile> ReadAgain() const override {
     if (!owner_.readAgain) return nullptr;
     return std::make_unique<MemoryInputFile>(bytes_, owner_, true);
+  }
+
+  std::unique_ptr<FileAtOffsets> AtOffsets() const override {
+    if (!owner_.readAtOffsets) return nullptr;
+    return std::make_unique<OwnedBytesAtOffsets>(bytes_);
   }
 
  private:

@@ -94,6 +94,8 @@ class MemoryFileSystem : public FileSystem {
   std::function<bool()> onRead;
   /// Whether an open file can be read a second time (a file, not a pipe).
   bool readAgain = true;
+  /// Whether an open file can be read at any offset (a file, not a pipe).
+  bool readAtOffsets = false;
   std::string stdinText;
   /// Pairs of names that stand for one file, as links do.
   std::set<std::pair<std::string, std::string>> sameFiles;

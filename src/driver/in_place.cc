@@ -1,11 +1,16 @@
 #include "driver/in_place.h"
 
+#include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
 
+#include "driver/format_in_parts.h"
 #include "driver/line_loop.h"
 #include "driver/line_reader.h"
 #include "driver/output_guard.h"
 #include "driver/write_behind.h"
+#include "platform/worker_thread.h"
 
 namespace tavlo {
 
@@ -35,6 +40,25 @@ void OpenFiles::CloseQuietly() noexcept {
   workBuffer.clear();
 }
 
+namespace {
+
+// How a module read at offsets is formatted in parts: not at all (no
+// workers) when it is small or there are not processors enough to gain.
+PartsPlan PlanParts(const FileAtOffsets* module) {
+  PartsPlan plan;
+  const std::size_t processors = ProcessorCount();
+  if (module == nullptr || processors < 3 || module->Size() < 4 * plan.partSize) {
+    plan.workers = 0;
+    return plan;
+  }
+  // The loop's thread and the writing thread do little besides.
+  plan.workers = std::min<std::size_t>(processors - 2, 12);
+  plan.inFlight = 2 * plan.workers + 2;
+  return plan;
+}
+
+}  // namespace
+
 int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles& files, LayoutFunction layout) {
   BreakTrap& breakTrap = platform.breakTrap;
   FileSystem& fileSystem = platform.files;
@@ -62,25 +86,48 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
     return kStatusError;
   }
 
-  LineReader reader(*files.source, &breakTrap);
   LoopEnd end = LoopEnd::Break;
-  // The guard, the screen, the work file and the alarm are served by a
-  // second thread while the loop formats on.
-  WriteBehind behind(platform.console, files, platform.speaker, reader.lineEnds(), files.source->ReadAgain());
-  if (reader.Start() == ReadStatus::Ok) {
-    // The loop's own error comes after whatever the writing thread met in
-    // the lines before it.
+  std::size_t faultLine = 0;
+  // A large module of a regular file is formatted in parts on several
+  // threads; the screen, the work file and the alarm are served by one more.
+  const std::unique_ptr<FileAtOffsets> atOffsets = layout == nullptr ? files.source->AtOffsets() : nullptr;
+  const PartsPlan plan = PlanParts(atOffsets.get());
+  std::optional<LineEnds> partsLineEnds;
+  if (plan.workers != 0) partsLineEnds = FirstLineEnds(*atOffsets, 64 * 1024);
+  if (partsLineEnds) {
+    const LineEnds lineEnds = *partsLineEnds;
+    WriteBehind behind(platform.console, files, platform.speaker, lineEnds);
+    behind.LeaveGuardToCaller();
     std::exception_ptr loopError;
     try {
-      end = FormatLines(reader, behind.sink(), commandLine.settings, behind.speaker(), breakTrap, layout);
+      const PartsEnd parts = FormatInParts(*atOffsets, lineEnds, behind, commandLine.settings, breakTrap, plan);
+      end = parts.end;
+      faultLine = parts.faultLine;
     } catch (...) {
       loopError = std::current_exception();
     }
     behind.Finish();
     if (loopError) std::rethrow_exception(loopError);
+  } else {
+    LineReader reader(*files.source, &breakTrap);
+    // The guard, the screen, the work file and the alarm are served by a
+    // second thread while the loop formats on.
+    WriteBehind behind(platform.console, files, platform.speaker, reader.lineEnds(), files.source->ReadAgain());
+    if (reader.Start() == ReadStatus::Ok) {
+      // The loop's own error comes after whatever the writing thread met in
+      // the lines before it.
+      std::exception_ptr loopError;
+      try {
+        end = FormatLines(reader, behind.sink(), commandLine.settings, behind.speaker(), breakTrap, layout);
+      } catch (...) {
+        loopError = std::current_exception();
+      }
+      behind.Finish();
+      if (loopError) std::rethrow_exception(loopError);
+    }
+    if (end == LoopEnd::Finished && !behind.guard().Finish()) faultLine = behind.guard().faultLine();
   }
-  OutputGuard& guard = behind.guard();
-  const bool sound = end != LoopEnd::Finished || guard.Finish();
+  const bool sound = end != LoopEnd::Finished || faultLine == 0;
 
   files.source.reset();
   files.FlushWork();
@@ -91,7 +138,7 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   if (!sound) {
     // Output that lost or gained code never takes the module's place.
     fileSystem.Remove(workName);
-    platform.console.Write(GuardFaultText(guard.faultLine(), sourceName) + "\n");
+    platform.console.Write(GuardFaultText(faultLine, sourceName) + "\n");
     return kStatusError;
   }
 

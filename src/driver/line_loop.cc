@@ -38,8 +38,18 @@ bool IsCommentLine(std::string_view text) { return !text.empty() && (text[0] == 
 class Loop {
  public:
   Loop(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
-       const BreakTrap& breakTrap, LayoutFunction layout)
-      : reader_(reader), sink_(sink), settings_(settings), speaker_(speaker), breakTrap_(breakTrap), layout_(layout) {}
+       const BreakTrap& breakTrap, LayoutFunction layout, const ModulePart& part)
+      : reader_(reader),
+        sink_(sink),
+        settings_(settings),
+        speaker_(speaker),
+        breakTrap_(breakTrap),
+        layout_(layout),
+        level_(part.level),
+        endsModule_(part.endsModule),
+        levelChanges_(part.levelChanges) {}
+
+  std::int16_t level() const { return level_; }
 
   LoopEnd Run() {
     if (reader_.AtEnd()) return LoopEnd::Finished;  // a module of no lines
@@ -101,7 +111,7 @@ class Loop {
   bool FormatLoneStatement(const CodeAndComment& parts) {
     if (breakTrap_.Pending()) return false;
     if (!parts.code.empty() || parts.comment != kNestingMarker) {
-      const LayoutPlan plan = PlanLayout(parts.code, parts.comment, FirstWordOf(parts.code), settings_, level_);
+      const LayoutPlan plan = Plan(parts.code, parts.comment, FirstWordOf(parts.code));
       if (breakTrap_.Pending()) return false;
       if (parts.code.empty() && !parts.comment.empty()) {
         sink_.WriteLine(parts.comment);  // a comment alone goes to column 1
@@ -112,10 +122,21 @@ class Loop {
     return CheckNesting();
   }
 
+  // PlanLayout for the statement at the current level, which it moves;
+  // when only the nesting is followed, the change is noted instead.
+  LayoutPlan Plan(std::string_view code, std::string_view comment, std::string_view firstWord) {
+    if (levelChanges_ == nullptr) return PlanLayout(code, comment, firstWord, settings_, level_);
+    std::int16_t change = 0;
+    const LayoutPlan plan = PlanLayout(code, comment, firstWord, settings_, change);
+    if (change != 0) levelChanges_->push_back(change);
+    return plan;
+  }
+
   // After a statement: a level below zero, or one left open at the end of
   // the module, is a nesting error; the alarm sounds and the marker follows.
   bool CheckNesting() {
-    if (level_ < 0 || (reader_.AtEnd() && level_ != 0)) {
+    if (levelChanges_ != nullptr) return true;  // the caller follows the level
+    if (level_ < 0 || (reader_.AtEnd() && endsModule_ && level_ != 0)) {
       speaker_.Queue(555, 5);
       speaker_.Queue(333, 9);
       if (!Write(kNestingMarker)) return false;
@@ -141,7 +162,7 @@ class Loop {
         // The line is handed to the sink in its pieces, to be built where
         // it is kept.
         const CodeAndComment split = parts != nullptr ? *parts : SplitCode(statement);
-        const LayoutPlan plan = PlanLayout(split.code, split.comment, FirstWordOf(split.code), settings_, level_);
+        const LayoutPlan plan = Plan(split.code, split.comment, FirstWordOf(split.code));
         if (split.code.empty() || !IsDigit(split.code[0]) || LineNumberValue(split.code) == 0) {
           if (breakTrap_.Pending()) return false;
           if (split.code.empty() && !split.comment.empty()) {
@@ -244,7 +265,9 @@ class Loop {
   Speaker& speaker_;
   const BreakTrap& breakTrap_;
   LayoutFunction layout_;
-  std::int16_t level_ = 0;
+  std::int16_t level_;
+  bool endsModule_;
+  std::vector<std::int16_t>* levelChanges_;
   std::vector<StatementParts> table_;
   Text statement_;
   Text laidOut_;
@@ -254,7 +277,23 @@ class Loop {
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, LayoutFunction layout) {
-  return Loop(reader, sink, settings, speaker, breakTrap, layout).Run();
+  return Loop(reader, sink, settings, speaker, breakTrap, layout, ModulePart{}).Run();
+}
+
+LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
+                    const BreakTrap& breakTrap, ModulePart& part) {
+  Loop loop(reader, sink, settings, speaker, breakTrap, nullptr, part);
+  const LoopEnd end = loop.Run();
+  part.level = loop.level();
+  return end;
+}
+
+std::int16_t LevelAfter(std::int16_t level, const std::vector<std::int16_t>& changes) {
+  for (const std::int16_t change : changes) {
+    level = static_cast<std::int16_t>(level + change);
+    if (level < 0) level = 0;
+  }
+  return level;
 }
 
 }  // namespace tavlo

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "driver/line_reader.h"
 #include "format/layout.h"
@@ -43,6 +45,22 @@ using LayoutFunction = void (*)(std::string_view statement, const FormatSettings
 /// How the line loop ended.
 enum class LoopEnd { Finished, Break };
 
+/// Where the lines a reader gives stand in the module, when the module is
+/// formatted in parts.
+struct ModulePart {
+  /// The nesting level before the first line; after the loop, the level
+  /// after the last.
+  std::int16_t level = 0;
+  /// Whether the reader's end is the module's end, where a block still open
+  /// is a nesting error.
+  bool endsModule = true;
+  /// When set, the loop only follows the nesting: it puts here, in order,
+  /// the change of level of each statement that changes it (Open +1, a
+  /// Close minus the blocks it closes, 16-bit), and leaves to its caller
+  /// the check of the level after it. Nothing it writes or sounds counts.
+  std::vector<std::int16_t>* levelChanges = nullptr;
+};
+
 /// Re-indents the whole module that `reader` reads, one statement per line,
 /// into `sink`: each line cut at its colons, each statement laid out for the
 /// nesting level, a leading line number put on a line of its own, comment-only
@@ -52,5 +70,14 @@ enum class LoopEnd { Finished, Break };
 /// statement or line written.
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, LayoutFunction layout = nullptr);
+
+/// The same for one part of a module (with no layout handed in).
+LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
+                    const BreakTrap& breakTrap, ModulePart& part);
+
+/// The nesting level after the changes that FormatLines followed, from
+/// `level` on: each change moves it, and a level below zero starts again
+/// at zero, as after a nesting error.
+std::int16_t LevelAfter(std::int16_t level, const std::vector<std::int16_t>& changes);
 
 }  // namespace tavlo

@@ -28,6 +28,13 @@ class LineReader {
   /// a break pending ends the read with ReadStatus::Interrupted.
   LineReader(InputFile& input, const BreakTrap* breakTrap);
 
+  /// Reads every line with `ends`, as the module's line ends decided
+  /// before the first byte this reader sees; called before Start.
+  void AssumeLineEnds(LineEnds ends) {
+    decided_ = true;
+    lineEnds_ = ends;
+  }
+
   /// Looks at the first byte; afterwards AtEnd tells whether the module is
   /// empty (no byte, or a Ctrl-Z first).
   ReadStatus Start();

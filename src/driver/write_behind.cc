@@ -161,6 +161,58 @@ void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::siz
   if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
 }
 
+void WriteBehind::PutLine(std::vector<std::uint16_t>& words, std::size_t size) {
+  if (size < kLongLine) {
+    words.push_back(static_cast<std::uint16_t>(size));
+  } else {
+    words.push_back(kLongLine);
+    words.push_back(static_cast<std::uint16_t>(size & 0xFFFFu));
+    words.push_back(static_cast<std::uint16_t>(size >> 16));
+  }
+}
+
+void WriteBehind::PutTone(std::vector<std::uint16_t>& words, int hertz, int ticks) {
+  words.push_back(kTone);
+  for (const std::uint32_t number : {static_cast<std::uint32_t>(hertz), static_cast<std::uint32_t>(ticks)}) {
+    words.push_back(static_cast<std::uint16_t>(number & 0xFFFFu));
+    words.push_back(static_cast<std::uint16_t>(number >> 16));
+  }
+}
+
+void WriteBehind::Append(std::string_view out, const std::vector<std::uint16_t>& words) {
+  const std::size_t lineEndSize = lineEnds_ == LineEnds::Lf ? 1 : 2;
+  std::size_t k = 0;   // the next word to take
+  std::size_t at = 0;  // where its line lies in `out`
+  while (k < words.size()) {
+    Stretch& stretch = *stretches_[filling_];
+    stretch.lineEndSize = lineEndSize;
+    // As many records as the stretch takes before it holds a block: they
+    // go across in one copy of their bytes and one of their words.
+    const std::size_t first = k;
+    const std::size_t from = at;
+    const std::size_t wordLimit = stretch.wordRoom - kMaxRecordWords;
+    while (k < words.size() && stretch.out.used + (at - from) < workBlock_ &&
+           stretch.wordCount + (k - first) <= wordLimit) {
+      const std::uint16_t word = words[k];
+      if (word < kLongLine) {
+        at += word + lineEndSize;
+        k += 1;
+      } else if (word == kLongLine) {
+        at += (static_cast<std::size_t>(words[k + 1]) | std::size_t{words[k + 2]} << 16) + lineEndSize;
+        k += 3;
+      } else {
+        k += word == kTone ? 5 : 1;
+      }
+    }
+    stretch.out.Reserve(at - from);
+    std::memcpy(stretch.out.data.get() + stretch.out.used, out.data() + from, at - from);
+    stretch.out.used += at - from;
+    std::memcpy(stretch.words.get() + stretch.wordCount, words.data() + first, (k - first) * sizeof(std::uint16_t));
+    stretch.wordCount += k - first;
+    if (stretch.out.used >= workBlock_ || !RoomForRecord()) HandOver();
+  }
+}
+
 void WriteBehind::RecordSource(std::string_view line) {
   Stretch* stretch = stretches_[filling_].get();
   if (line.size() > stretch->source.capacity - stretch->source.used) [[unlikely]] {
@@ -289,7 +341,7 @@ void WriteBehind::Replay(Stretch& stretch) {
         w.files.work->Write(w.carry);
       }
     }
-    w.guard.WriteLine(line);
+    if (guarded_) w.guard.WriteLine(line);
   }
   if (screenFromStretch && shown < stretch.out.used) {
     w.console.Write(std::string_view(out + shown, stretch.out.used - shown));
@@ -297,7 +349,7 @@ void WriteBehind::Replay(Stretch& stretch) {
   w.carry.append(out + pending, stretch.out.used - pending);
   // The stretch is about to be filled again; lines made from the current
   // source line may still come in the next one.
-  if (!w.reader) w.guard.KeepSourceLine();
+  if (!w.reader && guarded_) w.guard.KeepSourceLine();
 }
 
 std::exception_ptr WriteBehind::ReplaySafely(Stretch& stretch) noexcept {

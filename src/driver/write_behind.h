@@ -73,7 +73,10 @@ class WriteBehind {
   /// The guard's view of the lines carried out; read it after Finish.
   OutputGuard& guard() { return writer_->guard; }
 
- private:
+  /// From now on the lines go unchecked: the caller checks them itself
+  /// before they come. Called before anything is written.
+  void LeaveGuardToCaller() { guarded_ = false; }
+
   // What a stretch records, in 16-bit words: a line is its length (below
   // kLongLine; where it lies follows from the lengths before it), anything
   // else a tag and the numbers it needs, each in two words.
@@ -84,6 +87,19 @@ class WriteBehind {
     kTone,               // hertz and ticks
     kSilence,
   };
+
+  /// The words of a line of `size` bytes, and of a tone or a silence, as a
+  /// stretch records them.
+  static void PutLine(std::vector<std::uint16_t>& words, std::size_t size);
+  static void PutTone(std::vector<std::uint16_t>& words, int hertz, int ticks);
+  static void PutSilence(std::vector<std::uint16_t>& words) { words.push_back(kSilence); }
+
+  /// Writes lines and tones recorded elsewhere, already checked: `out`
+  /// holds the lines, each with the module's line end, and `words` what
+  /// PutLine, PutTone and PutSilence made of them, in order.
+  void Append(std::string_view out, const std::vector<std::uint16_t>& words);
+
+ private:
   // Bytes of words a single record takes at most.
   static constexpr std::size_t kMaxRecordWords = 5;
   // Bytes filled in one after the other.
@@ -150,6 +166,7 @@ class WriteBehind {
       owner_.RecordLine(before, code, after, comment);
     }
     void SourceLine(std::string_view line) override {
+      if (!owner_.guarded_) return;
       if (owner_.readsAgain_) {
         owner_.RecordNextSourceLine();
       } else {
@@ -187,6 +204,7 @@ class WriteBehind {
   const LineEnds& lineEnds_;
   std::size_t workBlock_;
   bool readsAgain_;
+  bool guarded_ = true;
   RecordingSink sink_;
   RecordingSpeaker speaker_;
   std::unique_ptr<Writer> writer_;

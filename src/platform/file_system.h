@@ -1,12 +1,25 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tavlo {
+
+/// A regular file read at any offset, from any thread, through a
+/// descriptor of its own.
+class FileAtOffsets {
+ public:
+  virtual ~FileAtOffsets() = default;
+  /// The file's size when it was opened.
+  virtual std::uint64_t Size() const = 0;
+  /// Reads up to `size` bytes from `offset` on, as many as there are; fewer
+  /// only at the end of the file. A failing read is "Path/File access error".
+  virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const = 0;
+};
 
 /// A file open for sequential reading.
 class InputFile {
@@ -21,6 +34,8 @@ class InputFile {
   /// own that never waits and never takes a break, for a second look at
   /// them; null where they can be read only once (a pipe).
   virtual std::unique_ptr<InputFile> ReadAgain() const { return nullptr; }
+  /// The same bytes read at any offset, or null (a pipe).
+  virtual std::unique_ptr<FileAtOffsets> AtOffsets() const { return nullptr; }
 };
 
 /// A file open for writing. Write errors are run-time errors: no room on the

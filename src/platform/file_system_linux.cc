@@ -48,6 +48,34 @@ class OffsetInputFile : public InputFile {
   off_t offset_ = 0;
 };
 
+class FdAtOffsets : public FileAtOffsets {
+ public:
+  FdAtOffsets(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~FdAtOffsets() override { close(fd_); }
+  FdAtOffsets(const FdAtOffsets&) = delete;
+  FdAtOffsets& operator=(const FdAtOffsets&) = delete;
+
+  std::uint64_t Size() const override { return size_; }
+
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t got = pread(fd_, buffer + done, size - done, static_cast<off_t>(offset + done));
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw RuntimeError(ErrorKind::PathFileAccessError, ErrorSite::ReadSource);
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
 class FdInputFile : public InputFile {
  public:
   FdInputFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
@@ -58,6 +86,13 @@ class FdInputFile : public InputFile {
     const int again = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (again < 0) return nullptr;
     return std::make_unique<OffsetInputFile>(again);
+  }
+  std::unique_ptr<FileAtOffsets> AtOffsets() const override {
+    struct stat info {};
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    const int again = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (again < 0) return nullptr;
+    return std::make_unique<FdAtOffsets>(again, static_cast<std::uint64_t>(info.st_size));
   }
   ~FdInputFile() override {
     if (owned_) close(fd_);

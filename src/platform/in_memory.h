@@ -30,6 +30,22 @@ class BytesInput : public InputFile {
   std::size_t chunk_;
 };
 
+/// A module held in memory, read at any offset. The bytes must outlive it.
+class BytesAtOffsets : public FileAtOffsets {
+ public:
+  explicit BytesAtOffsets(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = std::min<std::size_t>(size, bytes_.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, bytes_.data() + offset, n);
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
 /// A speaker that makes no sound and never waits.
 class SilentSpeaker : public Speaker {
  public:

@@ -1,5 +1,7 @@
 #include "platform/worker_thread.h"
 
+#include <sched.h>
+
 #include <csignal>
 #include <utility>
 
@@ -29,6 +31,17 @@ WorkerThread::~WorkerThread() { Join(); }
 
 void WorkerThread::Join() {
   if (thread_.joinable()) thread_.join();
+}
+
+std::size_t ProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<std::size_t>(count);
+  }
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? count : 1;
 }
 
 }  // namespace tavlo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <thread>
 
@@ -22,5 +23,8 @@ class WorkerThread {
  private:
   std::thread thread_;
 };
+
+/// The processors this process may run on (at least 1).
+std::size_t ProcessorCount();
 
 }  // namespace tavlo
