@@ -6,8 +6,8 @@
 // that formats without error is formatted once more, so the formatter's own
 // output is fed back to it as well. Each module is also formatted as the
 // in-place run formats it, through the writing thread with stretches of a
-// size taken from the input, which must give the same text or the same
-// error, with the guard content.
+// size taken from the input, and in parts of a size taken from the input,
+// which must give the same text or the same error, with the guard content.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/format_in_parts.h"
 #include "driver/line_loop.h"
 #include "driver/in_place.h"
 #include "driver/line_reader.h"
@@ -134,9 +135,50 @@ Outcome FormatBehind(std::string_view module, const FormatSettings& settings, st
   return outcome;
 }
 
-// Formats once in the loop's own thread and once through the writing thread;
-// both must give the same text or the same error, and the guard must find
-// nothing wrong.
+// Formats `module` in parts, as the in-place run formats a large module,
+// with parts, workers and an output cap taken from `shape`. Nullopt when
+// the module has no line end to decide how it is cut.
+std::optional<Outcome> FormatParts(std::string_view module, const FormatSettings& settings, std::size_t shape) {
+  const tavlo::BytesAtOffsets file(module);
+  const std::optional<tavlo::LineEnds> lineEnds = tavlo::FirstLineEnds(file, module.size());
+  if (!lineEnds) return std::nullopt;
+  tavlo::PartsPlan plan;
+  plan.partSize = 2 + shape % 300;
+  plan.workers = 1 + shape / 300 % 3;
+  plan.inFlight = 1 + shape / 900 % 4;
+  plan.outputCap = shape % 7 == 0 ? shape % 500 : std::size_t{1} << 22;
+  NoScreen screen;
+  tavlo::SilentSpeaker speaker;
+  tavlo::NoBreakTrap noBreak;
+  tavlo::OpenFiles files;
+  auto output = std::make_unique<BoundedOutput>();
+  BoundedOutput& work = *output;
+  files.work = std::move(output);
+  Outcome outcome;
+  try {
+    tavlo::WriteBehind behind(screen, files, speaker, *lineEnds, nullptr, 64);
+    behind.LeaveGuardToCaller();
+    std::exception_ptr loopError;
+    tavlo::PartsEnd end;
+    try {
+      end = tavlo::FormatInParts(file, *lineEnds, behind, settings, noBreak, plan);
+    } catch (...) {
+      loopError = std::current_exception();
+    }
+    behind.Finish();
+    if (loopError) std::rethrow_exception(loopError);
+    outcome.sound = end.faultLine == 0;
+    files.FlushWork();
+    outcome.text = work.Kept();
+  } catch (const tavlo::RuntimeError& error) {
+    outcome.error = error.kind();
+  }
+  return outcome;
+}
+
+// Formats once in the loop's own thread, once through the writing thread
+// and once in parts; all must give the same text or the same error, and
+// the guard must find nothing wrong.
 std::optional<std::string> FormatBothWays(std::string_view module, const FormatSettings& settings,
                                           std::size_t block) {
   std::optional<std::string> text;
@@ -149,6 +191,10 @@ std::optional<std::string> FormatBothWays(std::string_view module, const FormatS
   const Outcome behind = FormatBehind(module, settings, block);
   if (behind.error != error || !behind.sound) __builtin_trap();
   if (!error && behind.text != text) __builtin_trap();
+  if (const std::optional<Outcome> parts = FormatParts(module, settings, block * 7 + module.size())) {
+    if (parts->error != error || !parts->sound) __builtin_trap();
+    if (!error && parts->text != text) __builtin_trap();
+  }
   return error ? std::nullopt : text;
 }
 
