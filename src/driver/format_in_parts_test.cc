@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/format_module.h"
 #include "driver/in_place.h"
 #include "driver/line_reader.h"
 #include "fake_platform.h"
@@ -266,19 +267,69 @@ TEST(FormatInPartsTest, ABreakEndsTheRunAfterWholeLines) {
 }
 
 // The whole run on a module large enough to go in parts, against the same
-// run on a module that can only be read in turn.
+// run on a module that can only be read in turn: the same files, file
+// operations, screen, tones and status, whether the run succeeds, meets a
+// run-time error part way, finds a Ctrl-Z, fills the disk or is broken off.
 TEST(FormatInPartsTest, InPlaceRunsInPartsAsInTurn) {
   const std::string module =
       GenerateModule(11, FormatSettings{}, 30000, ModuleEnd::OpenLastOfMany, Endings::CrLf).source;
   ASSERT_GT(module.size(), 4u * PartsPlan{}.partSize);
-  auto run = [&](bool atOffsets) {
-    FakePlatform f;
-    f.files.readAtOffsets = atOffsets;
-    f.files.files["P.BAS"] = module;
-    const int status = f.Run({"P"});
-    return std::make_tuple(status, f.files.files, f.files.log, f.console.out, f.speaker.tones);
+  const std::size_t middle = module.find("\r\n", module.size() / 2) + 2;
+  std::string lf;
+  for (const char c : module) {
+    if (c != '\r') lf += c;
+  }
+  // Lone comments, with blocks nested too deep for the settings half way.
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += i >= 10000 && i < 10012 ? "DO\r\n" : "' note\r\n";
+  struct Case {
+    std::string name;
+    std::string module;
+    std::vector<std::string> arguments;
+    int status;
+    std::size_t diskFullAfter = 0;
+    int breakAtPoll = 0;
   };
-  EXPECT_EQ(run(true), run(false));
+  const std::vector<Case> cases = {
+      {"as it is", module, {"P"}, kStatusOk},
+      {"LF line ends", lf, {"P", "2", "4"}, kStatusOk},
+      {"a line over the bound", module.substr(0, middle) + std::string(33000, 'x') + module.substr(middle), {"P"},
+       kStatusError},
+      {"lines too long from the settings", deep, {"P", "5", "3000"}, kStatusError},
+      {"a Ctrl-Z", module.substr(0, middle) + "\x1a" + module.substr(middle), {"P"}, kStatusOk},
+      {"disk full", module, {"P"}, kStatusError, module.size() / 3},
+      {"break", module, {"P"}, kStatusBreak, 0, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](bool atOffsets) {
+      FakePlatform f;
+      f.files.readAtOffsets = atOffsets;
+      f.files.files["P.BAS"] = c.module;
+      if (c.diskFullAfter != 0) f.files.diskFullAfter = c.diskFullAfter;
+      f.breakTrap.breakAtPoll = c.breakAtPoll;
+      const int status = f.Run(c.arguments);
+      return std::make_tuple(status, f.files.files, f.files.log, f.console.out, f.speaker.tones);
+    };
+    const auto inTurn = run(false);
+    const auto inParts = run(true);
+    EXPECT_EQ(std::get<0>(inTurn), c.status);
+    if (c.breakAtPoll == 0) {
+      EXPECT_EQ(inParts, inTurn);
+    } else {
+      // The break comes at another step, but it leaves the module as it was
+      // and whole lines of the work file.
+      EXPECT_EQ(std::get<0>(inParts), std::get<0>(inTurn));
+      const auto& files = std::get<1>(inParts);
+      EXPECT_EQ(files.at("P.BAS"), c.module);
+      EXPECT_EQ(files.count("P.BAK"), 0u);
+      const std::string& work = files.at("P.@$@");
+      const std::string whole = FormatModuleText(c.module, FormatSettings{});
+      EXPECT_LT(work.size(), whole.size());
+      EXPECT_EQ(whole.compare(0, work.size(), work), 0);
+      EXPECT_TRUE(work.empty() || work.back() == '\n');
+    }
+  }
 }
 
 }  // namespace
