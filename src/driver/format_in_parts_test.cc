@@ -315,7 +315,12 @@ TEST(FormatInPartsTest, InPlaceRunsInPartsAsInTurn) {
     const auto inParts = run(true);
     EXPECT_EQ(std::get<0>(inTurn), c.status);
     if (c.breakAtPoll == 0) {
-      EXPECT_EQ(inParts, inTurn);
+      // Compared as wholes: a message of their differences would take long.
+      EXPECT_EQ(std::get<0>(inParts), std::get<0>(inTurn));
+      EXPECT_TRUE(std::get<1>(inParts) == std::get<1>(inTurn)) << "the files differ";
+      EXPECT_EQ(std::get<2>(inParts), std::get<2>(inTurn));
+      EXPECT_TRUE(std::get<3>(inParts) == std::get<3>(inTurn)) << "the screens differ";
+      EXPECT_EQ(std::get<4>(inParts), std::get<4>(inTurn));
     } else {
       // The break comes at another step, but it leaves the module as it was
       // and whole lines of the work file.
