@@ -144,7 +144,7 @@ std::optional<Outcome> FormatParts(std::string_view module, const FormatSettings
   if (!lineEnds) return std::nullopt;
   tavlo::PartsPlan plan;
   plan.partSize = 2 + shape % 300;
-  plan.workers = 1 + shape / 300 % 3;
+  plan.workers = shape / 300 % 4;  // none: in turn
   plan.inFlight = 1 + shape / 900 % 4;
   plan.outputCap = shape % 7 == 0 ? shape % 500 : std::size_t{1} << 22;
   NoScreen screen;

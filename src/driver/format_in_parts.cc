@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "driver/output_guard.h"
@@ -219,12 +220,10 @@ class PartsFormatter {
         outputCap_(plan.outputCap),
         parts_(std::max<std::size_t>(plan.inFlight, 1)) {
     for (auto& part : parts_) part = std::make_unique<Part>();
-    const std::size_t workers = std::max<std::size_t>(plan.workers, 1);
     try {
-      for (std::size_t i = 0; i < workers; ++i) threads_.push_back(std::make_unique<WorkerThread>([this] { Work(); }));
-    } catch (...) {
-      Stop();
-      throw;
+      for (std::size_t i = 0; i < plan.workers; ++i) threads_.push_back(std::make_unique<WorkerThread>([this] { Work(); }));
+    } catch (const std::system_error&) {
+      // Fewer threads than planned, or none (then the module goes in turn).
     }
   }
   PartsFormatter(const PartsFormatter&) = delete;
@@ -233,6 +232,13 @@ class PartsFormatter {
 
   PartsEnd Run() {
     PartsEnd result;
+    if (threads_.empty()) {
+      // No thread to be had: the module is one part, formatted in turn.
+      std::int16_t level = 0;
+      std::size_t lines = 0;
+      result.end = FormatInTurn(0, std::numeric_limits<std::uint64_t>::max(), true, level, lines, result.faultLine);
+      return result;
+    }
     std::int16_t level = 0;       // the level before part k
     std::size_t linesBefore = 0;  // the source lines before part k
     for (std::uint64_t k = 0;; ++k) {
@@ -259,24 +265,11 @@ class PartsFormatter {
         level = part->endLevel;
       } else {
         // Formatted in its turn, at the level the parts before it give.
-        RangeInput input(module_, part->start.at, part->end.at);
-        RangeInput again(module_, part->start.at, part->end.at);
-        LineReader reader(input, nullptr);
-        reader.AssumeLineEnds(lineEnds_);
-        SecondReadingGuard guard(again, lineEnds_);
-        CheckedSink sink(behind_.sink(), guard);
-        ModulePart place;
-        place.level = level;
-        place.endsModule = part->endsModule;
-        reader.Start();
-        const LoopEnd end = FormatLines(reader, sink, settings_, behind_.speaker(), breakTrap_, place);
-        if (end == LoopEnd::Break) {
+        if (FormatInTurn(part->start.at, part->end.at, part->endsModule, level, lines, faultLine) ==
+            LoopEnd::Break) {
           result.end = LoopEnd::Break;
           break;
         }
-        lines = guard.lines();
-        faultLine = guard.FaultLine();
-        level = place.level;
       }
       if (result.faultLine == 0 && faultLine != 0) result.faultLine = linesBefore + faultLine;
       linesBefore += lines;
@@ -295,6 +288,29 @@ class PartsFormatter {
 
  private:
   Part& Slot(std::uint64_t k) { return *parts_[k % parts_.size()]; }
+
+  // Formats the bytes [begin, end) of the module, read as they go, straight
+  // into the output, from `level` on (where it leaves the level after),
+  // checked against a second reading of them; `lines` is the number of
+  // lines read, `faultLine` the first wrong one among them, 0 for none.
+  LoopEnd FormatInTurn(std::uint64_t begin, std::uint64_t end, bool endsModule, std::int16_t& level,
+                       std::size_t& lines, std::size_t& faultLine) {
+    RangeInput input(module_, begin, end);
+    RangeInput again(module_, begin, end);
+    LineReader reader(input, nullptr);
+    reader.AssumeLineEnds(lineEnds_);
+    SecondReadingGuard guard(again, lineEnds_);
+    CheckedSink sink(behind_.sink(), guard);
+    ModulePart place;
+    place.level = level;
+    place.endsModule = endsModule;
+    reader.Start();
+    const LoopEnd loopEnd = FormatLines(reader, sink, settings_, behind_.speaker(), breakTrap_, place);
+    level = place.level;
+    lines = guard.lines();
+    faultLine = loopEnd == LoopEnd::Finished ? guard.FaultLine() : 0;
+    return loopEnd;
+  }
 
   void Stop() noexcept {
     {

@@ -37,7 +37,7 @@ PartStart NextPartStart(const FileAtOffsets& module, std::uint64_t from, LineEnd
 /// How a module is cut into parts and formatted.
 struct PartsPlan {
   std::size_t partSize = 32 * 1024;  // the bytes of a part, up to where a line begins
-  std::size_t workers = 2;           // threads that format parts, at least 1
+  std::size_t workers = 2;           // threads that format parts; with none the module goes in turn
   std::size_t inFlight = 16;         // parts read, formatted or waiting at once, at least 1
   /// The most output a worker keeps of a part; a part that makes more is
   /// formatted in its turn, straight into the output.

@@ -121,7 +121,7 @@ class Random {
 PartsPlan SmallParts(Random& random) {
   PartsPlan plan;
   plan.partSize = 2 + random.Below(300);
-  plan.workers = 1 + random.Below(4);
+  plan.workers = random.Below(5);  // none: no thread to be had
   plan.inFlight = 1 + random.Below(6);
   plan.outputCap = random.Below(4) == 0 ? random.Below(400) : 1 << 20;
   return plan;

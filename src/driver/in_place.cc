@@ -43,11 +43,12 @@ void OpenFiles::CloseQuietly() noexcept {
 namespace {
 
 // How a module read at offsets is formatted in parts: not at all (no
-// workers) when it is small or there are not processors enough to gain.
+// workers) when it is small or there are not processors enough for two
+// workers beside the loop's thread and the writing thread.
 PartsPlan PlanParts(const FileAtOffsets* module) {
   PartsPlan plan;
   const std::size_t processors = ProcessorCount();
-  if (module == nullptr || processors < 3 || module->Size() < 4 * plan.partSize) {
+  if (module == nullptr || processors < 4 || module->Size() < 4 * plan.partSize) {
     plan.workers = 0;
     return plan;
   }
