@@ -375,14 +375,21 @@ class PartsFormatter {
         part.endsModule = part.end.moduleEnds;
         return;
       }
-      for (std::string* copy : {&part.bytes, &part.again}) {
-        copy->resize(static_cast<std::size_t>(size));
-        if (module_.ReadAt(part.start.at, copy->data(), copy->size()) != size) {
+      part.bytes.resize(static_cast<std::size_t>(size));
+      const std::size_t got = module_.ReadAt(part.start.at, part.bytes.data(), part.bytes.size());
+      if (got < size) {
+        if (!part.end.moduleEnds) {
           // The file is shorter than it was: the part is read as it goes.
           part.tooLarge = true;
-          break;
+          return;
         }
+        // The last part, whose end was looked for past the end of the file.
+        part.bytes.resize(got);
+        part.end.at = part.start.at + got;
       }
+      // A second reading that comes out shorter is a fault the guard finds.
+      part.again.resize(part.bytes.size());
+      part.again.resize(module_.ReadAt(part.start.at, part.again.data(), part.again.size()));
       part.endsModule = part.end.moduleEnds || part.bytes.find(kCtrlZ) != std::string::npos;
     } catch (...) {
       part.readError = std::current_exception();
