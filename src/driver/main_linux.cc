@@ -7,6 +7,7 @@
 #include "platform/console_linux.h"
 #include "platform/file_system_linux.h"
 #include "platform/speaker_linux.h"
+#include "platform/worker_thread.h"
 
 namespace tavlo {
 
@@ -14,6 +15,7 @@ int Main(int argc, char** argv, LayoutFunction layout) {
   // A closed standard output must not end the run half way: the screen only
   // echoes what goes to the work file.
   std::signal(SIGPIPE, SIG_IGN);
+  PrepareForThreads();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   LinuxConsole console;
   LinuxFileSystem files;

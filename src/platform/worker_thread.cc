@@ -1,5 +1,6 @@
 #include "platform/worker_thread.h"
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <csignal>
@@ -42,6 +43,13 @@ std::size_t ProcessorCount() {
   }
   const unsigned count = std::thread::hardware_concurrency();
   return count > 0 ? count : 1;
+}
+
+void PrepareForThreads() {
+#if defined(M_ARENA_MAX)
+  // Eight arenas a processor, as the allocator's own limit on 64-bit systems.
+  mallopt(M_ARENA_MAX, static_cast<int>(8 * ProcessorCount()));
+#endif
 }
 
 }  // namespace tavlo

@@ -27,4 +27,11 @@ class WorkerThread {
 /// The processors this process may run on (at least 1).
 std::size_t ProcessorCount();
 
+/// Sets the memory allocator's limit of arenas before any thread is
+/// started, to the limit it would work out for itself: else it reads the
+/// number of processors from the system the first time a thread needs an
+/// arena, in whichever thread that is, and the run's own system calls vary
+/// from run to run.
+void PrepareForThreads();
+
 }  // namespace tavlo
