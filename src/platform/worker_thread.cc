@@ -46,9 +46,13 @@ std::size_t ProcessorCount() {
 }
 
 void PrepareForThreads() {
-#if defined(M_ARENA_MAX)
+#if defined(M_ARENA_MAX) && defined(M_TRIM_THRESHOLD)
   // Eight arenas a processor, as the allocator's own limit on 64-bit systems.
   mallopt(M_ARENA_MAX, static_cast<int>(8 * ProcessorCount()));
+  // A thread's heap is never shrunk (its free memory stays for the next
+  // part): the first shrink would read the system's overcommit setting, in
+  // whichever thread frees first.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
 }
 

@@ -27,11 +27,11 @@ class WorkerThread {
 /// The processors this process may run on (at least 1).
 std::size_t ProcessorCount();
 
-/// Sets the memory allocator's limit of arenas before any thread is
-/// started, to the limit it would work out for itself: else it reads the
-/// number of processors from the system the first time a thread needs an
-/// arena, in whichever thread that is, and the run's own system calls vary
-/// from run to run.
+/// Settles before any thread is started what the memory allocator would
+/// otherwise look up from the system the first time some thread needs it
+/// (the number of processors for its limit of arenas, the overcommit
+/// setting when a thread's heap first shrinks), so that the calls a run
+/// makes on its main thread are the same from run to run.
 void PrepareForThreads();
 
 }  // namespace tavlo
