@@ -95,6 +95,21 @@ class NoScreen : public tavlo::Console {
   void WaitForKey() override {}
 };
 
+// The outside world of a formatting run: a screen and a speaker that take
+// everything, no break, and a work file in memory.
+struct World {
+  World() {
+    auto output = std::make_unique<BoundedOutput>();
+    work = output.get();
+    files.work = std::move(output);
+  }
+  NoScreen screen;
+  tavlo::SilentSpeaker speaker;
+  tavlo::NoBreakTrap noBreak;
+  tavlo::OpenFiles files;
+  BoundedOutput* work;
+};
+
 struct Outcome {
   std::optional<std::string> text;  // nullopt: too long to keep, or an error
   std::optional<tavlo::ErrorKind> error;
@@ -104,31 +119,25 @@ struct Outcome {
 // Formats `module` as the in-place run does, with a writing thread and
 // stretches of `block` bytes, the guard reading the module a second time.
 Outcome FormatBehind(std::string_view module, const FormatSettings& settings, std::size_t block) {
-  NoScreen screen;
-  tavlo::SilentSpeaker speaker;
-  tavlo::NoBreakTrap noBreak;
-  tavlo::OpenFiles files;
-  auto output = std::make_unique<BoundedOutput>();
-  BoundedOutput& work = *output;
-  files.work = std::move(output);
+  World world;
   tavlo::BytesInput input(module, 5);
   tavlo::LineReader reader(input, nullptr);
   Outcome outcome;
   try {
-    tavlo::WriteBehind behind(screen, files, speaker, reader.lineEnds(),
+    tavlo::WriteBehind behind(world.screen, world.files, world.speaker, reader.lineEnds(),
                               std::make_unique<tavlo::BytesInput>(module, 7), block);
     reader.Start();
     std::exception_ptr loopError;
     try {
-      tavlo::FormatLines(reader, behind.sink(), settings, behind.speaker(), noBreak);
+      tavlo::FormatLines(reader, behind.sink(), settings, behind.speaker(), world.noBreak);
     } catch (...) {
       loopError = std::current_exception();
     }
     behind.Finish();
     if (loopError) std::rethrow_exception(loopError);
     outcome.sound = behind.guard().Finish();
-    files.FlushWork();
-    outcome.text = work.Kept();
+    world.files.FlushWork();
+    outcome.text = world.work->Kept();
   } catch (const tavlo::RuntimeError& error) {
     outcome.error = error.kind();
   }
@@ -147,29 +156,23 @@ std::optional<Outcome> FormatParts(std::string_view module, const FormatSettings
   plan.workers = shape / 300 % 4;  // none: in turn
   plan.inFlight = 1 + shape / 900 % 4;
   plan.outputCap = shape % 7 == 0 ? shape % 500 : std::size_t{1} << 22;
-  NoScreen screen;
-  tavlo::SilentSpeaker speaker;
-  tavlo::NoBreakTrap noBreak;
-  tavlo::OpenFiles files;
-  auto output = std::make_unique<BoundedOutput>();
-  BoundedOutput& work = *output;
-  files.work = std::move(output);
+  World world;
   Outcome outcome;
   try {
-    tavlo::WriteBehind behind(screen, files, speaker, *lineEnds, nullptr, 64);
+    tavlo::WriteBehind behind(world.screen, world.files, world.speaker, *lineEnds, nullptr, 64);
     behind.LeaveGuardToCaller();
     std::exception_ptr loopError;
     tavlo::PartsEnd end;
     try {
-      end = tavlo::FormatInParts(file, *lineEnds, behind, settings, noBreak, plan);
+      end = tavlo::FormatInParts(file, *lineEnds, behind, settings, world.noBreak, plan);
     } catch (...) {
       loopError = std::current_exception();
     }
     behind.Finish();
     if (loopError) std::rethrow_exception(loopError);
     outcome.sound = end.faultLine == 0;
-    files.FlushWork();
-    outcome.text = work.Kept();
+    world.files.FlushWork();
+    outcome.text = world.work->Kept();
   } catch (const tavlo::RuntimeError& error) {
     outcome.error = error.kind();
   }

@@ -119,6 +119,47 @@ void Add(std::string_view line, std::size_t start, std::size_t end, std::size_t 
   table.push_back(statement);
 }
 
+// A statement read from its first byte, `start`, event by event: whether a
+// string is open and whether THEN has been seen, after which no delimiter
+// ends the statement.
+class StatementReading {
+ public:
+  enum class Means { Nothing, Comment, Delimiter };
+
+  // What the event at `i` means: a quote, an apostrophe, the N and M (any
+  // case) that may end THEN and REM, or a delimiter. A comment starts at
+  // `comment`.
+  Means Take(std::string_view line, std::size_t start, std::size_t i, std::size_t& comment) {
+    const char c = line[i];
+    if (c == 'N' || c == 'n') {
+      if (EndsThenAt(line, i)) afterThen_ = true;  // THEN counts even inside a string
+      return Means::Nothing;
+    }
+    if (inString_) {
+      if (c == '"') inString_ = false;
+      return Means::Nothing;
+    }
+    if (c == '"') {
+      inString_ = true;
+      return Means::Nothing;
+    }
+    if (c == 'M' || c == 'm') {
+      if (i < start + 2 || !IsRemAt(line, i - 2)) return Means::Nothing;
+      comment = i - 2;
+      return Means::Comment;
+    }
+    if (c == '\'') {
+      comment = i;
+      return Means::Comment;
+    }
+    return afterThen_ ? Means::Nothing : Means::Delimiter;
+  }
+
+ private:
+  bool inString_ = false;
+  bool afterThen_ = false;
+};
+
 // Cuts `line` as the NextWord loop would, and splits each statement as
 // SplitCode would, in one scan. `events.Next(from)` gives, from `from` on,
 // the positions of the quotes, apostrophes and delimiters and of the N and M
@@ -139,36 +180,14 @@ void SplitInOnePass(std::string_view line, std::string_view delimiters, Events&&
     }
     // The scan stops at a delimiter, an apostrophe or a REM that ends the
     // statement or starts its comment.
-    bool inString = false;
-    bool afterThen = false;  // no delimiter ends the statement any more
+    StatementReading reading;
+    std::size_t comment = std::string_view::npos;
     std::size_t stop = events.Next(start);
     for (; stop < n; stop = events.Next(stop + 1)) {
-      const char c = line[stop];
-      if (c == 'N' || c == 'n') {
-        if (EndsThenAt(line, stop)) afterThen = true;  // THEN counts even inside a string
-        continue;
-      }
-      if (inString) {
-        if (c == '"') inString = false;
-        continue;
-      }
-      if (c == '"') {
-        inString = true;
-        continue;
-      }
-      if (c == 'M' || c == 'm') {
-        if (stop >= start + 2 && IsRemAt(line, stop - 2)) break;
-        continue;
-      }
-      if (c == '\'' || !afterThen) break;
+      if (reading.Take(line, start, stop, comment) != StatementReading::Means::Nothing) break;
     }
-    if (stop == n) {
-      Add(line, start, n, lead, std::string_view::npos, table);
-      break;
-    }
-    const char c = line[stop];
-    if (c == '\'' || c == 'M' || c == 'm') {
-      Add(line, start, n, lead, c == '\'' ? stop : stop - 2, table);
+    if (stop == n || comment != std::string_view::npos) {
+      Add(line, start, n, lead, comment, table);  // the statement runs to the end of the line
       break;
     }
     Add(line, start, stop, lead, std::string_view::npos, table);
@@ -277,38 +296,20 @@ void SplitAtColons(std::string_view line, std::vector<Entry>& table) {
 inline bool ReadsToTheEnd(std::string_view line, std::size_t& comment) {
   const char* p = line.data();
   const std::size_t n = line.size();
-  bool inString = false;
-  bool afterThen = false;
+  StatementReading reading;
   // Each block of 16 bytes is looked at once, its events taken in order
   // off its mask.
   for (std::size_t base = 0; base < n; base += 16) {
     for (unsigned mask = ColonEvents::At(p, n, base); mask != 0; mask &= mask - 1) {
       const std::size_t i = base + static_cast<std::size_t>(__builtin_ctz(mask));
-      const char c = p[i];
-      if (c == 'N' || c == 'n') {
-        if (EndsThenAt(line, i)) afterThen = true;
-        continue;
-      }
-      if (inString) {
-        if (c == '"') inString = false;
-        continue;
-      }
-      if (c == '"') {
-        inString = true;
-        continue;
-      }
-      if (c == 'M' || c == 'm') {
-        if (i >= 2 && IsRemAt(line, i - 2)) {
-          comment = i - 2;
+      switch (reading.Take(line, 0, i, comment)) {
+        case StatementReading::Means::Comment:
           return true;
-        }
-        continue;
+        case StatementReading::Means::Delimiter:
+          return false;  // a colon that ends the statement
+        case StatementReading::Means::Nothing:
+          break;
       }
-      if (c == '\'') {
-        comment = i;
-        return true;
-      }
-      if (!afterThen) return false;  // a colon that ends the statement
     }
   }
   comment = std::string_view::npos;
