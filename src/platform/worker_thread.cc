@@ -46,13 +46,17 @@ std::size_t ProcessorCount() {
 }
 
 void PrepareForThreads() {
-#if defined(M_ARENA_MAX) && defined(M_TRIM_THRESHOLD)
+#if defined(M_ARENA_MAX) && defined(M_TRIM_THRESHOLD) && defined(M_MMAP_THRESHOLD)
   // Eight arenas a processor, as the allocator's own limit on 64-bit systems.
   mallopt(M_ARENA_MAX, static_cast<int>(8 * ProcessorCount()));
   // A thread's heap is never shrunk (its free memory stays for the next
   // part): the first shrink would read the system's overcommit setting, in
-  // whichever thread frees first.
+  // whichever thread frees first. Setting that turns off the allocator's
+  // own rise of the size from which it maps memory of its own for a block;
+  // the size is set to the top of that rise, so that the tables of a long
+  // line come from the heap again and again rather than from fresh pages.
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
 }
 
