@@ -241,6 +241,7 @@ class PartsFormatter {
     }
     std::int16_t level = 0;       // the level before part k
     std::size_t linesBefore = 0;  // the source lines before part k
+    std::uint64_t previousEnd = 0;  // where part k - 1 ended
     for (std::uint64_t k = 0;; ++k) {
       if (breakTrap_.Pending()) {
         result.end = LoopEnd::Break;
@@ -253,8 +254,15 @@ class PartsFormatter {
         done_.wait(lock, [&] { return k < nextClaim_ && Slot(k).index == k && Slot(k).state == Part::State::Done; });
         part = &Slot(k);
       }
-      if (part->pastEnd) break;
       if (part->readError) std::rethrow_exception(part->readError);
+      // A part begins where the one before it ended, unless the module was
+      // changed on disk between the two looks at that place: then lines
+      // could be lost or doubled, which the guard counts as a fault.
+      if (k != 0 && (part->pastEnd || part->start.at != previousEnd)) {
+        if (result.faultLine == 0) result.faultLine = linesBefore + 1;
+        break;
+      }
+      previousEnd = part->end.at;
       std::size_t lines = 0;
       std::size_t faultLine = 0;
       if (part->formatted && part->usedLevel == level) {

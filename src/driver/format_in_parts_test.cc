@@ -242,6 +242,42 @@ TEST(FormatInPartsTest, APartThatReadsDifferentlyTheSecondTimeIsAFault) {
   }
 }
 
+// A file whose byte at one place reads one way the first time and another
+// way ever after, as when the module is saved anew during the run.
+class SavedDuringTheRun : public FileAtOffsets {
+ public:
+  SavedDuringTheRun(std::string before, std::uint64_t at, char after) : a_(before), b_(std::move(before)), at_(at) {
+    b_[at] = after;
+  }
+  std::uint64_t Size() const override { return a_.size(); }
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+    const bool covers = offset <= at_ && at_ < offset + size;
+    const std::string& bytes = covers && reads_++ > 0 ? b_ : a_;
+    return BytesAtOffsets(bytes).ReadAt(offset, buffer, size);
+  }
+
+ private:
+  std::string a_, b_;
+  std::uint64_t at_;
+  mutable int reads_ = 0;
+};
+
+// The end of one part and the start of the next are looked for apart; when
+// the module changes between the two looks, so that the parts would overlap
+// and lines come out twice, that is a fault, though each part reads the
+// same twice.
+TEST(FormatInPartsTest, PartsThatDoNotMeetAreAFault) {
+  const std::string module = "x\n" + std::string(300, 'a') + "\n" + std::string(300, 'b') + "\n";
+  PartsPlan plan;
+  plan.partSize = 100;
+  plan.workers = 1;  // the reads come in one order
+  NoBreakTrap noBreak;
+  // The first look for the end of part 0 finds the line end at 302; the
+  // part itself and every later look see a new line end at 150.
+  const Outcome outcome = InParts(SavedDuringTheRun(module, 150, '\n'), LineEnds::Lf, FormatSettings{}, plan, noBreak);
+  EXPECT_NE(outcome.faultLine, 0u);
+}
+
 // A break before a part ends the run there: the output is whole lines of
 // what the run would have written.
 TEST(FormatInPartsTest, ABreakEndsTheRunAfterWholeLines) {
