@@ -209,21 +209,25 @@ TEST(FormatInPartsTest, PartsBeginWhereLinesBegin) {
   }
 }
 
-// A file whose bytes at one place read differently every other time, as
-// when the module is changed during the run.
-class ChangingFile : public FileAtOffsets {
+// A module edited at one byte during the run: each read that covers the
+// byte sees the edit or not as `seesEdit` says from the read's number (from 0).
+class EditedFile : public FileAtOffsets {
  public:
-  ChangingFile(std::string bytes, std::uint64_t at) : a_(bytes), b_(std::move(bytes)), at_(at) { b_[at] ^= 1; }
-  std::uint64_t Size() const override { return a_.size(); }
+  EditedFile(std::string bytes, std::uint64_t at, char edited, bool (*seesEdit)(int read))
+      : before_(bytes), after_(std::move(bytes)), at_(at), seesEdit_(seesEdit) {
+    after_[at] = edited;
+  }
+  std::uint64_t Size() const override { return before_.size(); }
   std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
     const bool covers = offset <= at_ && at_ < offset + size;
-    const std::string& bytes = covers && (reads_++ % 2 == 1) ? b_ : a_;
+    const std::string& bytes = covers && seesEdit_(reads_++) ? after_ : before_;
     return BytesAtOffsets(bytes).ReadAt(offset, buffer, size);
   }
 
  private:
-  std::string a_, b_;
+  std::string before_, after_;
   std::uint64_t at_;
+  bool (*seesEdit_)(int read);
   mutable int reads_ = 0;
 };
 
@@ -237,30 +241,12 @@ TEST(FormatInPartsTest, APartThatReadsDifferentlyTheSecondTimeIsAFault) {
     plan.partSize = partSize;
     plan.workers = 1;  // the reads come in one order
     NoBreakTrap noBreak;
-    const Outcome outcome = InParts(ChangingFile(module, at), LineEnds::CrLf, FormatSettings{}, plan, noBreak);
+    // Every other read sees "y250" for "x250".
+    const EditedFile file(module, at, 'y', [](int read) { return read % 2 == 1; });
+    const Outcome outcome = InParts(file, LineEnds::CrLf, FormatSettings{}, plan, noBreak);
     EXPECT_EQ(outcome.faultLine, line) << "parts of " << partSize;
   }
 }
-
-// A file whose byte at one place reads one way the first time and another
-// way ever after, as when the module is saved anew during the run.
-class SavedDuringTheRun : public FileAtOffsets {
- public:
-  SavedDuringTheRun(std::string before, std::uint64_t at, char after) : a_(before), b_(std::move(before)), at_(at) {
-    b_[at] = after;
-  }
-  std::uint64_t Size() const override { return a_.size(); }
-  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
-    const bool covers = offset <= at_ && at_ < offset + size;
-    const std::string& bytes = covers && reads_++ > 0 ? b_ : a_;
-    return BytesAtOffsets(bytes).ReadAt(offset, buffer, size);
-  }
-
- private:
-  std::string a_, b_;
-  std::uint64_t at_;
-  mutable int reads_ = 0;
-};
 
 // The end of one part and the start of the next are looked for apart; when
 // the module changes between the two looks, so that the parts would overlap
@@ -274,7 +260,8 @@ TEST(FormatInPartsTest, PartsThatDoNotMeetAreAFault) {
   NoBreakTrap noBreak;
   // The first look for the end of part 0 finds the line end at 302; the
   // part itself and every later look see a new line end at 150.
-  const Outcome outcome = InParts(SavedDuringTheRun(module, 150, '\n'), LineEnds::Lf, FormatSettings{}, plan, noBreak);
+  const EditedFile file(module, 150, '\n', [](int read) { return read > 0; });
+  const Outcome outcome = InParts(file, LineEnds::Lf, FormatSettings{}, plan, noBreak);
   EXPECT_NE(outcome.faultLine, 0u);
 }
 
