@@ -28,6 +28,11 @@ class MemoryInputFile : public InputFile {
  public:
   MemoryInputFile(std::string bytes, const MemoryFileSystem& owner, bool again = false)
       : bytes_(std::move(bytes)), owner_(owner), again_(again) {}
+  MemoryInputFile(std::string bytes, const MemoryFileSystem& owner, const FileStamp& stamp, bool busy)
+      : bytes_(std::move(bytes)), owner_(owner), again_(false), stamp_(stamp), busy_(busy) {}
+
+  const FileStamp* Stamp() const override { return stamp_ ? &*stamp_ : nullptr; }
+  LockResult LockExclusive() override { return busy_ ? LockResult::Busy : LockResult::Locked; }
 
   long Read(char* buffer, std::size_t size) override {
     if (!again_ && owner_.onRead && owner_.onRead()) return kInterrupted;
@@ -52,11 +57,22 @@ class MemoryInputFile : public InputFile {
   std::size_t position_ = 0;
   const MemoryFileSystem& owner_;
   bool again_;  // a second reader: not interrupted, and not counted by onRead
+  std::optional<FileStamp> stamp_;
+  bool busy_ = false;
 };
 
 class MemoryOutputFile : public OutputFile {
  public:
-  MemoryOutputFile(std::string name, MemoryFileSystem& owner) : name_(std::move(name)), owner_(owner) {}
+  MemoryOutputFile(std::string name, MemoryFileSystem& owner)
+      : name_(std::move(name)), owner_(owner), inode_(owner_.InodeOf(name_)) {}
+
+  std::optional<FileStamp> Stamp() const override {
+    FileStamp stamp;
+    stamp.inode = inode_;
+    stamp.regular = true;
+    stamp.size = written_;
+    return stamp;
+  }
 
   void Write(std::string_view bytes) override {
     if (closed_) throw RuntimeError(ErrorKind::PathFileAccessError, ErrorSite::WriteWork);
@@ -65,6 +81,7 @@ class MemoryOutputFile : public OutputFile {
     const std::size_t kept = std::min(room, bytes.size());
     owner_.files[name_].append(bytes.substr(0, kept));
     owner_.bytesWritten += kept;
+    written_ += kept;
     if (kept < bytes.size()) throw RuntimeError(ErrorKind::DiskFull, ErrorSite::WriteWork);
   }
   void Sync() override { owner_.log.push_back("sync " + name_); }
@@ -77,8 +94,19 @@ class MemoryOutputFile : public OutputFile {
  private:
   std::string name_;
   MemoryFileSystem& owner_;
+  std::uint64_t inode_;
+  std::uint64_t written_ = 0;
   bool closed_ = false;
 };
+
+// What a file has under the name `from` goes with it to `to`.
+template <typename Map>
+void MoveEntry(Map& map, const std::string& from, const std::string& to) {
+  if (auto moved = map.extract(from)) {
+    moved.key() = to;
+    map.insert(std::move(moved));
+  }
+}
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -88,19 +116,37 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::uint64_t MemoryFileSystem::InodeOf(const std::string& name) {
+  auto [entry, added] = inodes.try_emplace(name, nextInode_);
+  if (added) ++nextInode_;
+  return entry->second;
+}
+
 std::unique_ptr<InputFile> MemoryFileSystem::OpenRead(const std::string& path) {
   log.push_back("open-read " + path);
   std::string target = path;
   for (int hops = 0; hops < 8 && links.count(target) > 0; ++hops) target = links.at(target);
   const auto found = files.find(target);
   if (found == files.end() || failOpen.count(path) > 0) return nullptr;
-  return std::make_unique<MemoryInputFile>(found->second, *this);
+  return std::make_unique<MemoryInputFile>(found->second, *this, *StampOf(target, false),
+                                           busy.count(target) > 0);
 }
 
-std::unique_ptr<OutputFile> MemoryFileSystem::OpenWrite(const std::string& path) {
+std::unique_ptr<InputFile> MemoryFileSystem::OpenRegular(const std::string& path) {
+  if (pipes.count(path) > 0) {
+    log.push_back("open-read " + path);
+    return nullptr;
+  }
+  return OpenRead(path);
+}
+
+std::unique_ptr<OutputFile> MemoryFileSystem::CreateWork(const std::string& path, const FileStamp& like) {
   log.push_back("open-write " + path);
   if (failOpen.count(path) > 0) return nullptr;
   files[path].clear();
+  inodes.erase(path);
+  versions.erase(path);
+  permissions[path] = like.permissions;
   return std::make_unique<MemoryOutputFile>(path, *this);
 }
 
@@ -115,6 +161,12 @@ bool MemoryFileSystem::Remove(const std::string& path) {
   return files.erase(path) > 0;
 }
 
+bool MemoryFileSystem::Unlink(const std::string& path) {
+  log.push_back("unlink " + path);
+  inodes.erase(path);
+  return files.erase(path) > 0;
+}
+
 void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   log.push_back("rename " + from + " " + to);
   if (files.count(from) == 0) throw RuntimeError(ErrorKind::FileNotFound, ErrorSite::RenameSource);
@@ -125,12 +177,35 @@ void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   auto node = files.extract(from);
   node.key() = to;
   files.insert(std::move(node));
+  MoveEntry(versions, from, to);
+  MoveEntry(inodes, from, to);
+  MoveEntry(permissions, from, to);
   if (readOnly.erase(from) > 0) readOnly.insert(to);
 }
 
 bool MemoryFileSystem::IsSameFile(const std::string& a, const std::string& b) {
   if (files.count(a) == 0 || files.count(b) == 0) return false;
   return a == b || sameFiles.count({a, b}) > 0 || sameFiles.count({b, a}) > 0;
+}
+
+std::optional<FileStamp> MemoryFileSystem::StampOf(const std::string& path, bool followLinks) {
+  std::string target = path;
+  for (int hops = 0; links.count(target) > 0; ++hops) {
+    if (!followLinks) return FileStamp{};  // a link is no file of ours
+    if (hops == 8) return std::nullopt;
+    target = links.at(target);
+  }
+  const auto found = files.find(target);
+  if (found == files.end()) return std::nullopt;
+  FileStamp stamp;
+  stamp.inode = InodeOf(target);
+  stamp.regular = true;
+  stamp.size = found->second.size();
+  const auto version = versions.find(target);
+  stamp.modifiedSeconds = version == versions.end() ? 0 : version->second;
+  const auto bits = permissions.find(target);
+  stamp.permissions = bits == permissions.end() ? 0644 : bits->second;
+  return stamp;
 }
 
 void MemoryFileSystem::SyncDirectoryOf(const std::string& path) { log.push_back("sync-dir " + path); }

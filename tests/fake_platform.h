@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,10 @@ class FakeConsole : public Console {
   void Write(std::string_view bytes) override { out.append(bytes); }
   void WriteError(std::string_view bytes) override { err.append(bytes); }
   void Flush() override { ++flushes; }
+  std::string CloseOutput() override {
+    ++closes;
+    return outputFailure;
+  }
   void ClearScreen() override { ++clearScreens; }
   bool StdoutIsTerminal() const override { return stdoutTerminal; }
   bool StdinIsTerminal() const override { return stdinTerminal; }
@@ -33,6 +38,9 @@ class FakeConsole : public Console {
   std::string out;
   std::string err;
   int flushes = 0;
+  int closes = 0;
+  /// What CloseOutput reports: empty when standard output took everything.
+  std::string outputFailure;
   int clearScreens = 0;
   int waitsForKey = 0;
   bool stdoutTerminal = false;
@@ -46,13 +54,18 @@ class MemoryFileSystem : public FileSystem {
   /// "open-read X" (also for a failed open), then nullptr when `X` is
   /// missing or in failOpen. The file's bytes are taken as they are now.
   std::unique_ptr<InputFile> OpenRead(const std::string& path) override;
-  /// "open-write X"; nullptr when `X` is in failOpen; else `X` is emptied and
-  /// each Write appends to it at once.
-  std::unique_ptr<OutputFile> OpenWrite(const std::string& path) override;
+  /// "open-read X" as OpenRead, and nullptr for a name in `pipes`.
+  std::unique_ptr<InputFile> OpenRegular(const std::string& path) override;
+  /// "open-write X"; nullptr when `X` is in failOpen; else `X` becomes a new
+  /// empty file (a new inode, with the permissions of `like`) and each
+  /// Write appends to it at once.
+  std::unique_ptr<OutputFile> CreateWork(const std::string& path, const FileStamp& like) override;
   /// "open-stdin"; reads stdinText.
   std::unique_ptr<InputFile> StandardInput() override;
   /// "remove X"; false when `X` is missing or in readOnly.
   bool Remove(const std::string& path) override;
+  /// "unlink X"; false when `X` is missing.
+  bool Unlink(const std::string& path) override;
   /// "rename X Y"; the source is checked first ("File not found"), then the
   /// target ("File already exists"); a name in failRename is
   /// "Illegal function call".
@@ -61,6 +74,9 @@ class MemoryFileSystem : public FileSystem {
   /// True for two names of one file: equal names, or a pair in sameFiles.
   bool IsSameFile(const std::string& a, const std::string& b) override;
   void SyncDirectoryOf(const std::string& path) override;
+  /// A file's stamp: its inode, its size, its permissions, and as its time
+  /// of last change its entry in `versions`; links are followed when asked.
+  std::optional<FileStamp> StampOf(const std::string& path, bool followLinks) override;
   /// The name itself when it exists, else the smallest existing name equal
   /// to it but for the case of "a"-"z", else the name as given.
   std::string Resolve(const std::string& path) override;
@@ -72,6 +88,16 @@ class MemoryFileSystem : public FileSystem {
   bool ListDirectory(const std::string& path, std::vector<std::string>& names) override;
 
   std::map<std::string, std::string> files;
+  /// The inode of each file, given on first use; a rename takes it along.
+  std::map<std::string, std::uint64_t> inodes;
+  /// A file's time of last change, 0 unless set.
+  std::map<std::string, std::int64_t> versions;
+  /// Permission bits of files, 0644 unless set.
+  std::map<std::string, std::uint32_t> permissions;
+  /// Names of files that another run holds locked.
+  std::set<std::string> busy;
+  /// Names that stand for named pipes: OpenRegular refuses them.
+  std::set<std::string> pipes;
   /// Directories, by their full names ("src", "src/lib"); files in them are
   /// named "src/A.BAS".
   std::set<std::string> directories;
@@ -100,9 +126,15 @@ class MemoryFileSystem : public FileSystem {
   /// Pairs of names that stand for one file, as links do.
   std::set<std::pair<std::string, std::string>> sameFiles;
   /// "open-read X", "open-write X", "open-stdin", "sync X", "close X",
-  /// "remove X", "rename X Y", "sync-dir X", "list X", in the order they
-  /// happened.
+  /// "remove X", "unlink X", "rename X Y", "sync-dir X", "list X", in the
+  /// order they happened.
   std::vector<std::string> log;
+
+  /// The inode of `name`, given now when it has none.
+  std::uint64_t InodeOf(const std::string& name);
+
+ private:
+  std::uint64_t nextInode_ = 1;
 };
 
 /// A speaker that notes each tone as (hertz, ticks).

@@ -67,7 +67,7 @@ TEST(MemoryFileSystemTest, ReadsInChunksAndCanBeInterrupted) {
 TEST(MemoryFileSystemTest, DiskFillsAfterTheGivenBytes) {
   MemoryFileSystem fs;
   fs.diskFullAfter = 5;
-  auto work = fs.OpenWrite("WORK");
+  auto work = fs.CreateWork("WORK", FileStamp{});
   ASSERT_NE(work, nullptr);
   work->Write("abc");
   EXPECT_EQ(ErrorOf([&] { work->Write("defg"); }), ErrorKind::DiskFull);

@@ -362,13 +362,13 @@ TEST(FaultTest, DiskFullAtTheFirstWrite) {
   const BigModule& big = Big();
   TempDir dir;
   Reset(dir, big.source);
-  ASSERT_EQ(symlink("/dev/full", (dir / kWork).c_str()), 0);
-  Child child(kBinary, {{"big"}, dir.path(), true});
+  // The first block of the work file goes no further than its first byte.
+  ChildOptions options{{"big"}, dir.path(), true};
+  options.fileSizeLimit = 1;
+  Child child(kBinary, options);
   const int status = child.Finish();
   ExpectDiskFull(child, status, dir.path(), big);
-  struct stat info {};
-  ASSERT_EQ(lstat((dir / kWork).c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(testing_support::ReadFile(dir / kWork).size(), 1u);
 }
 
 TEST(FaultTest, DiskFullInTheMiddleByAFileSizeLimit) {
@@ -394,7 +394,7 @@ TEST(FaultTest, DiskFullOnASmallFileSystem) {
     SmallFileSystem fileSystem(small, (big.source.size() / 4096 + 1) * 4096 + room);
     if (!fileSystem.mounted()) {
       GTEST_SKIP() << "no small file system could be mounted here (" << fileSystem.error()
-                   << "); the file size limit and /dev/full tests cover the disk-full path";
+                   << "); the file size limit tests cover the disk-full path";
     }
     {
       std::FILE* out = std::fopen((small + "/" + kBas).c_str(), "wb");

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "binary_runner.h"
+#include "child_process.h"
 #include "driver/command_line.h"
 
 namespace tavlo {
@@ -161,11 +162,14 @@ TEST(InPlaceTest, ReadOnlyBackupStopsTheFirstRename) {
 TEST(InPlaceTest, DiskFull) {
   TempDir dir;
   dir.Write("P.BAS", "x = 1\r\n");
-  ASSERT_EQ(symlink("/dev/full", (dir / "P.@$@").c_str()), 0);
-  RunResult r = Tavlo(dir, {"p"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("\nDisk full in line 0 of module TAVLO    at address "), std::string::npos) << r.out;
-  EXPECT_EQ(dir.Files(), (Files{{"P.BAS", "x = 1\r\n"}}));
+  // Room for one byte of the work file.
+  testing_support::ChildOptions options{{"p"}, dir.path(), true};
+  options.fileSizeLimit = 1;
+  testing_support::Child child(kBinary, options);
+  EXPECT_EQ(child.Finish(), 2);
+  EXPECT_NE(child.output().find("\nDisk full in line 0 of module TAVLO    at address "), std::string::npos)
+      << child.output();
+  EXPECT_EQ(dir.Files(), (Files{{"P.BAS", "x = 1\r\n"}, {"P.@$@", " "}}));
 }
 
 TEST(InPlaceTest, BadSettingsEndBeforeAnyFileIsTouched) {

@@ -1,6 +1,7 @@
 #include "driver/check_mode.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -99,10 +100,22 @@ class Checker {
     }
   }
 
+  // A module that needs more memory than there is is its own error only:
+  // what it held is given back and the others are still checked.
   void Check(const std::string& path) {
-    std::unique_ptr<InputFile> file = platform_.files.OpenRead(path);
+    try {
+      CheckModule(path);
+    } catch (const std::bad_alloc&) {
+      Error(path, ErrorText(ErrorKind::OutOfStringSpace));
+    }
+  }
+
+  void CheckModule(const std::string& path) {
+    // Only a regular file: a named pipe would keep the check waiting for a
+    // writer that never comes, a device would be read for ever.
+    std::unique_ptr<InputFile> file = platform_.files.OpenRegular(path);
     if (!file) {
-      Error(path, "cannot be read");
+      Error(path, platform_.files.TypeOf(path, true) == EntryType::File ? "cannot be read" : "not a regular file");
       return;
     }
     std::string source, out;

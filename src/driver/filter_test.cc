@@ -101,7 +101,7 @@ TEST(InPlaceGuardTest, AFaultOfTheLayoutLeavesTheModuleAndRemovesTheWorkFile) {
     for (const std::string& entry : f.files.log) {
       EXPECT_FALSE(entry.starts_with("rename") || entry.starts_with("sync ")) << entry;
     }
-    EXPECT_EQ(f.files.log.back(), "remove " + std::string(c.name == "P.BAS" ? "P.@$@" : "PROG.@$@"));
+    EXPECT_EQ(f.files.log.back(), "unlink " + std::string(c.name == "P.BAS" ? "P.@$@" : "PROG.@$@"));
     EXPECT_TRUE(f.console.out.ends_with("\nTAVLO found a fault in its own output at line 2; " + c.name +
                                         " is unchanged\n"))
         << f.console.out;

@@ -49,7 +49,7 @@ template <typename Format>
 Outcome Collect(const LineEnds& lineEnds, Format&& format) {
   FakePlatform f;
   OpenFiles files;
-  files.work = f.files.OpenWrite("P.@$@");
+  files.work = f.files.CreateWork("P.@$@", FileStamp{});
   Outcome outcome;
   {
     WriteBehind behind(f.console, files, f.speaker, lineEnds, nullptr, 64);

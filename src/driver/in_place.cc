@@ -40,6 +40,11 @@ void OpenFiles::CloseQuietly() noexcept {
   workBuffer.clear();
 }
 
+std::string ChangedDuringTheRunText(const std::string& changed, const std::string& sourceName) {
+  if (changed == sourceName) return sourceName + " changed during the run; it is unchanged";
+  return changed + " changed during the run; " + sourceName + " is unchanged";
+}
+
 namespace {
 
 // How a module read at offsets is formatted in parts: not at all (no
@@ -72,10 +77,19 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
 
   if (breakTrap.Pending()) return kStatusBreak;
   files.source = fileSystem.OpenRead(sourceName);
-  // A work file that is the module itself under another name (a link) would
-  // be emptied before the module is read: that open must fail.
-  if (files.source && !breakTrap.Pending() && !fileSystem.IsSameFile(sourceName, workName)) {
-    files.work = fileSystem.OpenWrite(workName);
+  // One run at a time on a module: a second one, by any name, would share
+  // the work file and the renames with this one.
+  if (files.source && files.source->LockExclusive() == LockResult::Busy) {
+    files.CloseQuietly();
+    platform.console.Write("Error while opening files\n");
+    platform.console.WriteError("tavlo: " + sourceName + " is busy: another run is re-indenting it\n");
+    return kStatusError;
+  }
+  const FileStamp* opened = files.source ? files.source->Stamp() : nullptr;
+  // A work file that is the module itself under another name (a link)
+  // would destroy the module when it is replaced: that open must fail.
+  if (opened != nullptr && !breakTrap.Pending() && !fileSystem.IsSameFile(sourceName, workName)) {
+    files.work = fileSystem.CreateWork(workName, *opened);
   }
   if (breakTrap.Pending()) {
     files.CloseQuietly();
@@ -130,21 +144,36 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   }
   const bool sound = end != LoopEnd::Finished || faultLine == 0;
 
-  files.source.reset();
+  // The module stays open, and so locked, until the last rename.
   files.FlushWork();
   if (end == LoopEnd::Finished && sound) files.work->Sync();
+  const std::optional<FileStamp> written = files.work->Stamp();
   files.work->Close();
   files.work.reset();
   if (end == LoopEnd::Break) return kStatusBreak;
   if (!sound) {
     // Output that lost or gained code never takes the module's place.
-    fileSystem.Remove(workName);
+    fileSystem.Unlink(workName);
     platform.console.Write(GuardFaultText(faultLine, sourceName) + "\n");
     return kStatusError;
   }
 
-  // The module is replaced only by renames, never by writing to it.
+  // The names must still stand for the files of this run: the work file as
+  // it was written, the module as it was read (an editor that saved it
+  // meanwhile, by a rename or over it, must not have the edit undone).
   if (breakTrap.Pending()) return kStatusBreak;
+  const std::optional<FileStamp> workNow = fileSystem.StampOf(workName, false);
+  const bool workIntact = written && workNow && workNow->regular && workNow->SameFileAs(*written) &&
+                          workNow->size == written->size;
+  const std::optional<FileStamp> sourceNow = fileSystem.StampOf(sourceName, true);
+  const bool sourceIntact = sourceNow && sourceNow->UnchangedFrom(*opened);
+  if (!workIntact || !sourceIntact) {
+    if (workIntact) fileSystem.Unlink(workName);  // never a file this run did not write
+    platform.console.Write(ChangedDuringTheRunText(sourceIntact ? workName : sourceName, sourceName) + "\n");
+    return kStatusError;
+  }
+
+  // The module is replaced only by renames, never by writing to it.
   fileSystem.Remove(backupName);  // a backup that cannot be deleted makes the rename below fail
   if (breakTrap.Pending()) return kStatusBreak;
   fileSystem.Rename(sourceName, backupName);

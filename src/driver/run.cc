@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <new>
+#include <string>
 
 #include "driver/check_mode.h"
 #include "driver/command_line.h"
@@ -81,10 +82,22 @@ int RunGuarded(const std::vector<std::string>& arguments, Platform& platform, Op
 
 int Run(const std::vector<std::string>& arguments, Platform& platform, LayoutFunction layout) {
   OpenFiles files;
-  const int status = RunGuarded(arguments, platform, files, layout);
+  int status = RunGuarded(arguments, platform, files, layout);
   files.CloseQuietly();
   platform.speaker.Silence();
-  platform.console.Flush();
+  if (!IsOptionForm(arguments)) {
+    // The screen only echoes the work file: a screen that cannot be written
+    // takes nothing from the run.
+    platform.console.Flush();
+    return status;
+  }
+  // In the option forms standard output carries what was asked for; output
+  // that did not all go out is a failure, so that `tavlo - < in > out && mv
+  // out in` cannot put a short copy in the module's place.
+  if (const std::string failure = platform.console.CloseOutput(); !failure.empty()) {
+    platform.console.WriteError("tavlo: cannot write standard output: " + failure + "\n");
+    if (status != kStatusBreak) status = kStatusError;
+  }
   return status;
 }
 

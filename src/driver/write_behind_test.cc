@@ -61,7 +61,7 @@ Outcome FormatThrough(const std::string& module, std::size_t block, bool termina
   FakePlatform f;
   f.console.stdoutTerminal = terminal;
   OpenFiles files;
-  files.work = f.files.OpenWrite("P.@$@");
+  files.work = f.files.CreateWork("P.@$@", FileStamp{});
   BytesInput input(module, 5);
   LineReader reader(input, nullptr);
   NoBreakTrap noBreak;
@@ -138,7 +138,7 @@ TEST(WriteBehindTest, AWriteErrorEndsTheOutputAndReachesTheLoop) {
     FakePlatform f;
     f.files.diskFullAfter = limit;
     OpenFiles files;
-    files.work = f.files.OpenWrite("P.@$@");
+    files.work = f.files.CreateWork("P.@$@", FileStamp{});
     BytesInput input(module);
     LineReader reader(input, nullptr);
     NoBreakTrap noBreak;

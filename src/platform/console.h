@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tavlo {
@@ -15,6 +16,11 @@ class Console {
   virtual void WriteError(std::string_view bytes) = 0;
   /// Pushes out what Write has buffered.
   virtual void Flush() = 0;
+  /// Pushes out what is buffered and closes standard output, so that an
+  /// error the system reports only then is seen too; later writes to it are
+  /// dropped. Returns the empty text when everything written to standard
+  /// output went out, else the system's words for what went wrong.
+  virtual std::string CloseOutput() = 0;
   /// Blanks the screen and puts the cursor at the top left.
   virtual void ClearScreen() = 0;
   virtual bool StdoutIsTerminal() const = 0;

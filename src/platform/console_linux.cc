@@ -11,20 +11,25 @@
 
 namespace tavlo {
 
-LinuxConsole::LinuxConsole(int outFd, int errFd, int inFd)
+LinuxConsole::LinuxConsole(int outFd, int errFd, int inFd, bool outFailed)
     : outFd_(outFd),
       errFd_(errFd),
       inFd_(inFd),
-      outTerminal_(isatty(outFd) == 1),
-      inTerminal_(isatty(inFd) == 1) {
+      outTerminal_(!outFailed && isatty(outFd) == 1),
+      inTerminal_(isatty(inFd) == 1),
+      outFailed_(outFailed),
+      outError_(outFailed ? EBADF : 0) {
   if (!outTerminal_) buffer_ = std::make_unique<char[]>(kBufferSize);
 }
 
 LinuxConsole::~LinuxConsole() { Flush(); }
 
 void LinuxConsole::Emit(std::string_view bytes) {
-  if (outFailed_ || bytes.empty()) return;
-  if (WriteFully(outFd_, bytes) != 0) outFailed_ = true;
+  if (outFailed_ || outClosed_ || bytes.empty()) return;
+  if (const int error = WriteFully(outFd_, bytes); error != 0) {
+    outFailed_ = true;
+    outError_ = error;
+  }
 }
 
 void LinuxConsole::Write(std::string_view bytes) {
@@ -63,6 +68,19 @@ void LinuxConsole::WriteError(std::string_view bytes) {
 void LinuxConsole::Flush() {
   Emit(std::string_view(buffer_.get(), used_));
   used_ = 0;
+}
+
+std::string LinuxConsole::CloseOutput() {
+  Flush();
+  if (!outClosed_) {
+    outClosed_ = true;
+    // After EINTR Linux has closed the descriptor all the same.
+    if (close(outFd_) != 0 && errno != EINTR && !outFailed_) {
+      outFailed_ = true;
+      outError_ = errno;
+    }
+  }
+  return outFailed_ ? std::string(std::strerror(outError_)) : std::string();
 }
 
 void LinuxConsole::ClearScreen() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
@@ -10,13 +11,16 @@ namespace tavlo {
 
 /// The console of a Linux process. Standard output is collected in a buffer
 /// of kBufferSize bytes unless it is a terminal; once writing it fails (a
-/// closed pipe, say) it is dropped silently for the rest of the run.
+/// closed pipe, say) it is dropped for the rest of the run, and
+/// CloseOutput tells why.
 class LinuxConsole : public Console {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
   /// A console over the standard descriptors; tests hand in others.
-  explicit LinuxConsole(int outFd = 1, int errFd = 2, int inFd = 0);
+  /// `outFailed`: standard output is known to be unusable from the start
+  /// (it was closed when the process began).
+  explicit LinuxConsole(int outFd = 1, int errFd = 2, int inFd = 0, bool outFailed = false);
   /// Pushes out what is still buffered.
   ~LinuxConsole() override;
   LinuxConsole(const LinuxConsole&) = delete;
@@ -25,6 +29,7 @@ class LinuxConsole : public Console {
   void Write(std::string_view bytes) override;
   void WriteError(std::string_view bytes) override;
   void Flush() override;
+  std::string CloseOutput() override;
   /// Sends the terminal's clear-and-home sequence; nothing when standard
   /// output is not a terminal.
   void ClearScreen() override;
@@ -43,6 +48,8 @@ class LinuxConsole : public Console {
   bool outTerminal_;
   bool inTerminal_;
   bool outFailed_ = false;
+  int outError_ = 0;  // the errno of the first failure
+  bool outClosed_ = false;
   // Written lines wait here, `used_` bytes of kBufferSize, unless standard
   // output is a terminal.
   std::unique_ptr<char[]> buffer_;

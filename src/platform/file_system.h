@@ -3,11 +3,37 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tavlo {
+
+/// What a file was at one moment: which file it is, how large, when it was
+/// last changed, and whose it is.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool regular = false;  ///< a regular file, not a pipe or a device
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  std::uint32_t permissions = 0;  ///< the mode's permission bits, 07777
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+
+  bool SameFileAs(const FileStamp& other) const { return device == other.device && inode == other.inode; }
+  /// The same file, and for a regular file of the same size and last change.
+  bool UnchangedFrom(const FileStamp& other) const {
+    return SameFileAs(other) && regular == other.regular &&
+           (!regular || (size == other.size && modifiedSeconds == other.modifiedSeconds &&
+                         modifiedNanoseconds == other.modifiedNanoseconds));
+  }
+};
+
+/// Whether a run could have a file to itself.
+enum class LockResult { Locked, Busy };
 
 /// A regular file read at any offset, from any thread, through a
 /// descriptor of its own.
@@ -36,6 +62,11 @@ class InputFile {
   virtual std::unique_ptr<InputFile> ReadAgain() const { return nullptr; }
   /// The same bytes read at any offset, or null (a pipe).
   virtual std::unique_ptr<FileAtOffsets> AtOffsets() const { return nullptr; }
+  /// The file as it was when it was opened; null where it has no stamp.
+  virtual const FileStamp* Stamp() const { return nullptr; }
+  /// Takes the file for this run alone, without waiting: Busy while another
+  /// run has it. Held until the file is closed.
+  virtual LockResult LockExclusive() { return LockResult::Locked; }
 };
 
 /// A file open for writing. Write errors are run-time errors: no room on the
@@ -49,6 +80,9 @@ class OutputFile {
   virtual void Sync() = 0;
   /// Closes the file; a second call does nothing.
   virtual void Close() = 0;
+  /// Which file this is, with `size` the number of bytes written to it so
+  /// far; null where it has no stamp.
+  virtual std::optional<FileStamp> Stamp() const { return std::nullopt; }
 };
 
 /// What a name in the file system stands for.
@@ -58,15 +92,27 @@ enum class EntryType { Missing, File, Directory, Link, Other };
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  /// Opens an existing regular file for reading; nullptr when that fails.
+  /// Opens an existing regular file (or named pipe) for reading; nullptr
+  /// when that fails.
   virtual std::unique_ptr<InputFile> OpenRead(const std::string& path) = 0;
-  /// Creates the file, or empties an existing one, for writing; nullptr on failure.
-  virtual std::unique_ptr<OutputFile> OpenWrite(const std::string& path) = 0;
+  /// Opens an existing regular file for reading, never waiting for a writer
+  /// as opening a named pipe would; nullptr for anything else.
+  virtual std::unique_ptr<InputFile> OpenRegular(const std::string& path) = 0;
+  /// Creates a new file of this run's own under `path` for writing: whatever
+  /// the name stood for before (a file, a link, a pipe) is removed first, and
+  /// the new file is made without following a link planted in between. It
+  /// gets the permissions of `like` (and its owner and group where that is
+  /// allowed). nullptr when the old entry cannot be removed or the file
+  /// cannot be made.
+  virtual std::unique_ptr<OutputFile> CreateWork(const std::string& path, const FileStamp& like) = 0;
   /// The console's input as a file, for the filter.
   virtual std::unique_ptr<InputFile> StandardInput() = 0;
   /// Deletes a file; false when it is missing, read-only (no owner write bit)
   /// or the system refuses.
   virtual bool Remove(const std::string& path) = 0;
+  /// Deletes the name `path`, whatever the permissions of its file; false
+  /// when it is missing or the system refuses.
+  virtual bool Unlink(const std::string& path) = 0;
   /// Renames without ever replacing a file: an existing target is
   /// "File already exists", a missing source "File not found", any other
   /// failure "Illegal function call".
@@ -74,6 +120,9 @@ class FileSystem {
   /// True when both names lead to one and the same existing file (through a
   /// symbolic or a hard link), so that emptying one would destroy the other.
   virtual bool IsSameFile(const std::string& a, const std::string& b) = 0;
+  /// What `path` stands for now (through links when `followLinks`); nullopt
+  /// when nothing does.
+  virtual std::optional<FileStamp> StampOf(const std::string& path, bool followLinks) = 0;
   /// Makes the renames in the directory of `path` durable; best effort.
   virtual void SyncDirectoryOf(const std::string& path) = 0;
   /// Finds `path` as a case-insensitive file system would: each component

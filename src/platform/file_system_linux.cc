@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,6 +23,20 @@
 
 namespace tavlo {
 namespace {
+
+FileStamp StampFrom(const struct stat& info) {
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(info.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+  stamp.regular = S_ISREG(info.st_mode);
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  stamp.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  stamp.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
+  stamp.owner = static_cast<std::uint32_t>(info.st_uid);
+  stamp.group = static_cast<std::uint32_t>(info.st_gid);
+  return stamp;
+}
 
 // A regular file read from the start by offset, on a descriptor of its own
 // for the same open file, so that the first reader's position is untouched.
@@ -79,6 +94,18 @@ class FdAtOffsets : public FileAtOffsets {
 class FdInputFile : public InputFile {
  public:
   FdInputFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  FdInputFile(int fd, const struct stat& opened) : fd_(fd), owned_(true), stamp_(StampFrom(opened)) {}
+
+  const FileStamp* Stamp() const override { return stamp_ ? &*stamp_ : nullptr; }
+
+  LockResult LockExclusive() override {
+    // An advisory lock on the open file: every run takes it, whatever name
+    // or link led it to the file, and the system drops it if the run dies.
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EINTR) return LockResult::Busy;
+    }
+    return LockResult::Locked;
+  }
 
   std::unique_ptr<InputFile> ReadAgain() const override {
     struct stat info {};
@@ -110,6 +137,7 @@ class FdInputFile : public InputFile {
  private:
   int fd_;
   bool owned_;
+  std::optional<FileStamp> stamp_;
 };
 
 bool IsNoRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
@@ -125,7 +153,10 @@ class FdOutputFile : public OutputFile {
 
   void Write(std::string_view bytes) override {
     const int error = WriteFully(fd_, bytes);
-    if (error == 0) return;
+    if (error == 0) {
+      written_ += bytes.size();
+      return;
+    }
     throw RuntimeError(IsNoRoom(error) ? ErrorKind::DiskFull : ErrorKind::PathFileAccessError,
                        ErrorSite::WriteWork);
   }
@@ -151,8 +182,17 @@ class FdOutputFile : public OutputFile {
                        ErrorSite::CloseWork);
   }
 
+  std::optional<FileStamp> Stamp() const override {
+    struct stat info {};
+    if (fd_ < 0 || fstat(fd_, &info) != 0) return std::nullopt;
+    FileStamp stamp = StampFrom(info);
+    stamp.size = written_;
+    return stamp;
+  }
+
  private:
   int fd_;
+  std::uint64_t written_ = 0;
 };
 
 [[noreturn]] void ThrowRenameError(int error) {
@@ -191,21 +231,49 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
 }  // namespace
 
 std::unique_ptr<InputFile> LinuxFileSystem::OpenRead(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat info {};
   if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
     close(fd);
     return nullptr;
   }
-  return std::make_unique<FdInputFile>(fd, true);
+  return std::make_unique<FdInputFile>(fd, info);
 }
 
-std::unique_ptr<OutputFile> LinuxFileSystem::OpenWrite(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+std::unique_ptr<InputFile> LinuxFileSystem::OpenRegular(const std::string& path) {
+  // Without O_NONBLOCK, opening a named pipe would wait for a writer.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return nullptr;
-  return std::make_unique<FdOutputFile>(fd);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FdInputFile>(fd, info);
 }
+
+std::unique_ptr<OutputFile> LinuxFileSystem::CreateWork(const std::string& path, const FileStamp& like) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+  // O_EXCL fails on any entry that took the name since, a link included, so
+  // the file written is always this run's new one. It is private until it
+  // has the module's owner and permissions.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && (info.st_uid != like.owner || info.st_gid != like.group)) {
+    // Allowed to the superuser, or for a group of one's own; else the file
+    // stays the runner's, which is no error.
+    if (fchown(fd, like.owner, like.group) != 0 && info.st_gid != like.group) {
+      [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), like.group);
+    }
+  }
+  // After the owner, since a change of owner clears the set-id bits.
+  [[maybe_unused]] const int ignored = fchmod(fd, like.permissions & 0777);
+  return OutputFileOnDescriptor(fd);
+}
+
+std::unique_ptr<OutputFile> OutputFileOnDescriptor(int fd) { return std::make_unique<FdOutputFile>(fd); }
 
 std::unique_ptr<InputFile> LinuxFileSystem::StandardInput() {
   return std::make_unique<FdInputFile>(STDIN_FILENO, false);
@@ -217,6 +285,8 @@ bool LinuxFileSystem::Remove(const std::string& path) {
   if ((info.st_mode & S_IWUSR) == 0) return false;
   return unlink(path.c_str()) == 0;
 }
+
+bool LinuxFileSystem::Unlink(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 void LinuxFileSystem::Rename(const std::string& from, const std::string& to) {
   if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
@@ -241,6 +311,12 @@ bool LinuxFileSystem::IsSameFile(const std::string& a, const std::string& b) {
   struct stat first {}, second {};
   if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::optional<FileStamp> LinuxFileSystem::StampOf(const std::string& path, bool followLinks) {
+  struct stat info {};
+  if ((followLinks ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0) return std::nullopt;
+  return StampFrom(info);
 }
 
 void LinuxFileSystem::SyncDirectoryOf(const std::string& path) {

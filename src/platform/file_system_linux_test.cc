@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -87,32 +88,122 @@ TEST(LinuxFileSystemTest, StandardInputReadsDescriptorZeroAndLeavesItOpen) {
   }
 }
 
-TEST(LinuxFileSystemTest, WriteEmptiesTheFileAndHonoursTheUmask) {
+// The stamp of a module as it is now.
+FileStamp StampNow(const std::string& path) {
+  LinuxFileSystem files;
+  const std::optional<FileStamp> stamp = files.StampOf(path, true);
+  if (!stamp) throw std::runtime_error("no stamp for " + path);
+  return *stamp;
+}
+
+TEST(LinuxFileSystemTest, WorkFileIsANewFileWithTheModulesPermissions) {
   TempDir dir;
   LinuxFileSystem files;
-  dir.Put("work", "old contents that are longer");
-  const mode_t previous = umask(027);
-  auto output = files.OpenWrite(dir / "work");
-  auto fresh = files.OpenWrite(dir / "fresh");
+  dir.Put("module", "x");
+  dir.Put("other", "another file of the user's");
+  ASSERT_EQ(chmod((dir / "module").c_str(), 0600), 0);
+  const FileStamp module = StampNow(dir / "module");
+  struct Case {
+    std::string name;
+    std::function<void(const std::string&)> plant;  // what stands at the work file's name before
+  };
+  const Case cases[] = {
+      {"nothing", [](const std::string&) {}},
+      {"an old work file", [&](const std::string&) { dir.Put("work", "old contents that are longer"); }},
+      {"a symbolic link", [&](const std::string& at) { ASSERT_EQ(symlink((dir / "other").c_str(), at.c_str()), 0); }},
+      {"a dangling link", [&](const std::string& at) { ASSERT_EQ(symlink((dir / "gone").c_str(), at.c_str()), 0); }},
+      {"a hard link", [&](const std::string& at) { ASSERT_EQ(link((dir / "other").c_str(), at.c_str()), 0); }},
+      {"a named pipe", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }},
+  };
+  const mode_t previous = umask(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.plant(dir / "work");
+    auto output = files.CreateWork(dir / "work", module);
+    ASSERT_NE(output, nullptr);
+    output->Write("new");
+    output->Write("");
+    const std::optional<FileStamp> written = output->Stamp();
+    output->Sync();
+    output->Close();
+    output->Close();
+    EXPECT_EQ(dir.Get("work"), "new");
+    EXPECT_EQ(dir.Get("other"), "another file of the user's");
+    struct stat info {};
+    ASSERT_EQ(lstat((dir / "work").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_nlink, 1u);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->size, 3u);
+    EXPECT_TRUE(written->SameFileAs(StampNow(dir / "work")));
+    EXPECT_TRUE(files.Unlink(dir / "work"));
+  }
   umask(previous);
-  ASSERT_NE(output, nullptr);
-  ASSERT_NE(fresh, nullptr);
-  output->Write("new");
-  output->Write("");
-  output->Sync();
-  output->Close();
-  output->Close();
-  EXPECT_EQ(dir.Get("work"), "new");
-  struct stat info {};
-  ASSERT_EQ(stat((dir / "fresh").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
-  EXPECT_EQ(files.OpenWrite(dir / "missing/work"), nullptr);
+
+  FileStamp open = module;
+  open.permissions = 0754;
+  auto wide = files.CreateWork(dir / "wide", open);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(StampNow(dir / "wide").permissions, 0754u);
+
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+  EXPECT_EQ(files.CreateWork(dir / "sub", module), nullptr);  // a directory is not removed
+  EXPECT_EQ(files.CreateWork(dir / "missing/work", module), nullptr);
+}
+
+TEST(LinuxFileSystemTest, ALockedModuleIsBusyForEveryOtherOpen) {
+  TempDir dir;
+  LinuxFileSystem files;
+  dir.Put("module", "x");
+  ASSERT_EQ(symlink("module", (dir / "link").c_str()), 0);
+  auto first = files.OpenRead(dir / "module");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->LockExclusive(), LockResult::Locked);
+  auto second = files.OpenRead(dir / "link");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->LockExclusive(), LockResult::Busy);
+  first.reset();
+  EXPECT_EQ(second->LockExclusive(), LockResult::Locked);
+}
+
+TEST(LinuxFileSystemTest, StampsTellAFileReplacedOrWrittenFromOneLeftAlone) {
+  TempDir dir;
+  LinuxFileSystem files;
+  dir.Put("module", "10 PRINT\r\n");
+  auto input = files.OpenRead(dir / "module");
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(input->Stamp(), nullptr);
+  const FileStamp opened = *input->Stamp();
+  EXPECT_TRUE(opened.regular);
+  EXPECT_EQ(opened.size, 10u);
+  EXPECT_TRUE(StampNow(dir / "module").UnchangedFrom(opened));
+
+  dir.Put("module", "10 PRINT\r\n20 END\r\n");  // written over
+  EXPECT_FALSE(StampNow(dir / "module").UnchangedFrom(opened));
+  dir.Put("saved", "10 PRINT\r\n");
+  ASSERT_EQ(rename((dir / "saved").c_str(), (dir / "module").c_str()), 0);  // saved by a rename
+  EXPECT_FALSE(StampNow(dir / "module").SameFileAs(opened));
+  EXPECT_EQ(files.StampOf(dir / "missing", true), std::nullopt);
+}
+
+TEST(LinuxFileSystemTest, OpenRegularRefusesPipesWithoutWaiting) {
+  TempDir dir;
+  LinuxFileSystem files;
+  dir.Put("prog.bas", "x");
+  ASSERT_EQ(mkfifo((dir / "pipe.bas").c_str(), 0600), 0);
+  auto input = files.OpenRegular(dir / "prog.bas");
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(ReadAll(*input), "x");
+  // Opening a pipe with no writer would wait for ever.
+  EXPECT_EQ(files.OpenRegular(dir / "pipe.bas"), nullptr);
+  EXPECT_EQ(files.OpenRegular("/dev/null"), nullptr);
 }
 
 TEST(LinuxFileSystemTest, WriteErrorsAreRunTimeErrors) {
-  LinuxFileSystem files;
-  auto full = files.OpenWrite("/dev/full");
-  ASSERT_NE(full, nullptr);
+  const int fullFd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fullFd, 0);
+  auto full = OutputFileOnDescriptor(fullFd);
   EXPECT_EQ(ErrorOf([&] { full->Sync(); }), std::nullopt);
   EXPECT_EQ(ErrorOf([&] { full->Write("x"); }), ErrorKind::DiskFull);
 
@@ -121,8 +212,9 @@ TEST(LinuxFileSystemTest, WriteErrorsAreRunTimeErrors) {
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
   const int reader = open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  auto piped = files.OpenWrite(dir / "pipe");
-  ASSERT_NE(piped, nullptr);
+  const int pipeFd = open((dir / "pipe").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(pipeFd, 0);
+  auto piped = OutputFileOnDescriptor(pipeFd);
   EXPECT_EQ(ErrorOf([&] { piped->Sync(); }), std::nullopt);
   close(reader);
   EXPECT_EQ(ErrorOf([&] { piped->Write("x"); }), ErrorKind::PathFileAccessError);
