@@ -43,9 +43,29 @@ Child::Child(const std::string& binary, const ChildOptions& options)
   if (pid_ == 0) {
     // The test process has one thread, so the child may call anything.
     const int devNull = open("/dev/null", O_RDWR);
-    dup2(devNull, 0);
-    dup2(options.pipeOutput ? pipeFds[1] : devNull, 1);
+    const int input = options.inputPath.empty() ? devNull : open(options.inputPath.c_str(), O_RDONLY);
+    dup2(input, 0);
+    if (!options.errorPath.empty()) {
+      const int error = open(options.errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      dup2(error, 2);
+    }
+    if (options.pipeOutput) {
+      dup2(pipeFds[1], 1);
+    } else if (options.outputFd >= 0) {
+      dup2(options.outputFd, 1);
+    } else if (options.closeOutput) {
+      close(1);
+    } else {
+      const int output = options.outputPath.empty() ? devNull : open(options.outputPath.c_str(), O_WRONLY);
+      dup2(output, 1);
+    }
+    if (devNull > 2) close(devNull);
     setsid();
+    if (options.addressSpaceLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
+                         static_cast<rlim_t>(options.addressSpaceLimit)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     if (options.fileSizeLimit > 0) {
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};

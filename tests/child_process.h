@@ -24,6 +24,19 @@ struct ChildOptions {
   /// Start under ptrace, stopped before its first system call, so that the
   /// test can stop it at the entry of any system call it makes.
   bool traced = false;
+  /// Standard input from this file; empty: /dev/null.
+  std::string inputPath = {};
+  /// Without pipeOutput: standard output to this file (opened for writing,
+  /// such as /dev/full); empty: /dev/null.
+  std::string outputPath = {};
+  /// Without pipeOutput: standard output to this descriptor of the test's.
+  int outputFd = -1;
+  /// Without pipeOutput: the run starts with standard output closed.
+  bool closeOutput = false;
+  /// Standard error to this file, created anew; empty: the test's own.
+  std::string errorPath = {};
+  /// A limit on the memory the run may map (RLIMIT_AS); 0: none.
+  long addressSpaceLimit = 0;
 };
 
 /// A running copy of the binary, with its standard output. Standard input

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,86 @@ TEST(RunTest, OpenFailures) {
   EXPECT_EQ(noWork.Run({"p"}), 2);
   EXPECT_EQ(noWork.console.out, "\nError while opening files\n");
   EXPECT_EQ(noWork.files.files, (std::map<std::string, std::string>{{"P.BAS", kSource}}));
+}
+
+TEST(RunTest, ABusyModuleIsAnOpenFailureThatTouchesNoOtherFile) {
+  Fakes f;
+  f.files.files = {{"P.BAS", kSource}, {"P.@$@", "another run's work"}, {"P.BAK", "old"}};
+  f.files.busy = {"P.BAS"};
+  EXPECT_EQ(f.Run({"p"}), 2);
+  EXPECT_EQ(f.console.out, "\nError while opening files\n");
+  EXPECT_EQ(f.console.err, "tavlo: P.BAS is busy: another run is re-indenting it\n");
+  EXPECT_EQ(f.files.log, Log{"open-read P.BAS"});
+  EXPECT_EQ(f.files.files.at("P.@$@"), "another run's work");
+}
+
+TEST(RunTest, NothingIsRenamedWhenAFileChangedDuringTheRun) {
+  struct Case {
+    std::string name;
+    std::function<void(MemoryFileSystem&)> change;
+    std::string message;
+    std::map<std::string, std::string> after;
+  };
+  const Case cases[] = {
+      {"the module saved by a rename", [](MemoryFileSystem& fs) { fs.inodes.erase("P.BAS"); },
+       "P.BAS changed during the run; it is unchanged", {{"P.BAS", kSource}}},
+      {"the module written over", [](MemoryFileSystem& fs) { fs.versions["P.BAS"] = 2; },
+       "P.BAS changed during the run; it is unchanged", {{"P.BAS", kSource}}},
+      {"the module grown", [](MemoryFileSystem& fs) { fs.files["P.BAS"] += "y = 2\r\n"; },
+       "P.BAS changed during the run; it is unchanged", {{"P.BAS", kSource + "y = 2\r\n"}}},
+      {"the work file replaced", [](MemoryFileSystem& fs) { fs.inodes.erase("P.@$@"); },
+       "P.@$@ changed during the run; P.BAS is unchanged", {{"P.BAS", kSource}, {"P.@$@", kFormatted}}},
+      {"the work file written to", [](MemoryFileSystem& fs) { fs.files["P.@$@"] += "x"; },
+       "P.@$@ changed during the run; P.BAS is unchanged", {{"P.BAS", kSource}, {"P.@$@", "x" + kFormatted}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fakes f;
+    f.files.files = {{"P.BAS", kSource}};
+    f.files.readAgain = false;
+    // The change comes once the work file is there, while the module is read.
+    bool changed = false;
+    f.files.onRead = [&] {
+      if (!changed && f.files.files.count("P.@$@") != 0) {
+        c.change(f.files);
+        changed = true;
+      }
+      return false;
+    };
+    EXPECT_EQ(f.Run({"p"}), 2);
+    EXPECT_EQ(f.files.files, c.after);
+    EXPECT_EQ(f.console.out.substr(f.console.out.rfind('\n', f.console.out.size() - 2) + 1), c.message + "\n");
+    for (const std::string& done : f.files.log) EXPECT_NE(done.rfind("rename", 0), 0u) << done;
+  }
+}
+
+TEST(RunTest, TheWorkFileHasTheModulesPermissions) {
+  Fakes f;
+  f.files.files = {{"P.BAS", kSource}};
+  f.files.permissions["P.BAS"] = 0600;
+  EXPECT_EQ(f.Run({"p"}), 0);
+  EXPECT_EQ(f.files.permissions.at("P.BAS"), 0600u);
+}
+
+TEST(RunTest, OutputThatFailsIsAnErrorOnlyInTheOptionForms) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Case cases[] = {{{"--version"}, 2}, {{"-"}, 2}, {{"--check", "P.BAS"}, 2}, {{"p"}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    Fakes f;
+    f.files.files = {{"P.BAS", kSource}};
+    f.files.stdinText = kSource;
+    f.console.outputFailure = "No space left on device";
+    EXPECT_EQ(f.Run(c.arguments), c.status);
+    if (c.status == 2) {
+      EXPECT_EQ(f.console.err, "tavlo: cannot write standard output: No space left on device\n");
+    } else {
+      EXPECT_EQ(f.console.err, "");
+    }
+  }
 }
 
 TEST(RunTest, ReportAtATerminalWaitsForAKeyAfterClosingTheFiles) {
