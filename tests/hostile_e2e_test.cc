@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -169,34 +170,33 @@ TEST(HostileTest, AModuleSavedAnewDuringTheRunKeepsTheEdit) {
   const std::string edit = "PRINT \"the user's edit\"\r\n";
   struct Case {
     std::string name;
-    bool byRename;
+    std::function<void(const TempDir&)> change;
+    std::string after;
   };
-  for (const Case& c : {Case{"saved by a rename", true}, Case{"written over", false}}) {
+  const Case cases[] = {
+      {"saved by a rename",
+       [&](const TempDir& dir) {
+         dir.Write("BIG.NEW", edit);
+         ASSERT_EQ(rename((dir / "BIG.NEW").c_str(), (dir / "BIG.BAS").c_str()), 0);
+       },
+       edit},
+      {"written over", [&](const TempDir& dir) { dir.Write("BIG.BAS", edit); }, edit},
+      {"touched only",
+       [](const TempDir& dir) { ASSERT_EQ(utimensat(AT_FDCWD, (dir / "BIG.BAS").c_str(), nullptr, 0), 0); },
+       big.source},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.Write("BIG.BAS", big.source);
     Child child(kBinary, InDir(dir, {"big"}, true));
     ASSERT_TRUE(child.ReadUntil(1000));
-    if (c.byRename) {
-      dir.Write("BIG.NEW", edit);
-      ASSERT_EQ(rename((dir / "BIG.NEW").c_str(), (dir / "BIG.BAS").c_str()), 0);
-    } else {
-      dir.Write("BIG.BAS", edit);
-    }
+    c.change(dir);
     EXPECT_EQ(child.Finish(), 2);
-    EXPECT_NE(child.output().find("BIG.BAS"), std::string::npos);
-    EXPECT_EQ(dir.Files(), (Files{{"BIG.BAS", edit}}));
+    const std::string& out = child.output();
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "BIG.BAS changed during the run; it is unchanged\n");
+    EXPECT_EQ(dir.Files(), (Files{{"BIG.BAS", c.after}}));
   }
-  // A module that only changed its time of change counts as changed too.
-  TempDir dir;
-  dir.Write("BIG.BAS", big.source);
-  Child child(kBinary, InDir(dir, {"big"}, true));
-  ASSERT_TRUE(child.ReadUntil(1000));
-  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "BIG.BAS").c_str(), nullptr, 0), 0);
-  EXPECT_EQ(child.Finish(), 2);
-  const std::string last = child.output().substr(child.output().rfind('\n', child.output().size() - 2) + 1);
-  EXPECT_EQ(last, "BIG.BAS changed during the run; it is unchanged\n");
-  EXPECT_EQ(dir.Files(), (Files{{"BIG.BAS", big.source}}));
 }
 
 TEST(HostileTest, AWorkFileReplacedDuringTheRunIsLeftAloneAndNothingRenamed) {

@@ -151,28 +151,30 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   files.work->Close();
   files.work.reset();
   if (end == LoopEnd::Break) return kStatusBreak;
-  if (!sound) {
-    // Output that lost or gained code never takes the module's place.
-    fileSystem.Unlink(workName);
-    platform.console.Write(GuardFaultText(faultLine, sourceName) + "\n");
-    return kStatusError;
-  }
 
   // The names must still stand for the files of this run: the work file as
   // it was written, the module as it was read (an editor that saved it
   // meanwhile, by a rename or over it, must not have the edit undone).
-  if (breakTrap.Pending()) return kStatusBreak;
   const std::optional<FileStamp> workNow = fileSystem.StampOf(workName, false);
   const bool workIntact = written && workNow && workNow->regular && workNow->SameFileAs(*written) &&
                           workNow->size == written->size;
   const std::optional<FileStamp> sourceNow = fileSystem.StampOf(sourceName, true);
   const bool sourceIntact = sourceNow && sourceNow->UnchangedFrom(*opened);
-  if (!workIntact || !sourceIntact) {
-    if (workIntact) fileSystem.Unlink(workName);  // never a file this run did not write
-    platform.console.Write(ChangedDuringTheRunText(sourceIntact ? workName : sourceName, sourceName) + "\n");
+  if (!sound || !workIntact || !sourceIntact) {
+    // Output that lost or gained code never takes the module's place, and
+    // a file this run did not write is never removed.
+    if (workIntact) fileSystem.Unlink(workName);
+    if (!sourceIntact || !workIntact) {
+      // A module that reads differently the second time was changed: that
+      // is what the guard saw then.
+      platform.console.Write(ChangedDuringTheRunText(sourceIntact ? workName : sourceName, sourceName) + "\n");
+    } else {
+      platform.console.Write(GuardFaultText(faultLine, sourceName) + "\n");
+    }
     return kStatusError;
   }
 
+  if (breakTrap.Pending()) return kStatusBreak;
   // The module is replaced only by renames, never by writing to it.
   fileSystem.Remove(backupName);  // a backup that cannot be deleted makes the rename below fail
   if (breakTrap.Pending()) return kStatusBreak;
