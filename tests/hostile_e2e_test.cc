@@ -317,7 +317,22 @@ TEST(HostileTest, NamedPipesAmongModulesAreNamedAndSkipped) {
   }
 }
 
+// AddressSanitizer maps terabytes of shadow memory at start-up, so a run
+// of a sanitizer build cannot be given a small limit on its memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryCanBeLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryCanBeLimited = false;
+#else
+constexpr bool kMemoryCanBeLimited = true;
+#endif
+#else
+constexpr bool kMemoryCanBeLimited = true;
+#endif
+
 TEST(HostileTest, AModuleTooLargeForTheMemoryIsItsOwnError) {
+  if (!kMemoryCanBeLimited) GTEST_SKIP() << "a sanitizer build cannot run with a limit on its memory";
   TempDir dir;
   ASSERT_EQ(mkdir((dir / "tree").c_str(), 0755), 0);
   dir.Write("tree/A.BAS", "x = 1\r\n");
