@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/command_line.h"
+#include "cli/command_line.h"
 #include "text/runtime_error.h"
 
 namespace {

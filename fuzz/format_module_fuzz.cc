@@ -18,11 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "driver/format_in_parts.h"
-#include "driver/line_loop.h"
-#include "driver/in_place.h"
-#include "driver/line_reader.h"
-#include "driver/write_behind.h"
+#include "parallel/format_in_parts.h"
+#include "engine/line_loop.h"
+#include "engine/open_files.h"
+#include "engine/line_reader.h"
+#include "parallel/write_behind.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/in_memory.h"
 #include "text/runtime_error.h"

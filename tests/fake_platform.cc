@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/run.h"
+#include "cli/run.h"
 #include "platform/in_memory.h"
 #include "text/runtime_error.h"
 #include "text/text.h"

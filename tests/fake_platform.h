@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/line_loop.h"
+#include "engine/line_loop.h"
 #include "platform/break_trap.h"
 #include "platform/console.h"
 #include "platform/file_system.h"

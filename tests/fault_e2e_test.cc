@@ -25,9 +25,9 @@
 
 #include "binary_runner.h"
 #include "child_process.h"
-#include "driver/command_line.h"
-#include "driver/format_module.h"
-#include "driver/line_loop.h"
+#include "cli/command_line.h"
+#include "engine/format_module.h"
+#include "engine/line_loop.h"
 #include "module_generator.h"
 #include "text/runtime_error.h"
 #include "text/text.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "binary_runner.h"
-#include "driver/format_module.h"
+#include "engine/format_module.h"
 #include "fuzz/fuzz_input.h"
 #include "text/runtime_error.h"
 

@@ -19,7 +19,7 @@
 
 #include "binary_runner.h"
 #include "child_process.h"
-#include "driver/format_module.h"
+#include "engine/format_module.h"
 #include "module_generator.h"
 
 namespace tavlo {

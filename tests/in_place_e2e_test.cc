@@ -15,7 +15,7 @@
 
 #include "binary_runner.h"
 #include "child_process.h"
-#include "driver/command_line.h"
+#include "cli/command_line.h"
 
 namespace tavlo {
 namespace {

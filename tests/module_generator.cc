@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/line_loop.h"
+#include "engine/line_loop.h"
 #include "text/number_text.h"
 
 namespace tavlo::testing_support {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "binary_runner.h"
-#include "driver/options.h"
+#include "cli/options.h"
 
 namespace tavlo {
 namespace {

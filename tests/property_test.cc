@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "binary_runner.h"
-#include "driver/format_module.h"
-#include "driver/line_loop.h"
+#include "engine/format_module.h"
+#include "engine/line_loop.h"
 #include "module_generator.h"
 
 namespace tavlo {

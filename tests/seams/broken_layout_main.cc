@@ -2,6 +2,6 @@
 // statement, so that the end-to-end tests can show that the output guard
 // keeps such output from ever reaching a module or an editor.
 #include "broken_layout.h"
-#include "driver/run.h"
+#include "cli/run.h"
 
 int main(int argc, char** argv) { return tavlo::Main(argc, argv, tavlo::LayoutLosingALastDigit); }

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Fails when a production file of src/ includes what its room may not use:
+# a room above it, a thread or system header below the concurrency, another
+# front end's mode, a Linux implementation outside the entry point, or a
+# test's header. ARCHITECTURE.md draws the rooms and their arrows.
+# Usage: scripts/check_layers.sh [source-root]
+set -uo pipefail
+root=${1:-$(dirname "$0")/..}
+cd "$root/src" || exit 2
+
+# The rooms each room may include, itself first.
+declare -A allowed=(
+  [text]="text"
+  [format]="format text"
+  [platform]="platform text"
+  [engine]="engine format text platform"
+  [parallel]="parallel engine format text platform"
+  [diff]="diff text"
+  [cli]="cli parallel engine diff format text platform lsp"
+  [lsp]="lsp engine diff format text platform"
+)
+# The front ends of cli/: none of them includes another.
+modes="in_place filter check_mode write_mode"
+# Headers of threads and of the system, kept out of the single-threaded rooms.
+system_headers='^<(thread|mutex|condition_variable|shared_mutex|future|semaphore|stop_token|unistd\.h|fcntl\.h|sys/[^>]*|linux/[^>]*|pthread\.h|dirent\.h|termios\.h|poll\.h|signal\.h|sched\.h|malloc\.h)>$'
+# Headers that belong to the tests.
+test_headers='^"(fake_platform|test_support|temp_dir|binary_runner|child_process|module_generator|broken_layout|random)\.h"$'
+
+failures=0
+fail() {
+  echo "layers: $1" >&2
+  failures=$((failures + 1))
+}
+
+while IFS= read -r file; do
+  room=${file%%/*}
+  base=$(basename "$file")
+  stem=${base%.*}
+  [[ -n "${allowed[$room]+set}" ]] || { fail "$file: $room/ is no room of the map"; continue; }
+  while IFS= read -r line; do
+    header=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+//; s/[[:space:]]*(\/\/.*)?$//' <<<"$line")
+    if [[ $header =~ $test_headers ]]; then
+      fail "$file includes the test header $header"
+      continue
+    fi
+    if [[ $header == \<*\> ]]; then
+      if [[ $room =~ ^(text|format|engine)$ && $header =~ $system_headers ]]; then
+        fail "$file includes $header: $room/ has no threads and no system calls"
+      fi
+      continue
+    fi
+    target=${header#\"}
+    target=${target%\"}
+    target_room=${target%%/*}
+    [[ $target == */* ]] || { fail "$file includes $header, not written from src/"; continue; }
+    if [[ " ${allowed[$room]} " != *" $target_room "* ]]; then
+      fail "$file includes $header: $room/ may not use $target_room/"
+    fi
+    if [[ $target == *_linux.h && $room != platform && $file != cli/main_linux.cc ]]; then
+      fail "$file includes $header: only the entry point picks the Linux implementations"
+    fi
+    if [[ $room == cli ]]; then
+      target_stem=$(basename "$target" .h)
+      for mode in $modes; do
+        if [[ $target_stem == "$mode" && $stem != "$mode" && " $modes " == *" $stem "* ]]; then
+          fail "$file includes $header: one front end never uses another"
+        fi
+      done
+    fi
+  done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file")
+done < <(find . -name '*.h' -o -name '*.cc' | sed 's|^\./||' | grep -v '_test\.cc$' | sort)
+
+if ((failures > 0)); then
+  echo "layers: $failures forbidden include(s)" >&2
+  exit 1
+fi
+echo "layers: every include goes along the arrows"

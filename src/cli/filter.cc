@@ -1,0 +1,25 @@
+#include "cli/filter.h"
+
+#include <string>
+
+#include "engine/guarded_format.h"
+#include "cli/exit_status.h"
+#include "engine/output_guard.h"
+
+namespace tavlo {
+
+int RunFilter(const FormatSettings& settings, Platform& platform, LayoutFunction layout) {
+  platform.breakTrap.Arm();
+  std::unique_ptr<InputFile> input = platform.files.StandardInput();
+  std::string out;
+  const GuardedEnd end = FormatGuarded(*input, settings, platform.speaker, platform.breakTrap, layout, out);
+  if (end.end == LoopEnd::Break || platform.breakTrap.Pending()) return kStatusBreak;
+  if (end.faultLine != 0) {
+    platform.console.WriteError(GuardFaultText(end.faultLine, "the module") + "\n");
+    return kStatusError;
+  }
+  platform.console.Write(out);
+  return kStatusOk;
+}
+
+}  // namespace tavlo

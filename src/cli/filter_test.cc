@@ -1,0 +1,121 @@
+#include "cli/filter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "broken_layout.h"
+#include "engine/format_module.h"
+#include "cli/report.h"
+#include "cli/run.h"
+#include "fake_platform.h"
+
+namespace tavlo {
+namespace {
+
+using Words = std::vector<std::string>;
+using Tones = std::vector<std::pair<int, int>>;
+
+using Fakes = FakePlatform;
+
+TEST(FilterTest, WritesExactlyTheWorkFileBytes) {
+  struct Case {
+    Words arguments;
+    std::string in;
+    FormatSettings settings;
+  };
+  const Case cases[] = {
+      {{"-"}, "FOR i = 1 TO 3: PRINT i: NEXT ' loop\r\n10 20 PRINT\r\n", {5, 3}},
+      {{"-"}, "IF a THEN\n  x = 1\r\nEND IF\n", {5, 3}},
+      {{"-", "4", "2"}, "DO\r\nx = 1\r\nLOOP", {4, 2}},
+      {{"-,1,&h1"}, "SUB a\r\nEND SUB\r\n\x1a tail", {1, 1}},
+      {{"-"}, "", {5, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    Fakes f;
+    f.files.stdinText = c.in;
+    EXPECT_EQ(f.Run(c.arguments), 0);
+    EXPECT_EQ(f.console.out, FormatModuleText(c.in, c.settings));
+    EXPECT_EQ(f.console.err, "");
+    EXPECT_EQ(f.files.log, Words{"open-stdin"});
+    EXPECT_EQ(f.console.clearScreens, 0);
+    EXPECT_TRUE(f.breakTrap.armed);
+    EXPECT_EQ(f.speaker.silences, 1);
+  }
+}
+
+TEST(FilterTest, SoundsTheAlarmOnANestingError) {
+  Fakes f;
+  f.files.stdinText = "NEXT\r\nx = 1\r\n";
+  EXPECT_EQ(f.Run({"-"}), 0);
+  EXPECT_EQ(f.speaker.tones, (Tones{{555, 5}, {333, 9}}));
+}
+
+TEST(FilterTest, ReportGoesToStandardErrorAndNothingToTheModule) {
+  Fakes f;
+  f.console.stdinTerminal = f.console.stdoutTerminal = true;
+  f.files.stdinText = "x = 1\r\n" + std::string(32768, 'y') + "\r\n";
+  EXPECT_EQ(f.Run({"-"}), 2);
+  EXPECT_EQ(f.console.out, "");
+  EXPECT_EQ(f.console.err, ReportText(RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::LineTooLong)));
+  EXPECT_EQ(f.console.waitsForKey, 0);  // standard input holds the module, not a key
+
+  Fakes bad;
+  EXPECT_EQ(bad.Run({"-", "40000"}), 2);
+  EXPECT_EQ(bad.console.err, "\nOverflow in line 0 of module TAVLO    at address 0001:0203\n");
+  EXPECT_TRUE(bad.files.log.empty());
+}
+
+TEST(FilterTest, AFaultOfTheLayoutWritesNothing) {
+  Fakes f;
+  f.files.stdinText = "' header\r\nFOR i = 1 TO 3\r\nNEXT\r\n";
+  EXPECT_EQ(f.Run({"-"}, LayoutLosingALastDigit), 2);
+  EXPECT_EQ(f.console.out, "");
+  EXPECT_EQ(f.console.err, "TAVLO found a fault in its own output at line 2; the module is unchanged\n");
+}
+
+TEST(FilterTest, ABreakWritesNothing) {
+  Fakes f;
+  f.files.stdinText = "x = 1\r\ny = 2\r\n";
+  f.breakTrap.breakAtPoll = 2;
+  EXPECT_EQ(f.Run({"-"}), 130);
+  EXPECT_EQ(f.console.out, "");
+}
+
+TEST(InPlaceGuardTest, AFaultOfTheLayoutLeavesTheModuleAndRemovesTheWorkFile) {
+  struct Case {
+    std::string name;
+    Words arguments;
+  };
+  const Case cases[] = {{"P.BAS", {"p"}}, {"prog.bas", {"PROG.TXT"}}};
+  const std::string source = "' header\r\nFOR i = 1 TO 3\r\nNEXT\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fakes f;
+    f.files.files = {{c.name, source}, {"P.BAK", "old backup"}};
+    EXPECT_EQ(f.Run(c.arguments, LayoutLosingALastDigit), 2);
+    EXPECT_EQ(f.files.files, (std::map<std::string, std::string>{{c.name, source}, {"P.BAK", "old backup"}}));
+    for (const std::string& entry : f.files.log) {
+      EXPECT_FALSE(entry.starts_with("rename") || entry.starts_with("sync ")) << entry;
+    }
+    EXPECT_EQ(f.files.log.back(), "unlink " + std::string(c.name == "P.BAS" ? "P.@$@" : "PROG.@$@"));
+    EXPECT_TRUE(f.console.out.ends_with("\nTAVLO found a fault in its own output at line 2; " + c.name +
+                                        " is unchanged\n"))
+        << f.console.out;
+  }
+}
+
+TEST(InPlaceGuardTest, SoundOutputIsRenamedAsBefore) {
+  Fakes f;
+  const std::string source = "' header\r\nFOR i = 1 TO 3\r\nNEXT\r\n";
+  f.files.files = {{"P.BAS", source}};
+  EXPECT_EQ(f.Run({"p"}), 0);
+  EXPECT_EQ(f.files.files,
+            (std::map<std::string, std::string>{{"P.BAS", FormatModuleText(source, {})}, {"P.BAK", source}}));
+}
+
+}  // namespace
+}  // namespace tavlo

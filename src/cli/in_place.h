@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "cli/command_line.h"
+#include "cli/exit_status.h"
+#include "engine/line_loop.h"
+#include "engine/open_files.h"
+#include "platform/platform.h"
+
+namespace tavlo {
+
+/// What the run says when `changed` (the module or the work file) was
+/// changed by someone else while the run had it, so nothing was renamed.
+std::string ChangedDuringTheRunText(const std::string& changed, const std::string& sourceName);
+
+/// Re-indents NAME.BAS in place: writes NAME.@$@, then deletes NAME.BAK and
+/// renames NAME.BAS to NAME.BAK and NAME.@$@ to NAME.BAS. When the output
+/// guard refuses a line, nothing is renamed: the work file is removed, the
+/// fault is named on the screen and the status is 2. Returns the exit
+/// status; run-time errors are thrown.
+int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles& files,
+                  LayoutFunction layout = nullptr);
+
+}  // namespace tavlo

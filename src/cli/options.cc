@@ -1,0 +1,130 @@
+#include "cli/options.h"
+
+#include "cli/command_line.h"
+#include "format/words.h"
+
+namespace tavlo {
+namespace {
+
+constexpr std::string_view kWordDelimiters = " ,";
+
+Options Mistake(std::string text) {
+  Options options;
+  options.mode = OptionMode::Mistake;
+  options.mistake = "tavlo: " + std::move(text);
+  return options;
+}
+
+// The filter: "- [first-tab] [indentation]", words as on the plain command line.
+Options FilterOptions(const std::string& rawText) {
+  // Its settings are words, as on the plain command line; an option there
+  // would silently read as a default, so it is named instead.
+  std::string_view words = rawText;
+  while (!words.empty()) {
+    const std::string_view word = NextWord(words, kWordDelimiters, WordRules::PlainWords);
+    if (word.starts_with("--")) {
+      return Mistake("the filter takes no option " + std::string(word) + ": tavlo - [first-tab] [indentation]");
+    }
+  }
+  const Text text = upper(rawText);
+  std::string_view rest = text;
+  NextWord(rest, kWordDelimiters, WordRules::PlainWords);
+  const std::string_view firstTab = NextWord(rest, kWordDelimiters, WordRules::PlainWords);
+  const std::string_view indent = NextWord(rest, kWordDelimiters, WordRules::PlainWords);
+  Options options;
+  options.mode = OptionMode::Filter;
+  options.settings.firstTab = SettingFromWord(firstTab, 5);
+  options.settings.indent = SettingFromWord(indent, 3);
+  return options;
+}
+
+}  // namespace
+
+bool IsOptionForm(const std::vector<std::string>& arguments) {
+  const std::string text = JoinedArguments(arguments);
+  const std::string_view first = std::string_view(text).substr(0, text.find_first_of(kWordDelimiters));
+  return first == "-" || first == "-h" || first.starts_with("--");
+}
+
+Options ParseOptions(const std::vector<std::string>& arguments) {
+  const std::string rawText = JoinedArguments(arguments);
+  const std::string_view first = std::string_view(rawText).substr(0, rawText.find_first_of(kWordDelimiters));
+  if (first == "-") return FilterOptions(rawText);
+
+  // The words as typed; the spaces before the first are dropped, as the
+  // decision above dropped them.
+  std::vector<std::string> words(arguments);
+  while (!words.empty() && trimSpacesLeft(words.front()).empty()) words.erase(words.begin());
+  if (!words.empty()) words.front() = std::string(trimSpacesLeft(words.front()));
+
+  Options options;
+  bool haveMode = false;
+  bool onlyPaths = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (onlyPaths || word.empty() || word.front() != '-') {
+      options.paths.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      onlyPaths = true;
+    } else if (word == "--help" || word == "-h") {
+      options.mode = OptionMode::Help;
+      return options;
+    } else if (word == "--version") {
+      options.mode = OptionMode::Version;
+      return options;
+    } else if (word == "--check" || word == "--diff") {
+      options.mode = word == "--check" ? OptionMode::Check : OptionMode::Diff;
+      haveMode = true;
+    } else if (word.starts_with("--first-tab") || word.starts_with("--indent")) {
+      const bool isFirstTab = word.starts_with("--first-tab");
+      const std::string_view name = isFirstTab ? "--first-tab" : "--indent";
+      std::string value;
+      if (word.size() > name.size()) {
+        if (word[name.size()] != '=') return Mistake("unknown option " + word);
+        value = word.substr(name.size() + 1);
+      } else if (i + 1 < words.size() && !words[i + 1].starts_with("--")) {
+        value = words[++i];
+      }
+      if (value.empty()) return Mistake("option " + std::string(name) + " needs a value");
+      if (isFirstTab) {
+        options.settings.firstTab = SettingFromWord(upper(value), 5);
+      } else {
+        options.settings.indent = SettingFromWord(upper(value), 3);
+      }
+    } else {
+      return Mistake("unknown option " + word);
+    }
+  }
+  if (!haveMode) return Mistake("say --check or --diff, or - for the filter (tavlo --help tells more)");
+  if (options.paths.empty()) {
+    return Mistake(std::string(options.mode == OptionMode::Check ? "--check" : "--diff") + " needs a PATH");
+  }
+  return options;
+}
+
+std::string HelpText() {
+  std::string text(UsageText());
+  text +=
+      "\n"
+      "Option forms:\n"
+      "  tavlo - [first-tab] [indentation]\n"
+      "        Re-indents the module on standard input to standard output.\n"
+      "  tavlo --check [--first-tab N] [--indent N] PATH...\n"
+      "        Names each module that re-indenting would change.\n"
+      "  tavlo --diff [--first-tab N] [--indent N] PATH...\n"
+      "        Shows what re-indenting would change, as a unified diff.\n"
+      "  tavlo --help, tavlo -h\n"
+      "        Shows this text.\n"
+      "  tavlo --version\n"
+      "        Shows the version.\n"
+      "A PATH is a module or a directory, searched for files whose names end in\n"
+      ".bas in any case. Exit status: 0 when nothing would change, 1 when a module\n"
+      "would change, 2 after an error.\n";
+  return text;
+}
+
+std::string VersionText() { return std::string("tavlo ") + TAVLO_VERSION + "\n"; }
+
+}  // namespace tavlo

@@ -1,0 +1,113 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "test_support.h"
+
+namespace tavlo {
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(OptionsTest, WhichCommandLinesTakeTheOptionForm) {
+  struct Case {
+    Words arguments;
+    bool want;
+  };
+  const Case cases[] = {
+      {{}, false},           {{"prog"}, false},          {{"prog", "--check"}, false}, {{"-x"}, false},
+      {{"-H"}, false},       {{"\t--check"}, false},     {{"-prog.bas"}, false},      {{"-"}, true},
+      {{"-", "4"}, true},    {{"-,4,2"}, true},          {{"- 4"}, true},             {{"-h"}, true},
+      {{"--help"}, true},    {{"  --check", "a"}, true}, {{"", "--check"}, true},     {{"--"}, true},
+      {{"--Check"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    EXPECT_EQ(IsOptionForm(c.arguments), c.want);
+  }
+}
+
+TEST(OptionsTest, Reading) {
+  struct Case {
+    Words arguments;
+    OptionMode mode;
+    std::int16_t firstTab;
+    std::int16_t indent;
+    Words paths;
+  };
+  const Case cases[] = {
+      {{"-"}, OptionMode::Filter, 5, 3, {}},
+      {{"-", "4", "2"}, OptionMode::Filter, 4, 2, {}},
+      {{"-,8,&h2"}, OptionMode::Filter, 8, 2, {}},
+      {{"-", "0", "-1"}, OptionMode::Filter, 5, 3, {}},
+      {{"-", "2.5", "x", "9"}, OptionMode::Filter, 2, 3, {}},
+      {{"--check", "src/Prog.bas"}, OptionMode::Check, 5, 3, {"src/Prog.bas"}},
+      {{"--diff", "--first-tab", "4", "--indent=2", "a", "b"}, OptionMode::Diff, 4, 2, {"a", "b"}},
+      {{"a", "--indent", "&h10", "--check", "b"}, OptionMode::Check, 5, 16, {"a", "b"}},
+      {{"--check", "--first-tab=0", "--indent", "-1", "a"}, OptionMode::Check, 5, 3, {"a"}},
+      {{"--check", "--diff", "a"}, OptionMode::Diff, 5, 3, {"a"}},
+      {{"--check", "--", "--odd", "-"}, OptionMode::Check, 5, 3, {"--odd", "-"}},
+      {{"  --check", "my dir/x.bas"}, OptionMode::Check, 5, 3, {"my dir/x.bas"}},
+      {{"--help", "--bogus"}, OptionMode::Help, 5, 3, {}},
+      {{"--check", "a", "-h"}, OptionMode::Help, 5, 3, {"a"}},
+      {{"--version"}, OptionMode::Version, 5, 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Options options = ParseOptions(c.arguments);
+    EXPECT_EQ(options.mode, c.mode) << options.mistake;
+    EXPECT_EQ(options.settings.firstTab, c.firstTab);
+    EXPECT_EQ(options.settings.indent, c.indent);
+    EXPECT_EQ(options.paths, c.paths);
+  }
+}
+
+TEST(OptionsTest, MistakesAreNamedOnOneLine) {
+  struct Case {
+    Words arguments;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "tavlo: unknown option --bogus"},
+      {{"--check", "-x", "a"}, "tavlo: unknown option -x"},
+      {{"--check=yes", "a"}, "tavlo: unknown option --check=yes"},
+      {{"--indentation", "3", "--check", "a"}, "tavlo: unknown option --indentation"},
+      {{"--check", "a", "--indent"}, "tavlo: option --indent needs a value"},
+      {{"--check", "--first-tab", "--diff", "a"}, "tavlo: option --first-tab needs a value"},
+      {{"--check", "--indent=", "a"}, "tavlo: option --indent needs a value"},
+      {{"--check"}, "tavlo: --check needs a PATH"},
+      {{"--diff", "--indent", "2"}, "tavlo: --diff needs a PATH"},
+      {{"--first-tab", "4", "a"}, "tavlo: say --check or --diff, or - for the filter (tavlo --help tells more)"},
+      {{"-", "--indent", "2"}, "tavlo: the filter takes no option --indent: tavlo - [first-tab] [indentation]"},
+      {{"-,4,--x"}, "tavlo: the filter takes no option --x: tavlo - [first-tab] [indentation]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Options options = ParseOptions(c.arguments);
+    EXPECT_EQ(options.mode, OptionMode::Mistake);
+    EXPECT_EQ(options.mistake, c.want);
+  }
+}
+
+TEST(OptionsTest, BadNumbersAreRunTimeErrors) {
+  EXPECT_EQ(ErrorOf([] { ParseOptions({"--check", "--indent", "40000", "a"}); }), ErrorKind::Overflow);
+  EXPECT_EQ(ErrorOf([] { ParseOptions({"--check", "--first-tab=1E400", "a"}); }), ErrorKind::Overflow);
+  EXPECT_EQ(ErrorOf([] { ParseOptions({"-", "1.5%"}); }), ErrorKind::TypeMismatch);
+}
+
+TEST(OptionsTest, HelpAndVersion) {
+  const std::string help = HelpText();
+  EXPECT_TRUE(help.starts_with(UsageText()));
+  for (const char* form : {"tavlo - [first-tab] [indentation]", "tavlo --check [--first-tab N] [--indent N] PATH...",
+                           "tavlo --diff [--first-tab N] [--indent N] PATH...", "tavlo --version"}) {
+    EXPECT_NE(help.find(form), std::string::npos) << form;
+  }
+  EXPECT_EQ(VersionText(), "tavlo " TAVLO_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -1,0 +1,104 @@
+#include "cli/run.h"
+
+#include <new>
+#include <string>
+
+#include "cli/check_mode.h"
+#include "cli/command_line.h"
+#include "cli/filter.h"
+#include "cli/in_place.h"
+#include "cli/options.h"
+#include "cli/report.h"
+
+namespace tavlo {
+namespace {
+
+// Where the run-time error report goes: the screen of the plain command
+// line, or standard error in the option form, whose standard output carries
+// a module, names or a diff.
+enum class ReportTo { Screen, StandardError };
+
+int EndWithReport(const RuntimeError& error, Platform& platform, OpenFiles& files, ReportTo reportTo) {
+  Console& console = platform.console;
+  if (reportTo == ReportTo::StandardError) {
+    files.CloseQuietly();
+    console.WriteError(ReportText(error));
+    return kStatusError;
+  }
+  console.Write(ReportText(error));
+  files.CloseQuietly();
+  console.Flush();
+  if (console.StdinIsTerminal() && console.StdoutIsTerminal()) {
+    console.Write("\n");
+    console.Write(kHitAnyKey);
+    console.Flush();
+    console.WaitForKey();
+    console.Write("\n");
+  }
+  return kStatusError;
+}
+
+int RunOptionForm(const Options& options, Platform& platform, LayoutFunction layout) {
+  switch (options.mode) {
+    case OptionMode::Help:
+      platform.console.Write(HelpText());
+      return kStatusOk;
+    case OptionMode::Version:
+      platform.console.Write(VersionText());
+      return kStatusOk;
+    case OptionMode::Filter:
+      return RunFilter(options.settings, platform, layout);
+    case OptionMode::Check:
+    case OptionMode::Diff:
+      return RunCheck(options, platform, layout);
+    case OptionMode::Mistake:
+      break;
+  }
+  platform.console.WriteError(options.mistake + "\n");
+  return kStatusError;
+}
+
+int RunGuarded(const std::vector<std::string>& arguments, Platform& platform, OpenFiles& files,
+               LayoutFunction layout) {
+  const ReportTo reportTo = IsOptionForm(arguments) ? ReportTo::StandardError : ReportTo::Screen;
+  try {
+    if (reportTo == ReportTo::StandardError) return RunOptionForm(ParseOptions(arguments), platform, layout);
+    const CommandLine commandLine = ParseCommandLine(ArgumentText(arguments));
+    if (commandLine.showUsage) {
+      platform.console.ClearScreen();
+      platform.console.Write(UsageText());
+      return kStatusOk;
+    }
+    return FormatInPlace(commandLine, platform, files, layout);
+  } catch (const RuntimeError& error) {
+    return EndWithReport(error, platform, files, reportTo);
+  } catch (const std::bad_alloc&) {
+    return EndWithReport(RuntimeError(ErrorKind::OutOfStringSpace, ErrorSite::OutOfMemory), platform, files,
+                         reportTo);
+  }
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& arguments, Platform& platform, LayoutFunction layout) {
+  OpenFiles files;
+  int status = RunGuarded(arguments, platform, files, layout);
+  files.CloseQuietly();
+  platform.speaker.Silence();
+  if (!IsOptionForm(arguments)) {
+    // The screen only echoes the work file: a screen that cannot be written
+    // takes nothing from the run.
+    platform.console.Flush();
+    return status;
+  }
+  // In the option forms standard output carries what was asked for; output
+  // that did not all go out is a failure, so that `tavlo - < in > out && mv
+  // out in` cannot put a short copy in the module's place.
+  if (const std::string failure = platform.console.CloseOutput(); !failure.empty()) {
+    platform.console.WriteError("tavlo: cannot write standard output: " + failure + "\n");
+    if (status != kStatusBreak) status = kStatusError;
+  }
+  return status;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,27 @@
+#include "engine/guarded_format.h"
+
+#include "engine/output_guard.h"
+
+namespace tavlo {
+
+void ModuleTextSink::WriteLine(std::string_view text) {
+  out_.append(text);
+  out_.append(reader_.lineEnds() == LineEnds::Lf ? "\n" : "\r\n");
+}
+
+GuardedEnd FormatGuarded(InputFile& input, const FormatSettings& settings, Speaker& speaker,
+                         const BreakTrap& breakTrap, LayoutFunction layout, std::string& out) {
+  LineReader reader(input, &breakTrap);
+  GuardedEnd result;
+  if (reader.Start() == ReadStatus::Interrupted) {
+    result.end = LoopEnd::Break;
+    return result;
+  }
+  ModuleTextSink text(out, reader);
+  OutputGuard guard(text);
+  result.end = FormatLines(reader, guard, settings, speaker, breakTrap, layout);
+  if (result.end == LoopEnd::Finished && !guard.Finish()) result.faultLine = guard.faultLine();
+  return result;
+}
+
+}  // namespace tavlo

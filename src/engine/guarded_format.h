@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/line_loop.h"
+#include "engine/line_reader.h"
+#include "platform/file_system.h"
+
+namespace tavlo {
+
+/// Collects the lines of a module as its work file would hold them, each
+/// with the module's own line end (LF or CR LF, as `reader` found it).
+class ModuleTextSink : public LineSink {
+ public:
+  ModuleTextSink(std::string& out, const LineReader& reader) : out_(out), reader_(reader) {}
+  void WriteLine(std::string_view text) override;
+
+ private:
+  std::string& out_;
+  const LineReader& reader_;
+};
+
+/// How a guarded formatting ended: the loop's end and the first source line
+/// whose output the guard refused (0 when it refused none).
+struct GuardedEnd {
+  LoopEnd end = LoopEnd::Finished;
+  std::size_t faultLine = 0;
+};
+
+/// Re-indents the module that `input` holds into `out`, exactly the bytes of
+/// its work file, with every line checked by the output guard. Run-time
+/// errors are thrown; a break recorded by `breakTrap` ends it early.
+GuardedEnd FormatGuarded(InputFile& input, const FormatSettings& settings, Speaker& speaker,
+                         const BreakTrap& breakTrap, LayoutFunction layout, std::string& out);
+
+}  // namespace tavlo

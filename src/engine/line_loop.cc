@@ -1,0 +1,299 @@
+#include "engine/line_loop.h"
+
+#include <array>
+#include <vector>
+
+#include "format/code_comment.h"
+#include "format/lexing.h"
+#include "format/words.h"
+#include "text/number_text.h"
+#include "text/numeric_value.h"
+
+namespace tavlo {
+namespace {
+
+// Statements that can stand alone as one word, so such a word before a colon
+// is a statement and not a label.
+constexpr std::array<std::string_view, 30> kLoneStatements = {
+    "BEEP",  "CLEAR",   "CLOSE", "CLS",   "CONT",   "DO",     "ELSE",  "END",       "FILES", "LOOP",
+    "LPRINT", "NEXT",   "PALETTE", "PRINT", "RANDOMIZE", "RESET", "RESTORE", "RESUME", "RETURN", "RUN",
+    "SHELL", "SLEEP",   "STOP",  "SYSTEM", "TROFF", "TRON",   "VIEW",  "WEND",      "WINDOW", "WRITE"};
+
+// "Again" in "Again: x = x + 1": a letter, then letters, digits and full stops,
+// and no statement that stands alone.
+bool IsLabelWord(std::string_view statement) {
+  const std::string_view word = TrimBlanks(statement);
+  if (word.empty() || !IsAsciiLetter(word[0])) return false;
+  for (char c : word) {
+    if (!IsAsciiLetter(c) && !IsDigit(c) && c != '.') return false;
+  }
+  for (std::string_view lone : kLoneStatements) {
+    if (EqualsUpper(word, lone)) return false;
+  }
+  return true;
+}
+
+bool IsCommentLine(std::string_view text) { return !text.empty() && (text[0] == '\'' || IsRemAt(text, 0)); }
+
+class Loop {
+ public:
+  Loop(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
+       const BreakTrap& breakTrap, LayoutFunction layout, const ModulePart& part)
+      : reader_(reader),
+        sink_(sink),
+        settings_(settings),
+        speaker_(speaker),
+        breakTrap_(breakTrap),
+        layout_(layout),
+        level_(part.level),
+        endsModule_(part.endsModule),
+        levelChanges_(part.levelChanges) {}
+
+  std::int16_t level() const { return level_; }
+
+  LoopEnd Run() {
+    if (reader_.AtEnd()) return LoopEnd::Finished;  // a module of no lines
+    do {
+      if (breakTrap_.Pending()) return LoopEnd::Break;
+      std::string_view line;
+      if (reader_.ReadLine(line) == ReadStatus::Interrupted) return LoopEnd::Break;
+      sink_.SourceLine(line);
+      if (!FormatLine(line)) return LoopEnd::Break;
+    } while (!reader_.AtEnd());
+    return LoopEnd::Finished;
+  }
+
+ private:
+  bool Write(std::string_view text) {
+    if (breakTrap_.Pending()) return false;
+    sink_.WriteLine(text);
+    return true;
+  }
+
+  bool FormatLine(std::string_view line) {
+    if (CodeAndComment lone; layout_ == nullptr && SplitLoneStatement(line, lone)) return FormatLoneStatement(lone);
+    const std::string_view trimmedLine = trimSpacesRight(line);
+    const bool colonFlag = !trimmedLine.empty() && trimmedLine.back() == ':';
+    SplitStatementsAtColons(line, table_);
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+      if (breakTrap_.Pending()) return false;
+      std::string_view statement = table_[i].text;
+      const CodeAndComment* parts = &table_[i].parts;  // until the statement changes
+      const bool last = i + 1 == table_.size();
+      if (last && colonFlag) {
+        // A colon-ended line gives its colon back to its last statement,
+        // unless that already ends in one (a comment such as "' Main loop:").
+        std::string_view trimmed = trimSpacesRight(statement);
+        if (trimmed.empty() || trimmed.back() != ':') {
+          statement = WithColon(statement);
+          parts = nullptr;
+        }
+      } else if (i == 0 && !last && IsLabelWord(statement)) {
+        // "Again: x = x + 1" keeps its label. The colon goes back against the
+        // word, so "Again : x" keeps one too rather than becoming "Again :".
+        statement = WithColon(TrimTrailing(statement, kBlankSet));
+        parts = nullptr;
+      }
+      // A statement shorter than the marker cannot be one.
+      if (statement.size() < kNestingMarker.size() ||
+          TrimBlanks(statement) != kNestingMarker) {
+        if (!WriteStatement(statement, parts)) return false;
+      }
+      if (!CheckNesting()) return false;
+    }
+    return true;
+  }
+
+  // The common line: one statement, all of the line, that begins with no
+  // line number. It goes as FormatLine would take it, without the table:
+  // a colon at its end is its own already, it is no label, and it is
+  // dropped when it is a marker line.
+  bool FormatLoneStatement(const CodeAndComment& parts) {
+    if (breakTrap_.Pending()) return false;
+    if (!parts.code.empty() || parts.comment != kNestingMarker) {
+      const LayoutPlan plan = Plan(parts.code, parts.comment, FirstWordOf(parts.code));
+      if (breakTrap_.Pending()) return false;
+      if (parts.code.empty() && !parts.comment.empty()) {
+        sink_.WriteLine(parts.comment);  // a comment alone goes to column 1
+      } else {
+        sink_.WriteLaidOut(plan.before, parts.code, plan.after, parts.comment);
+      }
+    }
+    return CheckNesting();
+  }
+
+  // PlanLayout for the statement at the current level, which it moves;
+  // when only the nesting is followed, the change is noted instead.
+  LayoutPlan Plan(std::string_view code, std::string_view comment, std::string_view firstWord) {
+    if (levelChanges_ == nullptr) return PlanLayout(code, comment, firstWord, settings_, level_);
+    std::int16_t change = 0;
+    const LayoutPlan plan = PlanLayout(code, comment, firstWord, settings_, change);
+    if (change != 0) levelChanges_->push_back(change);
+    return plan;
+  }
+
+  // After a statement: a level below zero, or one left open at the end of
+  // the module, is a nesting error; the alarm sounds and the marker follows.
+  bool CheckNesting() {
+    if (levelChanges_ != nullptr) return true;  // the caller follows the level
+    if (level_ < 0 || (reader_.AtEnd() && endsModule_ && level_ != 0)) {
+      speaker_.Queue(555, 5);
+      speaker_.Queue(333, 9);
+      if (!Write(kNestingMarker)) return false;
+      level_ = 0;
+    }
+    return true;
+  }
+
+  // The statement with a colon appended; it lives in statement_. The
+  // statements of a line are views into it and are not copied otherwise.
+  std::string_view WithColon(std::string_view statement) {
+    statement_.assign(statement);
+    Append(statement_, ":");
+    return statement_;
+  }
+
+  // Lays out the statement, split already when `parts` is set, and writes
+  // it; a leading line number goes on a line of its own and the rest is laid
+  // out again.
+  bool WriteStatement(std::string_view statement, const CodeAndComment* parts) {
+    for (;;) {
+      if (layout_ == nullptr) {
+        // The line is handed to the sink in its pieces, to be built where
+        // it is kept.
+        const CodeAndComment split = parts != nullptr ? *parts : SplitCode(statement);
+        const LayoutPlan plan = Plan(split.code, split.comment, FirstWordOf(split.code));
+        if (split.code.empty() || !IsDigit(split.code[0]) || LineNumberValue(split.code) == 0) {
+          if (breakTrap_.Pending()) return false;
+          if (split.code.empty() && !split.comment.empty()) {
+            sink_.WriteLine(split.comment);  // a comment alone goes to column 1
+          } else {
+            sink_.WriteLaidOut(plan.before, split.code, plan.after, split.comment);
+          }
+          return true;
+        }
+      } else {
+        layout_(statement, settings_, level_, laidOut_);
+        std::size_t indentation = std::string_view(laidOut_).find_first_not_of(' ');
+        if (indentation == std::string_view::npos) indentation = laidOut_.size();
+        const std::string_view unindented = std::string_view(laidOut_).substr(indentation);
+        std::size_t p = indentation;
+        while (p < laidOut_.size() && IsBlank(laidOut_[p])) ++p;
+        const std::string_view fromCode = std::string_view(laidOut_).substr(p);
+        if (fromCode.empty() || !IsDigit(fromCode[0]) || LineNumberValue(fromCode) == 0) {
+          return Write(IsCommentLine(unindented) ? unindented : std::string_view(laidOut_));
+        }
+      }
+      // The code begins with a line number.
+      parts = nullptr;
+      if (statement.data() != statement_.data()) statement_.assign(statement);
+      switch (WriteLineNumbers()) {
+        case NumbersEnd::Break:
+          return false;
+        case NumbersEnd::Done:
+          return true;
+        case NumbersEnd::RestLeft:
+          statement = statement_;  // what follows the numbers
+          continue;
+      }
+    }
+  }
+
+  // The value of the run of digits that `text` begins with.
+  static double LineNumberValue(std::string_view text) {
+    std::size_t q = 0;
+    while (q < text.size() && IsDigit(text[q])) ++q;
+    return numericValue(text.substr(0, q));
+  }
+
+  enum class NumbersEnd { Break, Done, RestLeft };
+
+  // statement_ was laid out (the level moved) and its code begins with a line
+  // number. Writes that number and every one that the rest begins with in
+  // turn, each time as if the rest had been laid out again. A rest that
+  // begins with digits is laid out as a plain statement or a label with the
+  // same comment, so only its length is worked out, not its text: a
+  // statement of thousands of numbers costs the bytes it has, not their
+  // square. Ends with the rest in statement_ when one is left that does not
+  // begin with a line number.
+  NumbersEnd WriteLineNumbers() {
+    const CodeAndComment parts = SplitCode(statement_);
+    std::string_view code = parts.code;
+    const std::string_view comment = parts.comment;
+    std::int16_t level = level_;
+    LayoutPlan plan = PlanLayout(code, comment, FirstWordOf(code), settings_, level);
+    std::size_t nextSpace = code.find(' ');  // in `code`, kept for the tails of it
+    std::size_t codeStart = 0;               // where the current code begins in parts.code
+    for (;;) {
+      std::size_t q = 0;
+      while (q < code.size() && IsDigit(code[q])) ++q;
+      const double number = numericValue(code.substr(0, q));
+      if (number == 0) {
+        // No line number after all ("0 x"): the statement is written as laid out.
+        Text line(plan.before, ' ');
+        line.append(code);
+        line.append(plan.after, ' ');
+        line.append(comment);
+        return Write(line) ? NumbersEnd::Done : NumbersEnd::Break;
+      }
+      if (!Write(numberText(number))) return NumbersEnd::Break;
+      const std::string_view tail = code.substr(q);
+      const std::string_view next = TrimLeading(tail, kBlankSet);
+      if (next.empty() && comment.empty()) return NumbersEnd::Done;
+      if (next.empty() || !IsDigit(next[0])) {
+        // What the laid-out statement holds after the number, blanks included.
+        Text rest(tail);
+        rest.append(plan.after, ' ');
+        rest.append(comment);
+        statement_.swap(rest);
+        return NumbersEnd::RestLeft;
+      }
+      codeStart += code.size() - next.size();
+      code = next;
+      if (nextSpace != std::string_view::npos && nextSpace < codeStart) {
+        nextSpace = parts.code.find(' ', codeStart);
+      }
+      const std::string_view firstWord =
+          nextSpace == std::string_view::npos ? code : code.substr(0, nextSpace - codeStart);
+      plan = PlanLayout(code, comment, firstWord, settings_, level);
+    }
+  }
+
+  LineReader& reader_;
+  LineSink& sink_;
+  const FormatSettings& settings_;
+  Speaker& speaker_;
+  const BreakTrap& breakTrap_;
+  LayoutFunction layout_;
+  std::int16_t level_;
+  bool endsModule_;
+  std::vector<std::int16_t>* levelChanges_;
+  std::vector<StatementParts> table_;
+  Text statement_;
+  Text laidOut_;
+};
+
+}  // namespace
+
+LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
+                    const BreakTrap& breakTrap, LayoutFunction layout) {
+  return Loop(reader, sink, settings, speaker, breakTrap, layout, ModulePart{}).Run();
+}
+
+LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
+                    const BreakTrap& breakTrap, ModulePart& part) {
+  Loop loop(reader, sink, settings, speaker, breakTrap, nullptr, part);
+  const LoopEnd end = loop.Run();
+  part.level = loop.level();
+  return end;
+}
+
+std::int16_t LevelAfter(std::int16_t level, const std::vector<std::int16_t>& changes) {
+  for (const std::int16_t change : changes) {
+    level = static_cast<std::int16_t>(level + change);
+    if (level < 0) level = 0;
+  }
+  return level;
+}
+
+}  // namespace tavlo

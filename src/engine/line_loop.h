@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/line_reader.h"
+#include "format/layout.h"
+#include "platform/break_trap.h"
+#include "platform/speaker.h"
+
+namespace tavlo {
+
+/// The comment line written after a statement that broke the nesting.
+inline constexpr std::string_view kNestingMarker = "'<<<<<<<<<<<<<<<<<<<<<< Nesting error detected!";
+
+/// Where the formatted lines go.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  /// Writes one output line, `text` without its line end.
+  virtual void WriteLine(std::string_view text) = 0;
+  /// Writes the line of `before` spaces, `code`, `after` spaces and
+  /// `comment`, as a laid-out statement is made; a sink that can build it
+  /// where it keeps it saves a copy.
+  virtual void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) {
+    Text line(before, ' ');
+    line.append(code);
+    line.append(after, ' ');
+    line.append(comment);
+    WriteLine(line);
+  }
+  /// Hears of each source line, without its line end, before the lines made
+  /// from it are written; a sink that does not care ignores it.
+  virtual void SourceLine(std::string_view /*line*/) {}
+};
+
+/// How the loop lays out one statement, when a test hands in a layout of its
+/// own to see what the rest of the program does with its output; nullptr
+/// stands for LayoutStatement.
+using LayoutFunction = void (*)(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
+                                Text& out);
+
+/// How the line loop ended.
+enum class LoopEnd { Finished, Break };
+
+/// Where the lines a reader gives stand in the module, when the module is
+/// formatted in parts.
+struct ModulePart {
+  /// The nesting level before the first line; after the loop, the level
+  /// after the last.
+  std::int16_t level = 0;
+  /// Whether the reader's end is the module's end, where a block still open
+  /// is a nesting error.
+  bool endsModule = true;
+  /// When set, the loop only follows the nesting: it puts here, in order,
+  /// the change of level of each statement that changes it (Open +1, a
+  /// Close minus the blocks it closes, 16-bit), and leaves to its caller
+  /// the check of the level after it. Nothing it writes or sounds counts.
+  std::vector<std::int16_t>* levelChanges = nullptr;
+};
+
+/// Re-indents the whole module that `reader` reads, one statement per line,
+/// into `sink`: each line cut at its colons, each statement laid out for the
+/// nesting level, a leading line number put on a line of its own, comment-only
+/// statements in column 1, and after a statement that closed a block that was
+/// not open, or one still open at the end, the alarm and the nesting marker.
+/// A break recorded by `breakTrap` ends the loop before the next line read,
+/// statement or line written.
+LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
+                    const BreakTrap& breakTrap, LayoutFunction layout = nullptr);
+
+/// The same for one part of a module (with no layout handed in).
+LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
+                    const BreakTrap& breakTrap, ModulePart& part);
+
+/// The nesting level after the changes that FormatLines followed, from
+/// `level` on: each change moves it, and a level below zero starts again
+/// at zero, as after a nesting error.
+std::int16_t LevelAfter(std::int16_t level, const std::vector<std::int16_t>& changes);
+
+}  // namespace tavlo

@@ -1,0 +1,369 @@
+#include "engine/line_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/format_module.h"
+#include "fake_platform.h"
+#include "format/lexing.h"
+#include "format/words.h"
+#include "platform/in_memory.h"
+#include "text/number_text.h"
+#include "text/numeric_value.h"
+#include "test_support.h"
+
+namespace tavlo {
+namespace {
+
+class ToneLog : public Speaker {
+ public:
+  void Queue(int hertz, int ticks) override { tones.emplace_back(hertz, ticks); }
+  void Silence() override {}
+  std::vector<std::pair<int, int>> tones;
+};
+
+std::string Sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+// The module as CR LF lines.
+std::string Crlf(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+const std::string kMarker(kNestingMarker);
+
+TEST(FormatLinesTest, Modules) {
+  struct Case {
+    std::string name;
+    std::string source;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"overview line", Crlf({"FOR i = 1 TO 3: PRINT i: NEXT ' loop", "x = 1"}),
+       Crlf({Sp(8) + "FOR i = 1 TO 3", Sp(11) + "PRINT i", Sp(8) + "NEXT" + Sp(4) + "' loop", Sp(8) + "x = 1"})},
+      {"statements of a line", Crlf({"a = 1: b = 2"}), Crlf({Sp(8) + "a = 1", Sp(8) + "b = 2"})},
+      {"labels", Crlf({"Start:", "x = 1: Start:"}), Crlf({"Start:", Sp(8) + "x = 1", "Start:"})},
+      {"label before a statement", Crlf({"Again: x = x + 1: IF x < 3 THEN GOTO Again"}),
+       Crlf({"Again:", Sp(8) + "x = x + 1", Sp(8) + "IF x < 3 THEN GOTO Again"})},
+      {"label with blanks before its colon", Crlf({"Again : x = 1", "Top\t:PRINT", "  Done  ::y"}),
+       Crlf({"Again:", Sp(8) + "x = 1", "Top:", Sp(8) + "PRINT", "Done:", Sp(8) + "y"})},
+      {"lone statements are no labels", Crlf({"CLS: PRINT", "Do: x = 1: Loop", "y = 1"}),
+       Crlf({Sp(8) + "CLS", Sp(8) + "PRINT", Sp(8) + "Do", Sp(11) + "x = 1", Sp(8) + "Loop", Sp(8) + "y = 1"})},
+      {"empty lines", Crlf({"", "FOR i = 1 TO 2", "", "NEXT"}),
+       Crlf({Sp(7), Sp(8) + "FOR i = 1 TO 2", Sp(10), Sp(8) + "NEXT"})},
+      {"comments", Crlf({"DO", "   ' note", "rem lower", "x = 1 ' note", "REMAINDER = 1", "LOOP"}),
+       Crlf({Sp(8) + "DO", "' note", "rem lower", Sp(11) + "x = 1" + Sp(16) + "' note", Sp(11) + "REMAINDER = 1",
+             Sp(8) + "LOOP"})},
+      {"colon inside a comment", Crlf({"' note:", "x = 1:", "' a: b:"}),
+       Crlf({"' note:", Sp(8) + "x = 1:", "' a: b:"})},
+      {"line numbers", Crlf({"100 FOR i = 1 TO 3", "110 NEXT", "100", "00200 PRINT y"}),
+       Crlf({" 100 ", Sp(8) + "FOR i = 1 TO 3", " 110 ", Sp(8) + "NEXT", " 100 ", " 200 ", Sp(8) + "PRINT y"})},
+      {"line numbers are digits", Crlf({"20 E1 = 5", "30 D2=D1+1", "100PRINT x", "100\tPRINT x", "E% = 2", "0 PRINT"}),
+       Crlf({" 20 ", Sp(8) + "E1 = 5", " 30 ", Sp(8) + "D2=D1+1", " 100 ", Sp(8) + "PRINT x", " 100 ",
+             Sp(8) + "PRINT x", Sp(8) + "E% = 2", Sp(8) + "0 PRINT"})},
+      {"numbers in a row", Crlf({"10 20 PRINT", "10 ' c", "10   "}),
+       Crlf({" 10 ", " 20 ", Sp(8) + "PRINT", " 10 ", "' c", " 10 "})},
+      {"open at the end", Crlf({"FOR i = 1 TO 3"}), Crlf({Sp(8) + "FOR i = 1 TO 3", kMarker})},
+      {"open at the end, last line of several", Crlf({"DO: x = 1: y = 2"}),
+       Crlf({Sp(8) + "DO", kMarker, Sp(8) + "x = 1", Sp(8) + "y = 2"})},
+      {"close without open", Crlf({"NEXT", "x = 1"}), Crlf({Sp(5) + "NEXT", kMarker, Sp(8) + "x = 1"})},
+      {"marker lines are our own", Crlf({"NEXT", kMarker, "x = 1", "  " + kMarker + "  "}),
+       Crlf({Sp(5) + "NEXT", kMarker, Sp(8) + "x = 1"})},
+      {"no line end at the end", "x = 1\r\ny = 2", Crlf({Sp(8) + "x = 1", Sp(8) + "y = 2"})},
+      {"cut by Ctrl-Z", "x = 1\r\n\x1ay = 2\r\n", Crlf({Sp(8) + "x = 1"})},
+      {"empty module", "", ""},
+      {"Ctrl-Z first", "\x1a" "x\r\n", ""},
+      {"unix line ends", "IF a THEN\n  x = 1\r\nEND IF\n",
+       Sp(8) + "IF a THEN\n" + Sp(11) + "x = 1\n" + Sp(8) + "END IF\n"},
+      {"mixed case blocks", Crlf({"If x Then", "Print 1", "Else", "Print 2", "End If", "end"}),
+       Crlf({Sp(8) + "If x Then", Sp(11) + "Print 1", Sp(8) + "Else", Sp(11) + "Print 2", Sp(8) + "End If",
+             Sp(8) + "end"})},
+      {"select case", Crlf({"SELECT CASE x", "CASE 1", "y = 1", "CASE ELSE", "y = 2", "END SELECT"}),
+       Crlf({Sp(8) + "SELECT CASE x", Sp(8) + "CASE 1", Sp(11) + "y = 1", Sp(8) + "CASE ELSE", Sp(11) + "y = 2",
+             Sp(8) + "END SELECT"})},
+      {"next with a list", Crlf({"FOR i = 1 TO 2: FOR j = 1 TO 2", "PRINT i; j", "NEXT j, i", "x = 1"}),
+       Crlf({Sp(8) + "FOR i = 1 TO 2", Sp(11) + "FOR j = 1 TO 2", Sp(14) + "PRINT i; j", Sp(11) + "NEXT j, i",
+             Sp(8) + "x = 1"})},
+      {"metacommands", Crlf({"$RESIZE:SMOOTH", "$DYNAMIC: x = 1", "x = 1: '$INCLUDE: 'a.bi'"}),
+       Crlf({Sp(8) + "$RESIZE:SMOOTH", Sp(8) + "$DYNAMIC: x = 1", Sp(8) + "x = 1", "'$INCLUDE: 'a.bi'"})},
+      {"trailing blanks after a label", Crlf({"Start:   ", "Loop1:\t"}),
+       Crlf({"Start:", ":", "Loop1:", Sp(7)})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FormatModuleText(c.source, FormatSettings{}), c.want);
+  }
+}
+
+// The line-number rule as it reads: lay the statement out; while it begins
+// with a number other than 0, write the number, lay out what follows it as
+// a statement of its own. Returns the lines written, or the error met.
+struct Written {
+  std::vector<std::string> lines;
+  std::int16_t level = 0;
+  std::optional<std::pair<ErrorKind, ErrorSite>> error;
+};
+
+Written LineNumberRule(std::string statement, const FormatSettings& settings, std::int16_t level) {
+  Written w;
+  try {
+    for (;;) {
+      Text laidOut;
+      LayoutStatement(statement, settings, level, laidOut);
+      std::size_t p = laidOut.find_first_not_of(" \t");
+      std::size_t q = p == std::string::npos ? p : laidOut.find_first_not_of("0123456789", p);
+      if (q == std::string::npos) q = laidOut.size();
+      if (p != std::string::npos && q > p && numericValue(laidOut.substr(p, q - p)) != 0) {
+        w.lines.push_back(numberText(numericValue(laidOut.substr(p, q - p))));
+        statement = laidOut.substr(q);
+        if (statement.find_first_not_of(" \t") == std::string::npos) break;
+        continue;
+      }
+      std::string_view unindented = trimSpacesLeft(laidOut);
+      w.lines.emplace_back(!unindented.empty() && (unindented[0] == '\'' || IsRemAt(unindented, 0)) ? unindented
+                                                                                                     : laidOut);
+      break;
+    }
+  } catch (const RuntimeError& error) {
+    w.error = std::make_pair(error.kind(), error.site());
+  }
+  w.level = level;
+  return w;
+}
+
+// What the line loop writes for `statement` alone on the last line, behind
+// `depth` open DO blocks: the lines of that line, or the error met.
+Written LoopOutput(const std::string& statement, const FormatSettings& settings, int depth) {
+  std::string module;
+  for (int i = 0; i < depth; ++i) module += "DO\r\n";
+  EXPECT_FALSE(ErrorOf([&] { FormatModuleText(module, settings); })) << "the blocks around the statement fail";
+  module += statement;
+  Written w;
+  try {
+    std::string out = FormatModuleText(module, settings);
+    std::size_t at = 0;
+    for (int i = 0; i < depth; ++i) at = out.find("\r\n", at) + 2;
+    for (std::size_t end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      w.lines.push_back(out.substr(at, end - at));
+    }
+  } catch (const RuntimeError& error) {
+    w.error = std::make_pair(error.kind(), error.site());
+  }
+  return w;
+}
+
+void ExpectSameAsRule(const std::string& statement, const FormatSettings& settings, int depth) {
+  SCOPED_TRACE(::testing::Message() << "statement \"" << statement.substr(0, 200) << "\" (" << statement.size()
+                                    << " bytes), settings " << settings.firstTab << " " << settings.indent
+                                    << ", depth " << depth);
+  Written want = LineNumberRule(statement, settings, static_cast<std::int16_t>(depth));
+  // The check after the last line of the module flags a block still open.
+  if (!want.error && want.level != 0) want.lines.push_back(std::string(kNestingMarker));
+  const Written got = LoopOutput(statement, settings, depth);
+  EXPECT_EQ(got.error, want.error);
+  if (!want.error) {
+    EXPECT_EQ(got.lines, want.lines);
+  }
+}
+
+TEST(FormatLinesTest, LineNumbersInARowFollowTheRule) {
+  const std::string statements[] = {
+      "10 20 30 PRINT x",
+      "1\t2\t3 ' c",
+      "100 200 $DYNAMIC ' c",  // the rest is a metacommand: it keeps its comment mark
+      "100REM x",              // REM after the digits starts a comment once they are gone
+      "100 200REM x ' y",
+      "100 0 x",
+      "100 00 007 x",
+      "100 200\"a: b ' c\"",
+      "100 200\"a:",  // a first word ending in a colon: a label
+      "1 2 3",
+      "100 ' c",
+      "100 200   ' c:",
+      "5 6 7 NEXT",  // the rest closes a block
+      "5 6 FOR i = 1 TO 2",
+      "12345678901234567890 99999999999999999999999 x",
+      "1 2 \t 3 \t\t",
+      "100 200 THEN",
+      // A label ("200\t$\"a:") inside the row, then a metacommand that keeps the
+      // blanks the label's layout put before the comment.
+      "100 200\t$\"a: b\" ' c",
+      "100\t200 300\t$\"a: b\" ' c",
+  };
+  for (const std::string& statement : statements) {
+    for (int depth : {0, 1, 2}) ExpectSameAsRule(statement, FormatSettings{}, depth);
+  }
+}
+
+TEST(FormatLinesTest, LongRowsOfNumbersFollowTheRuleToTheirLastError) {
+  // Thousands of numbers before a statement and a comment; with large
+  // settings the row fails part way, where the rule fails.
+  std::string row;
+  for (int i = 1; i <= 5000; ++i) row += std::to_string(i % 7 == 0 ? 0 : i) + (i % 3 == 0 ? "\t" : " ");
+  const std::string statements[] = {row + "PRINT x ' done", row + "NEXT", row, "$" + row, row + "1REM x"};
+  const FormatSettings settings[] = {{5, 3}, {1, 1}, {32767, 1}, {9000, 9000}, {12000, 12000}, {6000, 30000}};
+  for (const std::string& statement : statements) {
+    for (const FormatSettings& s : settings) ExpectSameAsRule(statement, s, 0);
+    ExpectSameAsRule(statement, FormatSettings{}, 2);
+  }
+}
+
+TEST(FormatLinesTest, RandomStatementsWithNumbersFollowTheRule) {
+  const std::string_view pieces[] = {"1", "20", "0", "00", "007", " ", "  ", "\t", "x", "NEXT", "PRINT", "REM c",
+                                     "' c", "$M", "\"a:b\"", "\"", "THEN", "=", ",", "rem", "99999999999999999999"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  for (int n = 0; n < 3000; ++n) {
+    std::string statement = std::to_string(1 + next() % 900);
+    const int count = 1 + static_cast<int>(next() % 12);
+    for (int i = 0; i < count; ++i) statement += pieces[next() % std::size(pieces)];
+    std::vector<std::string_view> table;
+    SplitStatements(statement, ":", table);
+    if (table.size() != 1 || table[0] != statement) continue;  // a colon outside a string cut it
+    const FormatSettings settings{static_cast<std::int16_t>(1 + next() % 12),
+                                  static_cast<std::int16_t>(1 + next() % 6)};
+    ExpectSameAsRule(statement, settings, static_cast<int>(next() % 3));
+  }
+}
+
+TEST(FormatLinesTest, AlarmAfterEachNestingError) {
+  ToneLog log;
+  FormatModuleText(Crlf({"NEXT", "WEND", "x = 1"}), FormatSettings{}, log);
+  using Tones = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(log.tones, (Tones{{555, 5}, {333, 9}, {555, 5}, {333, 9}}));
+  ToneLog quiet;
+  FormatModuleText(Crlf({"DO", "LOOP"}), FormatSettings{}, quiet);
+  EXPECT_TRUE(quiet.tones.empty());
+}
+
+TEST(FormatLinesTest, SecondRunChangesNothing) {
+  const std::string modules[] = {
+      Crlf({"DECLARE SUB Foo ()", "Again: x = x + 1: IF x < 3 THEN GOTO Again", "FOR i = 1 TO 3: PRINT i: NEXT ' loop",
+            "10 PRINT \"a: b\" ' c: d", "NEXT", "SUB Foo", "  x = 1 REM done", "END SUB", "Start:", "' note:"}),
+      "DO\nLOOP\nWEND\n",
+      Crlf({"FOR i = 1 TO 3", "  PRINT i"}),
+  };
+  for (const auto& m : modules) {
+    SCOPED_TRACE(m);
+    std::string once = FormatModuleText(m, FormatSettings{});
+    EXPECT_EQ(FormatModuleText(once, FormatSettings{}), once);
+  }
+}
+
+TEST(FormatLinesTest, RunTimeErrors) {
+  EXPECT_EQ(ErrorOf([] { FormatModuleText(std::string(32768, 'x'), FormatSettings{}); }),
+            ErrorKind::IllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([] { FormatModuleText("x = 1\r\n", FormatSettings{32767, 3}); }), ErrorKind::IllegalFunctionCall);
+  // A line of the longest text is read, but indenting it makes it too long.
+  EXPECT_EQ(ErrorOf([] { FormatModuleText(std::string(32767, 'x'), FormatSettings{}); }),
+            ErrorKind::IllegalFunctionCall);
+  EXPECT_EQ(FormatModuleText(std::string(32759, 'x'), FormatSettings{}).size(), 32767u + 2);
+}
+
+// ---- The lone statement's short way ----
+
+// What the loop made of a module: the lines written, the tones, how it
+// ended or the error that ended it, and the polls of the break flag.
+struct LoopRun {
+  std::vector<std::string> lines;
+  std::vector<std::pair<int, int>> tones;
+  std::optional<LoopEnd> end;
+  std::optional<ErrorKind> error;
+  int polls = 0;
+  bool operator==(const LoopRun&) const = default;
+};
+
+class LineLog : public LineSink {
+ public:
+  void WriteLine(std::string_view text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+LoopRun RunLoop(const std::string& module, const FormatSettings& settings, LayoutFunction layout, int breakAtPoll) {
+  BytesInput input(module);
+  LineReader reader(input, nullptr);
+  reader.Start();
+  LineLog log;
+  ToneLog tones;
+  FakeBreakTrap breakTrap;
+  breakTrap.Arm();
+  breakTrap.breakAtPoll = breakAtPoll;
+  LoopRun run;
+  try {
+    run.end = FormatLines(reader, log, settings, tones, breakTrap, layout);
+  } catch (const RuntimeError& error) {
+    run.error = error.kind();
+  }
+  run.lines = log.lines;
+  run.tones = tones.tones;
+  run.polls = breakTrap.polls;
+  return run;
+}
+
+// Every statement laid out on its own and its line taken apart again: the
+// loop's way for a layout handed in, which knows no short ways.
+void EachStatementOnItsOwn(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
+                           Text& out) {
+  LayoutStatement(statement, settings, level, out);
+}
+
+// A line that is one statement goes its own short way; whatever the line,
+// the loop writes, sounds, polls and fails as it does statement by
+// statement. The modules mix such lines with every other kind, and with
+// settings and breaks that end the run part way.
+TEST(FormatLinesTest, LoneStatementsGoAsEveryOtherLine) {
+  const std::string_view pieces[] = {
+      "x = 1", " ",      "\t",   "PRINT",  "\"a: b\"", "\"",   "' c",   "REM r",  "rem",       "PREMIUM", ":",
+      "THEN",  "then:",  "IF x",  "DO",     "LOOP",     "NEXT",  "NEXT j, i", "FOR i = 1 TO 2", "END",  "END IF",
+      "ELSE",  "CASE 1", "SUB a", "Again",  "10 ",      "0",     "$DYNAMIC", "DEF FNa", "WEND", kNestingMarker,
+      "x",     "\xe9",   ",",     "=",      "'",        "M",     "N"};
+  std::uint32_t seed = 77;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  int lone = 0;
+  for (int n = 0; n < 3000; ++n) {
+    std::string module;
+    const int lineCount = 1 + static_cast<int>(next() % 8);
+    for (int k = 0; k < lineCount; ++k) {
+      std::string line;
+      const int count = static_cast<int>(next() % 6);
+      for (int i = 0; i < count; ++i) line += pieces[next() % std::size(pieces)];
+      if (CodeAndComment parts; SplitLoneStatement(line, parts)) ++lone;
+      module += line + (n % 5 == 0 ? "\n" : "\r\n");
+    }
+    const FormatSettings settings{static_cast<std::int16_t>(next() % 9), static_cast<std::int16_t>(next() % 5)};
+    const int breakAtPoll = n % 3 == 0 ? 1 + static_cast<int>(next() % 30) : 0;
+    SCOPED_TRACE(::testing::Message() << "module \"" << module << "\", settings " << settings.firstTab << " "
+                                      << settings.indent << ", break at poll " << breakAtPoll);
+    EXPECT_EQ(RunLoop(module, settings, nullptr, breakAtPoll),
+              RunLoop(module, settings, EachStatementOnItsOwn, breakAtPoll));
+  }
+  EXPECT_GT(lone, 3000);  // the short way was taken often
+}
+
+// The same at the bounds of a line: a lone statement whose layout passes
+// 32767 bytes fails as it would statement by statement, before its line.
+TEST(FormatLinesTest, LoneStatementsFailAtTheBoundsAsEveryOtherLine) {
+  const std::string longCode = "x = " + std::string(32700, 'a');
+  const std::string modules[] = {"DO\r\n" + longCode + "\r\nLOOP\r\n", longCode + " ' c\r\n",
+                                 std::string(32760, 'b') + " ' c\r\n"};
+  for (const std::string& module : modules) {
+    for (const FormatSettings settings : {FormatSettings{5, 3}, FormatSettings{40, 30}, FormatSettings{0, 0}}) {
+      EXPECT_EQ(RunLoop(module, settings, nullptr, 0), RunLoop(module, settings, EachStatementOnItsOwn, 0));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -1,0 +1,103 @@
+#include "engine/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/in_memory.h"
+#include "test_support.h"
+
+namespace tavlo {
+namespace {
+
+struct Read {
+  std::vector<std::string> lines;
+  LineEnds ends;
+};
+
+Read ReadAll(const std::string& bytes, std::size_t chunk) {
+  BytesInput input(bytes, chunk);
+  LineReader reader(input, nullptr);
+  reader.Start();
+  Read result{{}, LineEnds::CrLf};
+  while (!reader.AtEnd()) {
+    std::string_view line;
+    reader.ReadLine(line);
+    result.lines.emplace_back(line);
+  }
+  result.ends = reader.lineEnds();
+  return result;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(LineReaderTest, ReadingRules) {
+  struct Case {
+    std::string bytes;
+    Lines want;
+    LineEnds ends;
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"", {}, LineEnds::CrLf},
+      {"\x1a" "abc\r\n", {}, LineEnds::CrLf},
+      {"abc", {"abc"}, LineEnds::CrLf},
+      {"a\r\nb\r\n", {"a", "b"}, LineEnds::CrLf},
+      {"a\rb\r", {"a", "b"}, LineEnds::CrLf},
+      {"\r\n\r\n", {"", ""}, LineEnds::CrLf},
+      {"a\r\n\nb\r\n", {"a", "\nb"}, LineEnds::CrLf},  // the second LF is a byte of the next line
+      {"a\rx\n\rb\r", {"a", "x\n\rb"}, LineEnds::CrLf},  // a CR right after a LF of the line is ordinary
+      {"a\r" + nul + "\nb\r", {"a", "\nb"}, LineEnds::CrLf},  // CR NUL LF: the LF is not part of the line end
+      {"x\n" + nul + "\ry\r", {"x", "\ry\r"}, LineEnds::Lf},  // a LF first: Unix line ends
+      {"a" + nul + "b\r\n", {"ab"}, LineEnds::CrLf},
+      {"a\r\n" + nul, {"a", ""}, LineEnds::CrLf},  // a NUL at the very end is one more line
+      {"a\r\nb\x1a" "c\r\n", {"a", "b"}, LineEnds::CrLf},
+      {"a\r\n\x1a", {"a"}, LineEnds::CrLf},
+      {"a\nb\n", {"a", "b"}, LineEnds::Lf},
+      {"a\r\nb\nc", {"a", "b\nc"}, LineEnds::CrLf},
+      {"a\nb\r\nc\rd\n", {"a", "b", "c\rd"}, LineEnds::Lf},
+      {"x\na\r" + nul + "\nb\n", {"x", "a\r", "b"}, LineEnds::Lf},
+      {"a\r" + nul + "\nb\n", {"a", "\nb\n"}, LineEnds::CrLf},
+      {"\n", {""}, LineEnds::Lf},
+      {"\t x \xff\r\n", {"\t x \xff"}, LineEnds::CrLf},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk : {1u, 2u, 3u, 4096u}) {
+      SCOPED_TRACE(testing::PrintToString(c.bytes) + " chunk " + std::to_string(chunk));
+      Read got = ReadAll(c.bytes, chunk);
+      EXPECT_EQ(got.lines, c.want);
+      if (!c.want.empty()) {
+        EXPECT_EQ(got.ends, c.ends);
+      }
+    }
+  }
+}
+
+TEST(LineReaderTest, LineLengthBound) {
+  std::string longest(32767, 'x');
+  EXPECT_EQ(ReadAll(longest + "\r\n", 4096).lines, Lines{longest});
+  EXPECT_EQ(ReadAll(longest + "\r\n" , 5000).lines.size(), 1u);
+  EXPECT_EQ(ReadAll(longest + "\r\n", 5000).lines[0].size(), 32767u);
+  // A CR kept out of the line end does not count against the bound.
+  EXPECT_EQ(ReadAll("a\n" + longest + "\r\n", 4096).lines[1], longest);
+  std::string nuls = longest + std::string(10, '\0') + "\r\n";
+  EXPECT_EQ(ReadAll(nuls, 4096).lines[0].size(), 32767u);
+  EXPECT_EQ(ErrorOf([&] { ReadAll(longest + "y\r\n", 4096); }), ErrorKind::IllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([&] { ReadAll(std::string(1 << 20, 'z'), 1 << 16); }), ErrorKind::IllegalFunctionCall);
+}
+
+TEST(LineReaderTest, ReadingPastTheEndIsAnError) {
+  BytesInput input("a", 10);
+  LineReader reader(input, nullptr);
+  reader.Start();
+  std::string_view line;
+  reader.ReadLine(line);
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(ErrorOf([&] { reader.ReadLine(line); }), ErrorKind::InputPastEndOfFile);
+}
+
+}  // namespace
+}  // namespace tavlo

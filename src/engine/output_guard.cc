@@ -1,0 +1,230 @@
+#include "engine/output_guard.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "format/lexing.h"
+#include "text/number_text.h"
+#include "text/numeric_value.h"
+
+namespace tavlo {
+namespace {
+
+// Bytes that may come and go between a source line and its output.
+bool IsIgnored(char c) { return c == ' ' || c == '\t' || c == ':' || c == '\0'; }
+
+// Up to this many significant digits a line number is written digit for
+// digit, so the digits themselves are compared; longer runs lose precision
+// on the way through a double and are compared as the loop writes them.
+constexpr std::size_t kExactDigits = 15;
+
+// True when `text` is the line-number line made from the digit run `digits`.
+bool IsNumberLineFor(std::string_view digits, std::string_view text) {
+  std::size_t zeros = 0;
+  while (zeros < digits.size() && digits[zeros] == '0') ++zeros;
+  const std::string_view significant = digits.substr(zeros);
+  if (significant.empty()) return false;  // 0 is no line number
+  if (significant.size() <= kExactDigits) {
+    return text.size() == significant.size() + 2 && text.front() == ' ' && text.back() == ' ' &&
+           text.substr(1, significant.size()) == significant;
+  }
+  // A run too large for a double cannot have been a line number: the loop
+  // would have stopped on it.
+  try {
+    return text == numberText(numericValue(digits));
+  } catch (const RuntimeError&) {
+    return false;
+  }
+}
+
+// " 200 " or " 1.5D+16 ": how the loop writes a line number. No other line
+// it writes ends in a blank, since code and comments are trimmed.
+bool IsNumberShaped(std::string_view text) {
+  if (text.size() < 3 || text.front() != ' ' || text.back() != ' ') return false;
+  for (char c : text.substr(1, text.size() - 2)) {
+    if (!IsDigit(c) && c != '.' && c != 'D' && c != '+' && c != '-') return false;
+  }
+  return true;
+}
+
+// The number of leading bytes that `a` and `b`, `size` bytes each, share.
+// Most of an output line is its source's bytes as they were, so the scan
+// compares 16 bytes at a time where the machine can.
+std::size_t EqualPrefix(const char* a, const char* b, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (size >= 16) {
+    auto differ = [&](std::size_t at) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+      return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+    };
+    for (; i + 16 <= size; i += 16) {
+      if (const unsigned d = differ(i); d != 0) return i + static_cast<std::size_t>(__builtin_ctz(d));
+    }
+    if (i == size) return size;
+    // The last 16 bytes; those before i are already known to be equal.
+    const unsigned d = differ(size - 16);
+    return d == 0 ? size : size - 16 + static_cast<std::size_t>(__builtin_ctz(d));
+  }
+#endif
+  while (i < size && a[i] == b[i]) ++i;
+  return i;
+}
+
+// The number of spaces that `text` begins with.
+std::size_t LeadingSpaces(const char* text, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, blank))) & 0xFFFFu;
+    if (other != 0) return i + static_cast<std::size_t>(__builtin_ctz(other));
+  }
+#endif
+  while (i < size && text[i] == ' ') ++i;
+  return i;
+}
+
+// Whether a statement starts after `run`, bytes that were matched as they
+// stand: its last byte other than a blank or NUL decides, a colon for yes;
+// a run of only those leaves `atStart` as it was.
+bool AtStartAfter(const char* run, std::size_t size, bool atStart) {
+  while (size > 0) {
+    const char c = run[--size];
+    if (c != ' ' && c != '\t' && c != '\0') return c == ':';
+  }
+  return atStart;
+}
+
+}  // namespace
+
+CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t pos, bool atStatementStart) {
+  const char* out = text.data();
+  const std::size_t n = text.size();
+  const char* in = source.data();
+  const std::size_t size = source.size();
+  bool atStart = atStatementStart;
+  std::size_t at = LeadingSpaces(out, n);
+  while (true) {
+    // Bytes copied as they were, matched whole.
+    const std::size_t run = EqualPrefix(out + at, in + pos, std::min(n - at, size - pos));
+    if (run != 0) {
+      atStart = AtStartAfter(out + at, run, atStart);
+      at += run;
+      pos += run;
+    }
+    // Where the two differ, bytes that may come and go are passed over.
+    const std::size_t stoppedAt = at;
+    const std::size_t stoppedPos = pos;
+    while (at < n && IsIgnored(out[at])) ++at;
+    if (at == n) break;
+    // A colon passed over here is followed by code, or by a fault: the
+    // run that comes next decides whether a statement starts.
+    while (pos < size && IsIgnored(in[pos])) ++pos;
+    // Code against other code, or code against the source's end.
+    if (at == stoppedAt && pos == stoppedPos) return {false, pos, atStart};
+  }
+  return {true, pos, atStart};
+}
+
+void OutputGuard::SourceLine(std::string_view line) {
+  EndSourceLine();
+  ++lineNumber_;
+  if (copySource_) {
+    kept_.assign(line);
+    source_ = kept_;
+  } else {
+    source_ = line;
+  }
+  pos_ = 0;
+  trimmedEnd_ = source_.size();
+  while (trimmedEnd_ > 0 && IsBlank(source_[trimmedEnd_ - 1])) --trimmedEnd_;
+  atStatementStart_ = true;
+  next_.SourceLine(line);
+}
+
+void OutputGuard::KeepSourceLine() {
+  if (source_.data() == kept_.data()) return;
+  kept_.assign(source_);
+  source_ = kept_;
+}
+
+void OutputGuard::SkipIgnored() {
+  // In locals: the members would be stored back at every byte.
+  const char* source = source_.data();
+  const std::size_t size = source_.size();
+  std::size_t pos = pos_;
+  bool atStart = atStatementStart_;
+  while (pos < size && IsIgnored(source[pos])) {
+    if (source[pos] == ':') atStart = true;
+    ++pos;
+  }
+  pos_ = pos;
+  atStatementStart_ = atStart;
+}
+
+// The loop drops a statement that is exactly the nesting marker and writes
+// its own marker afresh. Such a statement is a comment, so it runs to the end
+// of the line, and it can only be missing between two output lines.
+void OutputGuard::SkipDroppedMarker() {
+  if (atStatementStart_ && trimmedEnd_ >= pos_ && trimmedEnd_ - pos_ == kNestingMarker.size() &&
+      source_.substr(pos_, kNestingMarker.size()) == kNestingMarker) {
+    pos_ = source_.size();
+  }
+}
+
+bool OutputGuard::TakeLineNumber(std::string_view text) {
+  std::size_t end = pos_;
+  while (end < source_.size() && IsDigit(source_[end])) ++end;
+  if (end == pos_ || !IsNumberLineFor(source_.substr(pos_, end - pos_), text)) return false;
+  // What follows stays at a statement's start: it is laid out as a
+  // statement of its own.
+  pos_ = end;
+  return true;
+}
+
+void OutputGuard::WriteLine(std::string_view text) {
+  next_.WriteLine(text);
+  if (faultLine_ != 0 || text == kNestingMarker) return;
+  SkipIgnored();
+  SkipDroppedMarker();
+  if (IsNumberShaped(text)) {
+    if (!TakeLineNumber(text)) Fault();
+    return;
+  }
+  const CodeMatch match = MatchCode(text, source_, pos_, atStatementStart_);
+  pos_ = match.pos;
+  if (!match.ok) {
+    Fault();
+    return;
+  }
+  atStatementStart_ = match.atStatementStart;
+}
+
+void OutputGuard::EndSourceLine() {
+  if (lineNumber_ == 0 || faultLine_ != 0) return;
+  SkipIgnored();
+  SkipDroppedMarker();
+  if (pos_ != source_.size()) Fault();
+}
+
+bool OutputGuard::Finish() {
+  EndSourceLine();
+  return faultLine_ == 0;
+}
+
+std::string GuardFaultText(std::size_t line, std::string_view moduleName) {
+  std::string text = "TAVLO found a fault in its own output at line ";
+  text += std::to_string(line);
+  text += "; ";
+  text += moduleName;
+  text += " is unchanged";
+  return text;
+}
+
+}  // namespace tavlo

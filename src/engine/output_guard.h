@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/line_loop.h"
+#include "text/text.h"
+
+namespace tavlo {
+
+/// Checks, line by line, that the re-indented module holds the code of its
+/// source and nothing else, and hands every line on to `next` unchanged. The
+/// bytes of each source line less blanks, colons and NUL must equal, in
+/// order, those of the lines made from it less blanks, colons and marker
+/// lines; a line-number line stands for the run of digits it was cut from,
+/// by value (" 200 " for "00200"), and a marker statement in the source may
+/// be gone. The first fault is remembered with its source line; the caller
+/// decides what to do once the loop has ended. Linear in the size of a line.
+class OutputGuard : public LineSink {
+ public:
+  /// Whether the guard keeps a copy of each source line, or the caller
+  /// keeps the bytes of the view it hands over until the next source line,
+  /// or until it calls KeepSourceLine.
+  enum class SourceBytes { Copied, KeptByCaller };
+
+  explicit OutputGuard(LineSink& next, SourceBytes sourceBytes = SourceBytes::Copied)
+      : next_(next), copySource_(sourceBytes == SourceBytes::Copied) {}
+
+  void SourceLine(std::string_view line) override;
+  void WriteLine(std::string_view text) override;
+
+  /// Takes a copy of the current source line, whose bytes the caller is
+  /// about to give up.
+  void KeepSourceLine();
+
+  /// Checks that the current source line has been matched to its end,
+  /// before its bytes are given up; the next SourceLine does so otherwise.
+  void EndOfSourceLine() { EndSourceLine(); }
+
+  /// The next source line could not be had: a fault at its number.
+  void SourceLineLost() {
+    EndSourceLine();
+    ++lineNumber_;
+    if (faultLine_ == 0) Fault();
+  }
+
+  /// Ends the check after the last line; true when every line held its code.
+  bool Finish();
+
+  /// The number of the first source line (from 1) whose output was wrong,
+  /// 0 while there is none.
+  std::size_t faultLine() const { return faultLine_; }
+
+ private:
+  void EndSourceLine();
+  void SkipIgnored();
+  void SkipDroppedMarker();
+  bool TakeLineNumber(std::string_view text);
+  void Fault() { faultLine_ = lineNumber_ == 0 ? 1 : lineNumber_; }
+
+  LineSink& next_;
+  bool copySource_;
+  Text kept_;                   // the copy of the source line, when there is one
+  std::string_view source_;     // the current source line
+  std::size_t pos_ = 0;        // its first byte not yet matched
+  std::size_t trimmedEnd_ = 0;  // its end less trailing blanks
+  bool atStatementStart_ = true;  // nothing but blanks since a colon, a line number or the line's start
+  std::size_t lineNumber_ = 0;
+  std::size_t faultLine_ = 0;
+};
+
+/// Where matching one output line against its source line left off.
+struct CodeMatch {
+  bool ok = true;          // every byte of code in the output line was found in order
+  std::size_t pos = 0;     // the first source byte not yet matched
+  bool atStatementStart = true;
+};
+
+/// Matches the bytes of `text` less blanks, colons and NUL against those of
+/// `source` from `pos` on, less the same; `atStatementStart` says whether only
+/// blanks have come since a colon, and is kept up to date. Blanks, colons and
+/// NUL after the last byte matched may or may not have been passed over.
+/// MatchCode("  a: b", "a:b c", 0, true) gives ok, pos 3 or 4, false.
+CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t pos, bool atStatementStart);
+
+/// What a run says when the guard finds a fault: "TAVLO found a fault in its
+/// own output at line 3; PROG.BAS is unchanged".
+std::string GuardFaultText(std::size_t line, std::string_view moduleName);
+
+}  // namespace tavlo

@@ -1,0 +1,354 @@
+#include "engine/output_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/guarded_format.h"
+#include "engine/line_reader.h"
+#include "platform/in_memory.h"
+#include "text/number_text.h"
+#include "text/numeric_value.h"
+
+namespace tavlo {
+namespace {
+
+const std::string kMarker(kNestingMarker);
+
+class NullSink : public LineSink {
+ public:
+  void WriteLine(std::string_view) override {}
+};
+
+// One source line and the lines made from it.
+struct Produced {
+  std::string source;
+  std::vector<std::string> lines;
+};
+
+// The fault line the guard reports for the given lines; 0 when it passes them.
+std::size_t FaultLineOf(const std::vector<Produced>& module) {
+  NullSink sink;
+  OutputGuard guard(sink);
+  for (const Produced& line : module) {
+    guard.SourceLine(line.source);
+    for (const std::string& out : line.lines) guard.WriteLine(out);
+  }
+  return guard.Finish() ? 0 : guard.faultLine();
+}
+
+std::string Sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+TEST(OutputGuardTest, PassesWhatTheLoopDoesToALine) {
+  const std::vector<Produced> cases[] = {
+      {{"x = 1", {Sp(8) + "x = 1"}}},
+      {{"FOR i = 1 TO 3: PRINT i: NEXT ' loop", {Sp(8) + "FOR i = 1 TO 3", Sp(11) + "PRINT i", Sp(8) + "NEXT    ' loop"}}},
+      {{"00200 PRINT y", {" 200 ", Sp(8) + "PRINT y"}}},
+      {{"10 20 PRINT", {" 10 ", " 20 ", Sp(8) + "PRINT"}}},
+      {{"100PRINT x", {" 100 ", Sp(8) + "PRINT x"}}},
+      {{"100\tPRINT x", {" 100 ", Sp(8) + "PRINT x"}}},
+      {{"10:20", {" 10 ", " 20 "}}},
+      {{"0 PRINT", {Sp(8) + "0 PRINT"}}},
+      {{"x = 1:", {Sp(8) + "x = 1:"}}},
+      {{"Again: x = x + 1", {"Again:", Sp(8) + "x = x + 1"}}},
+      {{"Start:   ", {"Start:", ":"}}},
+      {{"' note:", {"' note:"}}},
+      {{"", {Sp(7)}}},
+      {{"x\t=\t1  ", {Sp(8) + "x\t=\t1"}}},
+      {{"NEXT", {Sp(5) + "NEXT", kMarker}}},
+      {{kMarker, {}}},
+      {{"\t" + kMarker + " \t", {kMarker}}},
+      {{"x = 1: " + kMarker, {Sp(8) + "x = 1"}}},
+      {{"x: : " + kMarker, {Sp(8) + "x", Sp(8)}}},
+      {{"10 " + kMarker, {" 10 ", kMarker}}},
+      {{"x = 1 ' " + kMarker, {Sp(8) + "x = 1   ' " + kMarker}}},
+      {{"PRINT \"a: " + kMarker, {Sp(8) + "PRINT \"a: " + kMarker}}},
+      {{"12345678901234567890 x", {numberText(numericValue("12345678901234567890")), Sp(8) + "x"}}},
+      {{"a = 1", {Sp(8) + "a = 1"}}, {"b = 2", {Sp(8) + "b = 2"}}},
+  };
+  for (const auto& module : cases) {
+    SCOPED_TRACE(module.front().source);
+    EXPECT_EQ(FaultLineOf(module), 0u);
+  }
+}
+
+TEST(OutputGuardTest, RefusesOutputThatLostOrGainedCode) {
+  struct Case {
+    std::string what;
+    std::vector<Produced> module;
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {"a byte lost", {{"x = 1", {Sp(8) + "x = "}}}, 1},
+      {"a byte gained", {{"x = 1", {Sp(8) + "x = 12"}}}, 1},
+      {"two bytes swapped", {{"x = 12", {Sp(8) + "x = 21"}}}, 1},
+      {"a byte changed", {{"PRINT \"a\"", {Sp(8) + "PRINT \"b\""}}}, 1},
+      {"the comment lost", {{"x = 1 ' note", {Sp(8) + "x = 1"}}}, 1},
+      {"a statement lost", {{"a = 1: b = 2", {Sp(8) + "a = 1"}}}, 1},
+      {"a line gained", {{"x = 1", {Sp(8) + "x = 1", Sp(8) + "y = 2"}}}, 1},
+      {"a line number of the wrong value", {{"00200 PRINT", {" 20 ", Sp(8) + "PRINT"}}}, 1},
+      {"two line numbers run together", {{"10 20 PRINT", {" 1020 ", Sp(8) + "PRINT"}}}, 1},
+      {"a line number lost", {{"100 PRINT", {Sp(8) + "PRINT"}}}, 1},
+      {"a comment like the marker lost after code", {{"x = 1 " + kMarker, {Sp(8) + "x = 1"}}}, 1},
+      {"a marker that is not exactly ours", {{kMarker + "!", {}}}, 1},
+      {"a line's code moved to the next line",
+       {{"a = 1", {}}, {"b = 2", {Sp(8) + "a = 1", Sp(8) + "b = 2"}}},
+       1},
+      {"the fault on the third line",
+       {{"a = 1", {Sp(8) + "a = 1"}}, {"b = 2", {Sp(8) + "b = 2"}}, {"c = 3", {Sp(8) + "c = "}}},
+       3},
+      {"output before any source line", {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FaultLineOf(c.module), c.want);
+  }
+  NullSink sink;
+  OutputGuard early(sink);
+  early.WriteLine("x");
+  EXPECT_FALSE(early.Finish());
+  EXPECT_EQ(early.faultLine(), 1u);
+}
+
+TEST(OutputGuardTest, HandsEveryLineOnUnchanged) {
+  struct Recorder : LineSink {
+    void SourceLine(std::string_view line) override { log.push_back("source " + std::string(line)); }
+    void WriteLine(std::string_view text) override { log.push_back(std::string(text)); }
+    std::vector<std::string> log;
+  } recorder;
+  OutputGuard guard(recorder);
+  guard.SourceLine("x = 1");
+  guard.WriteLine("  wrong");
+  guard.WriteLine(kMarker);
+  EXPECT_FALSE(guard.Finish());
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"source x = 1", "  wrong", kMarker}));
+}
+
+// The match one byte at a time, as the guard once made it.
+CodeMatch MatchCodeByteByByte(std::string_view text, std::string_view source, std::size_t pos, bool atStart) {
+  auto ignored = [](char c) { return c == ' ' || c == '\t' || c == ':' || c == '\0'; };
+  for (const char c : text) {
+    if (ignored(c)) continue;
+    while (pos < source.size() && ignored(source[pos])) {
+      if (source[pos] == ':') atStart = true;
+      ++pos;
+    }
+    if (pos == source.size() || source[pos] != c) return {false, pos, atStart};
+    ++pos;
+    atStart = false;
+  }
+  return {true, pos, atStart};
+}
+
+// A match with the blanks, colons and NUL after its last byte passed over.
+CodeMatch Settled(CodeMatch match, std::string_view source) {
+  while (match.pos < source.size() && (source[match.pos] == ' ' || source[match.pos] == '\t' ||
+                                       source[match.pos] == ':' || source[match.pos] == '\0')) {
+    if (source[match.pos] == ':') match.atStatementStart = true;
+    ++match.pos;
+  }
+  return match;
+}
+
+TEST(OutputGuardTest, MatchesCodeAsTheByteByByteMatchDoes) {
+  // Lines of every length around 16 and 32, from few bytes so that runs
+  // often agree; output made from the source by cutting it, changing the
+  // blanks, colons and NUL, and now and then a byte of code.
+  const std::string alphabet = std::string("ab: \t", 5) + std::string(1, '\0');
+  std::mt19937 random(11);
+  int passed = 0;
+  int refused = 0;
+  for (int trial = 0; trial < 40000; ++trial) {
+    std::string source;
+    const std::size_t length = random() % 70;
+    for (std::size_t i = 0; i < length; ++i) source += alphabet[random() % alphabet.size()];
+    const std::size_t from = random() % (source.size() + 1);
+    std::string text(random() % 20, ' ');
+    const std::size_t gain = 1 + random() % 40;
+    const std::size_t loss = 1 + random() % 40;
+    for (std::size_t i = from + random() % (source.size() - from + 1); i < source.size(); ++i) {
+      if (random() % gain == 0) text += alphabet[2 + random() % 4];  // a blank, colon or NUL gained
+      if (random() % loss == 0 && alphabet.find(source[i]) >= 2) continue;  // or lost
+      text += source[i];
+    }
+    if (!text.empty() && random() % 4 == 0) text[random() % text.size()] = "abQ"[random() % 3];
+    const bool atStart = random() % 2 == 0;
+    SCOPED_TRACE(testing::PrintToString(source) + " / " + testing::PrintToString(text));
+    const CodeMatch want = MatchCodeByteByByte(text, source, from, atStart);
+    const CodeMatch got = MatchCode(text, source, from, atStart);
+    ASSERT_EQ(got.ok, want.ok);
+    if (!want.ok) {
+      ++refused;
+      continue;
+    }
+    ++passed;
+    ASSERT_GE(got.pos, want.pos);
+    const CodeMatch settledWant = Settled(want, source);
+    const CodeMatch settledGot = Settled(got, source);
+    ASSERT_EQ(settledGot.pos, settledWant.pos);
+    ASSERT_EQ(settledGot.atStatementStart, settledWant.atStatementStart);
+  }
+  EXPECT_GT(passed, 10000);
+  EXPECT_GT(refused, 5000);
+}
+
+TEST(OutputGuardTest, FaultText) {
+  EXPECT_EQ(GuardFaultText(3, "prog.bas"), "TAVLO found a fault in its own output at line 3; prog.bas is unchanged");
+}
+
+// ---- The guard on the real loop ----
+
+// Each source line that the loop read, with the lines it made from it.
+class Recorder : public LineSink {
+ public:
+  void SourceLine(std::string_view line) override { module.push_back({std::string(line), {}}); }
+  void WriteLine(std::string_view text) override { module.back().lines.emplace_back(text); }
+  std::vector<Produced> module;
+};
+
+std::vector<Produced> Record(std::string_view source, const FormatSettings& settings) {
+  BytesInput input(source);
+  LineReader reader(input, nullptr);
+  reader.Start();
+  Recorder recorder;
+  SilentSpeaker speaker;
+  NoBreakTrap noBreak;
+  FormatLines(reader, recorder, settings, speaker, noBreak);
+  return recorder.module;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Modules of random lines built from pieces that the loop treats specially.
+std::vector<std::string> GeneratedModules() {
+  const std::vector<std::string> pieces = {
+      "10 ",   "20",      "0 ",     "00200 ", "100",     "x = 1",  ":",       " ",      "\t",    "' note",
+      "REM r", "PRINT",   "\"a: b", "\"",     "Again",   "FOR i = 1 TO 3", "NEXT", "NEXT j, i", "DO", "LOOP",
+      "IF x THEN", "END IF", "ELSE", "SELECT CASE x", "CASE 1", "END SELECT", "SUB a", "END SUB", "$DYNAMIC",
+      "$EXEICON:'a.ico'", kMarker, "E1 = 5", "12345678901234567890", "\x01", "\xe9", "'", "THEN", ",",
+  };
+  const std::vector<std::string> ends = {"\r\n", "\r\n", "\n", "\r", std::string("\0\r\n", 3), "\n\r"};
+  std::mt19937 random(20240607);
+  std::vector<std::string> modules;
+  for (int m = 0; m < 400; ++m) {
+    std::string module;
+    const bool unix = random() % 2 == 0;
+    const int lines = static_cast<int>(random() % 12);
+    for (int l = 0; l < lines; ++l) {
+      const int count = static_cast<int>(random() % 6);
+      for (int p = 0; p < count; ++p) {
+        module += pieces[random() % pieces.size()];
+        if (random() % 4 == 0) module += std::string(1, '\0');
+      }
+      module += unix ? std::string("\n") : ends[random() % ends.size()];
+    }
+    if (random() % 8 == 0) module += "\x1a rest";
+    if (!module.empty() && random() % 8 == 0) module.pop_back();
+    modules.push_back(module);
+  }
+  return modules;
+}
+
+std::vector<std::string> AllModules() {
+  std::vector<std::string> modules;
+  const std::string data = TAVLO_TEST_DATA;
+  for (const char* name : {"BLOCKS", "NUMBERS", "NESTING", "UNIX"}) {
+    modules.push_back(ReadAll(data + "/" + name + ".BAS"));
+    modules.push_back(ReadAll(data + "/" + name + ".expected"));
+  }
+  modules.push_back(ReadAll(data + "/../../examples/INVENTRY.BAS"));
+  for (const std::string& module : modules) EXPECT_FALSE(module.empty());
+  for (std::string& module : GeneratedModules()) modules.push_back(std::move(module));
+  return modules;
+}
+
+TEST(OutputGuardTest, NeverFiresOnTheLoopsOwnOutput) {
+  const FormatSettings settingsList[] = {{5, 3}, {1, 1}, {8, 2}};
+  int checked = 0;
+  for (const std::string& module : AllModules()) {
+    for (const FormatSettings& settings : settingsList) {
+      SCOPED_TRACE(module);
+      std::vector<Produced> produced;
+      try {
+        produced = Record(module, settings);
+      } catch (const RuntimeError&) {
+        continue;  // a module the loop refuses never reaches the guard
+      }
+      EXPECT_EQ(FaultLineOf(produced), 0u);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
+// Changing or dropping any byte of code in the output, on any line, is
+// caught at the source line that the byte came from.
+TEST(OutputGuardTest, CatchesEveryChangedOrLostByte) {
+  std::mt19937 random(7);
+  int tried = 0;
+  for (const std::string& module : AllModules()) {
+    std::vector<Produced> produced;
+    try {
+      produced = Record(module, FormatSettings{});
+    } catch (const RuntimeError&) {
+      continue;
+    }
+    // Every byte of code in the output, as (source line, output line, byte).
+    std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> places;
+    for (std::size_t s = 0; s < produced.size(); ++s) {
+      for (std::size_t o = 0; o < produced[s].lines.size(); ++o) {
+        const std::string& line = produced[s].lines[o];
+        if (line == kMarker) continue;
+        for (std::size_t b = 0; b < line.size(); ++b) {
+          if (line[b] != ' ' && line[b] != '\t' && line[b] != ':') places.emplace_back(s, o, b);
+        }
+      }
+    }
+    if (places.empty()) continue;
+    for (int n = 0; n < 3; ++n) {
+      const auto [s, o, b] = places[random() % places.size()];
+      std::vector<Produced> changed = produced;
+      std::string& line = changed[s].lines[o];
+      if (n == 0) {
+        line.erase(b, 1);
+      } else {
+        line[b] = line[b] == 'Q' ? 'W' : 'Q';
+      }
+      SCOPED_TRACE(module);
+      SCOPED_TRACE(line);
+      EXPECT_EQ(FaultLineOf(changed), s + 1);
+      ++tried;
+    }
+  }
+  EXPECT_GT(tried, 500);
+}
+
+TEST(OutputGuardTest, FormatGuardedReportsTheFaultLine) {
+  auto losing = [](std::string_view statement, const FormatSettings& settings, std::int16_t& level, Text& out) {
+    LayoutStatement(statement, settings, level, out);
+    if (out.find("PRINT") != std::string::npos) out.pop_back();
+  };
+  BytesInput input("x = 1\r\ny = 2\r\nPRINT y\r\nz = 3\r\n");
+  SilentSpeaker speaker;
+  NoBreakTrap noBreak;
+  std::string out;
+  const GuardedEnd end = FormatGuarded(input, FormatSettings{}, speaker, noBreak, losing, out);
+  EXPECT_EQ(end.end, LoopEnd::Finished);
+  EXPECT_EQ(end.faultLine, 3u);
+  EXPECT_EQ(out, Sp(8) + "x = 1\r\n" + Sp(8) + "y = 2\r\n" + Sp(8) + "PRINT \r\n" + Sp(8) + "z = 3\r\n");
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -1,0 +1,364 @@
+#include "parallel/format_in_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "engine/format_module.h"
+#include "cli/in_place.h"
+#include "engine/line_reader.h"
+#include "fake_platform.h"
+#include "module_generator.h"
+#include "platform/in_memory.h"
+#include "text/runtime_error.h"
+
+namespace tavlo {
+namespace {
+
+using testing_support::Endings;
+using testing_support::GenerateModule;
+using testing_support::ModuleEnd;
+
+// What a run left behind: the work file, the screen, the tones, how it
+// ended, the guard's verdict and the error that ended it, if one did.
+struct Outcome {
+  std::string work;
+  std::string screen;
+  std::vector<std::pair<int, int>> tones;
+  LoopEnd end = LoopEnd::Finished;
+  std::size_t faultLine = 0;
+  std::optional<ErrorKind> error;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  return out << "work " << o.work.size() << " bytes, screen " << o.screen.size() << " bytes, " << o.tones.size()
+             << " tones, end " << (o.end == LoopEnd::Finished ? "finished" : "break") << ", fault line "
+             << o.faultLine << ", error " << (o.error ? static_cast<int>(*o.error) : -1);
+}
+
+// Runs `format` with a WriteBehind of small blocks and collects the outcome.
+template <typename Format>
+Outcome Collect(const LineEnds& lineEnds, Format&& format) {
+  FakePlatform f;
+  OpenFiles files;
+  files.work = f.files.CreateWork("P.@$@", FileStamp{});
+  Outcome outcome;
+  {
+    WriteBehind behind(f.console, files, f.speaker, lineEnds, nullptr, 64);
+    std::exception_ptr loopError;
+    try {
+      format(behind, outcome);
+    } catch (...) {
+      loopError = std::current_exception();
+    }
+    try {
+      behind.Finish();
+      if (loopError) std::rethrow_exception(loopError);
+      if (outcome.end == LoopEnd::Finished && outcome.faultLine == 0 && !behind.guard().Finish()) {
+        outcome.faultLine = behind.guard().faultLine();
+      }
+    } catch (const RuntimeError& error) {
+      outcome.error = error.kind();
+    }
+  }
+  files.FlushWork();
+  outcome.work = f.files.files["P.@$@"];
+  outcome.screen = f.console.out;
+  outcome.tones = f.speaker.tones;
+  return outcome;
+}
+
+// The module formatted from its first line to its last by one loop.
+Outcome OneLoop(const std::string& module, const FormatSettings& settings) {
+  BytesInput input(module, 7);
+  LineReader reader(input, nullptr);
+  return Collect(reader.lineEnds(), [&](WriteBehind& behind, Outcome& outcome) {
+    NoBreakTrap noBreak;
+    reader.Start();
+    outcome.end = FormatLines(reader, behind.sink(), settings, behind.speaker(), noBreak);
+  });
+}
+
+// The module formatted in parts.
+Outcome InParts(const FileAtOffsets& module, LineEnds lineEnds, const FormatSettings& settings,
+                const PartsPlan& plan, const BreakTrap& breakTrap) {
+  return Collect(lineEnds, [&](WriteBehind& behind, Outcome& outcome) {
+    behind.LeaveGuardToCaller();
+    const PartsEnd end = FormatInParts(module, lineEnds, behind, settings, breakTrap, plan);
+    outcome.end = end.end;
+    outcome.faultLine = end.faultLine;
+  });
+}
+
+Outcome InParts(const std::string& module, const FormatSettings& settings, const PartsPlan& plan) {
+  const BytesAtOffsets file(module);
+  const std::optional<LineEnds> lineEnds = FirstLineEnds(file, module.size());
+  EXPECT_TRUE(lineEnds.has_value());
+  NoBreakTrap noBreak;
+  return InParts(file, lineEnds.value_or(LineEnds::CrLf), settings, plan, noBreak);
+}
+
+class Random {
+ public:
+  explicit Random(std::uint32_t seed) : seed_(seed) {}
+  std::uint32_t Below(std::uint32_t n) {
+    seed_ = seed_ * 1103515245u + 12345u;
+    return ((seed_ >> 8) & 0xFFFFFF) % n;
+  }
+
+ private:
+  std::uint32_t seed_;
+};
+
+PartsPlan SmallParts(Random& random) {
+  PartsPlan plan;
+  plan.partSize = 2 + random.Below(300);
+  plan.workers = random.Below(5);  // none: no thread to be had
+  plan.inFlight = 1 + random.Below(6);
+  plan.outputCap = random.Below(4) == 0 ? random.Below(400) : 1 << 20;
+  return plan;
+}
+
+std::string Describe(const PartsPlan& plan, const FormatSettings& settings) {
+  return "parts of " + std::to_string(plan.partSize) + " bytes, " + std::to_string(plan.workers) + " workers, " +
+         std::to_string(plan.inFlight) + " in flight, cap " + std::to_string(plan.outputCap) + ", settings " +
+         std::to_string(settings.firstTab) + " " + std::to_string(settings.indent);
+}
+
+// Generated modules of every construct and every kind of line end, cut
+// into parts of every size: the parts give what one loop gives, to the
+// byte, and the guard finds nothing wrong.
+TEST(FormatInPartsTest, GivesWhatOneLoopGives) {
+  Random random(99);
+  int runs = 0;
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    const FormatSettings settings{static_cast<std::int16_t>(random.Below(9)),
+                                  static_cast<std::int16_t>(random.Below(5))};
+    const ModuleEnd end = seed % 3 == 0 ? ModuleEnd::Closed : seed % 3 == 1 ? ModuleEnd::OpenLastAlone
+                                                                            : ModuleEnd::OpenLastOfMany;
+    const std::string module = GenerateModule(seed, settings, 20 + random.Below(200), end, Endings::Any).source;
+    if (!FirstLineEnds(BytesAtOffsets(module), module.size())) continue;  // no line end before the module's end
+    const PartsPlan plan = SmallParts(random);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + Describe(plan, settings));
+    const Outcome want = OneLoop(module, settings);
+    ASSERT_EQ(want.faultLine, 0u);
+    EXPECT_EQ(InParts(module, settings, plan), want);
+    ++runs;
+  }
+  EXPECT_GT(runs, 200);
+}
+
+// Lines of the pieces the cut and the reader treat specially (CR and LF in
+// every order, NUL, Ctrl-Z, colons, strings, comments, blocks and stray
+// block ends), lines near and over the bound, and settings that make lines
+// too long: the same text, tones and errors as one loop.
+TEST(FormatInPartsTest, GivesWhatOneLoopGivesOnAwkwardBytes) {
+  const std::string_view pieces[] = {"x = 1", " ", "\t", "\r", "\n", "\r\n", "\n\r", std::string_view("\0", 1),
+                                     "\x1a", ":", "\"a: b\"", "' c", "REM r", "DO", "LOOP", "NEXT", "NEXT j, i",
+                                     "FOR i = 1 TO 2", "END", "SUB a", "10 ", "IF x THEN", "CASE 1", "Again: "};
+  Random random(7);
+  for (int n = 0; n < 600; ++n) {
+    std::string module = random.Below(2) == 0 ? "x\r\n" : "x\n";
+    const int count = 20 + static_cast<int>(random.Below(300));
+    for (int i = 0; i < count; ++i) {
+      if (random.Below(400) == 0) module += std::string(32760 + random.Below(20), 'q');
+      module += pieces[random.Below(std::size(pieces))];
+    }
+    FormatSettings settings{static_cast<std::int16_t>(random.Below(9)), static_cast<std::int16_t>(random.Below(5))};
+    if (random.Below(10) == 0) settings = {16000, static_cast<std::int16_t>(4000 * random.Below(5))};
+    const PartsPlan plan = SmallParts(random);
+    SCOPED_TRACE("module " + std::to_string(n) + ", " + Describe(plan, settings));
+    EXPECT_EQ(InParts(module, settings, plan), OneLoop(module, settings));
+  }
+}
+
+// A part begins where a line begins whatever came before; a Ctrl-Z or the
+// end of the file ends the module.
+TEST(FormatInPartsTest, PartsBeginWhereLinesBegin) {
+  struct Case {
+    std::string_view bytes;
+    LineEnds ends;
+    std::uint64_t from;
+    PartStart want;
+  };
+  const Case cases[] = {
+      {"ab\r\ncd\r\n", LineEnds::CrLf, 2, {4, false}},
+      {"ab\r\ncd\r\n", LineEnds::CrLf, 5, {8, true}},       // the last line end, then the end of the file
+      {"a\n\rb\rc\r\n", LineEnds::CrLf, 2, {5, false}},    // a CR after a LF may be part of a line
+      {"a\r\n\nb\r", LineEnds::CrLf, 2, {3, false}},       // one LF after the CR is its line end's
+      {"ab\r\r\nc\r", LineEnds::CrLf, 3, {3, false}},      // an empty line begins at the second CR
+      {"abc\nd\r\ne\n", LineEnds::Lf, 3, {4, false}},
+      {"abc\nd\r\ne\n", LineEnds::Lf, 5, {7, false}},
+      {"abc\x1a" "d\ne", LineEnds::Lf, 3, {3, true}},      // a Ctrl-Z ends the module
+      {"ab\r\x1a\r\n", LineEnds::CrLf, 2, {3, true}},      // a line would begin at the Ctrl-Z
+      {"abcdef", LineEnds::Lf, 2, {6, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bytes) + " from " + std::to_string(c.from));
+    const PartStart got = NextPartStart(BytesAtOffsets(c.bytes), c.from, c.ends);
+    EXPECT_EQ(got.at, c.want.at);
+    EXPECT_EQ(got.moduleEnds, c.want.moduleEnds);
+  }
+}
+
+// A module edited at one byte during the run: each read that covers the
+// byte sees the edit or not as `seesEdit` says from the read's number (from 0).
+class EditedFile : public FileAtOffsets {
+ public:
+  EditedFile(std::string bytes, std::uint64_t at, char edited, bool (*seesEdit)(int read))
+      : before_(bytes), after_(std::move(bytes)), at_(at), seesEdit_(seesEdit) {
+    after_[at] = edited;
+  }
+  std::uint64_t Size() const override { return before_.size(); }
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override {
+    const bool covers = offset <= at_ && at_ < offset + size;
+    const std::string& bytes = covers && seesEdit_(reads_++) ? after_ : before_;
+    return BytesAtOffsets(bytes).ReadAt(offset, buffer, size);
+  }
+
+ private:
+  std::string before_, after_;
+  std::uint64_t at_;
+  bool (*seesEdit_)(int read);
+  mutable int reads_ = 0;
+};
+
+TEST(FormatInPartsTest, APartThatReadsDifferentlyTheSecondTimeIsAFault) {
+  std::string module;
+  for (int i = 1; i <= 400; ++i) module += "x" + std::to_string(i) + " = " + std::to_string(i) + "\r\n";
+  const std::size_t line = 250;
+  const std::uint64_t at = module.find("x250 ");
+  for (const std::size_t partSize : {std::size_t{64}, std::size_t{1000}}) {
+    PartsPlan plan;
+    plan.partSize = partSize;
+    plan.workers = 1;  // the reads come in one order
+    NoBreakTrap noBreak;
+    // Every other read sees "y250" for "x250".
+    const EditedFile file(module, at, 'y', [](int read) { return read % 2 == 1; });
+    const Outcome outcome = InParts(file, LineEnds::CrLf, FormatSettings{}, plan, noBreak);
+    EXPECT_EQ(outcome.faultLine, line) << "parts of " << partSize;
+  }
+}
+
+// The end of one part and the start of the next are looked for apart; when
+// the module changes between the two looks, so that the parts would overlap
+// and lines come out twice, that is a fault, though each part reads the
+// same twice.
+TEST(FormatInPartsTest, PartsThatDoNotMeetAreAFault) {
+  const std::string module = "x\n" + std::string(300, 'a') + "\n" + std::string(300, 'b') + "\n";
+  PartsPlan plan;
+  plan.partSize = 100;
+  plan.workers = 1;  // the reads come in one order
+  NoBreakTrap noBreak;
+  // The first look for the end of part 0 finds the line end at 302; the
+  // part itself and every later look see a new line end at 150.
+  const EditedFile file(module, 150, '\n', [](int read) { return read > 0; });
+  const Outcome outcome = InParts(file, LineEnds::Lf, FormatSettings{}, plan, noBreak);
+  EXPECT_NE(outcome.faultLine, 0u);
+}
+
+// A break before a part ends the run there: the output is whole lines of
+// what the run would have written.
+TEST(FormatInPartsTest, ABreakEndsTheRunAfterWholeLines) {
+  const std::string module = GenerateModule(5, FormatSettings{}, 400, ModuleEnd::Closed, Endings::CrLf).source;
+  const Outcome whole = OneLoop(module, FormatSettings{});
+  PartsPlan plan;
+  plan.partSize = 100;
+  plan.workers = 3;
+  for (const int poll : {1, 2, 5, 40}) {
+    SCOPED_TRACE("break at poll " + std::to_string(poll));
+    FakeBreakTrap breakTrap;
+    breakTrap.Arm();
+    breakTrap.breakAtPoll = poll;
+    const BytesAtOffsets file(module);
+    const Outcome outcome = InParts(file, LineEnds::CrLf, FormatSettings{}, plan, breakTrap);
+    EXPECT_EQ(outcome.end, LoopEnd::Break);
+    EXPECT_LT(outcome.work.size(), whole.work.size());
+    EXPECT_EQ(whole.work.compare(0, outcome.work.size(), outcome.work), 0);
+    if (!outcome.work.empty()) {
+      EXPECT_EQ(outcome.work.back(), '\n');
+    }
+  }
+}
+
+// The whole run on a module large enough to go in parts, against the same
+// run on a module that can only be read in turn: the same files, file
+// operations, screen, tones and status, whether the run succeeds, meets a
+// run-time error part way, finds a Ctrl-Z, fills the disk or is broken off.
+TEST(FormatInPartsTest, InPlaceRunsInPartsAsInTurn) {
+  const std::string module =
+      GenerateModule(11, FormatSettings{}, 30000, ModuleEnd::OpenLastOfMany, Endings::CrLf).source;
+  ASSERT_GT(module.size(), 4u * PartsPlan{}.partSize);
+  const std::size_t middle = module.find("\r\n", module.size() / 2) + 2;
+  std::string lf;
+  for (const char c : module) {
+    if (c != '\r') lf += c;
+  }
+  // Lone comments, with blocks nested too deep for the settings half way.
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += i >= 10000 && i < 10012 ? "DO\r\n" : "' note\r\n";
+  struct Case {
+    std::string name;
+    std::string module;
+    std::vector<std::string> arguments;
+    int status;
+    std::size_t diskFullAfter = 0;
+    int breakAtPoll = 0;
+  };
+  const std::vector<Case> cases = {
+      {"as it is", module, {"P"}, kStatusOk},
+      {"LF line ends", lf, {"P", "2", "4"}, kStatusOk},
+      {"a line over the bound", module.substr(0, middle) + std::string(33000, 'x') + module.substr(middle), {"P"},
+       kStatusError},
+      {"lines too long from the settings", deep, {"P", "5", "3000"}, kStatusError},
+      {"a Ctrl-Z", module.substr(0, middle) + "\x1a" + module.substr(middle), {"P"}, kStatusOk},
+      {"disk full", module, {"P"}, kStatusError, module.size() / 3},
+      {"break", module, {"P"}, kStatusBreak, 0, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](bool atOffsets) {
+      FakePlatform f;
+      f.files.readAtOffsets = atOffsets;
+      f.files.files["P.BAS"] = c.module;
+      if (c.diskFullAfter != 0) f.files.diskFullAfter = c.diskFullAfter;
+      f.breakTrap.breakAtPoll = c.breakAtPoll;
+      const int status = f.Run(c.arguments);
+      return std::make_tuple(status, f.files.files, f.files.log, f.console.out, f.speaker.tones);
+    };
+    const auto inTurn = run(false);
+    const auto inParts = run(true);
+    EXPECT_EQ(std::get<0>(inTurn), c.status);
+    if (c.breakAtPoll == 0) {
+      // Compared as wholes: a message of their differences would take long.
+      EXPECT_EQ(std::get<0>(inParts), std::get<0>(inTurn));
+      EXPECT_TRUE(std::get<1>(inParts) == std::get<1>(inTurn)) << "the files differ";
+      EXPECT_EQ(std::get<2>(inParts), std::get<2>(inTurn));
+      EXPECT_TRUE(std::get<3>(inParts) == std::get<3>(inTurn)) << "the screens differ";
+      EXPECT_EQ(std::get<4>(inParts), std::get<4>(inTurn));
+    } else {
+      // The break comes at another step, but it leaves the module as it was
+      // and whole lines of the work file.
+      EXPECT_EQ(std::get<0>(inParts), std::get<0>(inTurn));
+      const auto& files = std::get<1>(inParts);
+      EXPECT_EQ(files.at("P.BAS"), c.module);
+      EXPECT_EQ(files.count("P.BAK"), 0u);
+      const std::string& work = files.at("P.@$@");
+      const std::string whole = FormatModuleText(c.module, FormatSettings{});
+      EXPECT_LT(work.size(), whole.size());
+      EXPECT_EQ(whole.compare(0, work.size(), work), 0);
+      EXPECT_TRUE(work.empty() || work.back() == '\n');
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavlo
