@@ -24,15 +24,6 @@ namespace {
 constexpr char kTerminal[] = "/dev/tty";
 constexpr char kPcSpeaker[] = "/dev/input/by-path/platform-pcspkr-event-spkr";
 
-/// One way of sounding a tone; TryPlay is false when this way does not work.
-class Sounder {
- public:
-  virtual ~Sounder() = default;
-  virtual bool TryPlay(int hertz, double seconds) = 0;
-  virtual void Stop() = 0;
-  virtual bool Waits() const { return true; }
-};
-
 /// Owns a descriptor, closed at the end.
 class Descriptor {
  public:
@@ -164,12 +155,13 @@ class NoSound : public Sounder {
 /// sounds the alarm never opens a device.
 class FirstThatWorks : public ToneDevice {
  public:
+  explicit FirstThatWorks(std::vector<SounderOpener> ways) : ways_(std::move(ways)) {}
   void Play(int hertz, double seconds) override {
     if (chosen_) {
       chosen_->TryPlay(hertz, seconds);
       return;
     }
-    for (auto open : {&ConsoleTone::Open, &PcSpeaker::Open, &TerminalBell::Open}) {
+    for (const SounderOpener& open : ways_) {
       std::unique_ptr<Sounder> candidate = open();
       if (candidate && candidate->TryPlay(hertz, seconds)) {
         chosen_ = std::move(candidate);
@@ -184,6 +176,7 @@ class FirstThatWorks : public ToneDevice {
   bool Waits() const override { return !chosen_ || chosen_->Waits(); }
 
  private:
+  std::vector<SounderOpener> ways_;
   std::unique_ptr<Sounder> chosen_;
 };
 
@@ -211,12 +204,17 @@ class LinuxSpeaker : public Speaker {
   void Silence() override { queue_.Silence(); }
 
  private:
-  FirstThatWorks device_;
+  std::unique_ptr<ToneDevice> device_ =
+      FirstSounderThatWorks({&ConsoleTone::Open, &PcSpeaker::Open, &TerminalBell::Open});
   MonotonicClock clock_;
-  ToneQueue queue_{device_, clock_};
+  ToneQueue queue_{*device_, clock_};
 };
 
 }  // namespace
+
+std::unique_ptr<ToneDevice> FirstSounderThatWorks(std::vector<SounderOpener> ways) {
+  return std::make_unique<FirstThatWorks>(std::move(ways));
+}
 
 std::unique_ptr<Speaker> MakeLinuxSpeaker() { return std::make_unique<LinuxSpeaker>(); }
 

@@ -47,6 +47,11 @@ std::size_t ProcessorCount() {
 
 void PrepareForThreads() {
 #if defined(M_ARENA_MAX) && defined(M_TRIM_THRESHOLD) && defined(M_MMAP_THRESHOLD)
+  // Left to itself the allocator reads /sys and /proc files the first time
+  // some thread needs a new arena or shrinks a heap, on whichever thread
+  // that happens to be: the main thread's system calls would then differ
+  // from run to run, and the fault tests, which stop a traced run at its
+  // n-th system call, would stop it at different instants.
   // Eight arenas a processor, as the allocator's own limit on 64-bit systems.
   mallopt(M_ARENA_MAX, static_cast<int>(8 * ProcessorCount()));
   // A thread's heap is never shrunk (its free memory stays for the next
