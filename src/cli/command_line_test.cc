@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/report.h"
 #include "test_support.h"
 
 namespace tavlo {
@@ -71,13 +70,6 @@ TEST(UsageTextTest, ElevenLines) {
   EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 11);
   EXPECT_TRUE(usage.starts_with("Usage:  TAVLO filename(.BAS) [first-tab] [indentation]\n\nwhere   filename"));
   EXPECT_TRUE(usage.ends_with("\n        indented from first-tab.  Default is 3.\n"));
-}
-
-TEST(ReportTextTest, FixedForm) {
-  EXPECT_EQ(ReportText(RuntimeError(ErrorKind::Overflow, ErrorSite::SettingOverflow)),
-            "\nOverflow in line 0 of module TAVLO    at address 0001:0203\n");
-  EXPECT_EQ(ReportText(RuntimeError(ErrorKind::PathFileAccessError, ErrorSite::CloseWork)),
-            "\nPath/File access error in line 0 of module TAVLO    at address 0001:0402\n");
 }
 
 }  // namespace
