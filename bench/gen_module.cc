@@ -7,8 +7,14 @@
 //   gen_module packed SEED LINES COUNT FILE   LINES lines of COUNT one-byte
 //                                             statements joined by colons
 //   gen_module single SEED LINES COUNT FILE   the same statements, one per line
+//   gen_module rough SEED BYTES FILE          lines of random pieces: keywords of
+//                                             every dialect, strings, comments,
+//                                             colons, line numbers, markers,
+//                                             CR, LF, NUL, Ctrl-Z and TAB, in any
+//                                             order, blocks open or not
 //
-// Every block that opens also closes, so a run sounds no alarm.
+// In the structured modules every block that opens also closes, so a run
+// sounds no alarm; the rough ones are for comparing two builds byte for byte.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +85,32 @@ class Module {
       MainPart();
     }
     Line("");
+  }
+
+  // Lines of pieces drawn at random, awkward bytes included, until `bytes`.
+  void RoughLines(std::size_t bytes) {
+    static constexpr std::string_view kPieces[] = {
+        "FOR i = 1 TO 3", "NEXT", "NEXT i, j", "DO", "DO:", "LOOP", "LOOP UNTIL x", "WHILE x", "WHILE(x)", "WEND",
+        "IF x THEN", "IF x THEN y = 1", "If(x) Then", "ELSE", "ELSEIF x THEN", "END IF", "ENDIF", "END", "END 1",
+        "SELECT CASE x", "CASE 1", "CASE ELSE", "END SELECT", "SUB Foo", "END SUB", "FUNCTION F%", "END FUNCTION",
+        "DEF FNA(X)", "DEF FNB(X) = X", "DEF SEG", "END DEF", "TYPE T", "TYPE T AS U", "END TYPE", "Private Sub S",
+        "Function = 1", "WITH p", "END WITH", "ENUM E", "END ENUM", "NAMESPACE N", "END NAMESPACE", "SCOPE",
+        "END SCOPE", "ASM", "END ASM", "#IF X", "#ELSE", "#ENDIF", "$IF X THEN", "$END IF", "#MACRO M", "#ENDMACRO",
+        "DECLARE LIBRARY", "END DECLARE", "/' block", "'/", "_", " _", "x = 1", "PRINT \"a:b\"", "PRINT \"it's\"",
+        "\"", "'", "' note:", "REM", "REM x: y", "rem", "10", "00200", "0", "10REM", "9007199254740993",
+        "99999999999999999999", "THEN", "Again:", "Label :", "$DYNAMIC", "$INCLUDE: 'x'", ":", "::", " ", "\t",
+        "'<<<<<<<<<<<<<<<<<<<<<< Nesting error detected!", "' tavlo: off", "' tavlo: on", "x$ = \"\"", "END$",
+        "\r", "\n", "\r\n", "\n\r", std::string_view("\0", 1), "\x1a", "\x80\xff"};
+    while (text_.size() < bytes) {
+      std::string line;
+      for (int n = 1 + random_.Below(4); n > 0; --n) {
+        line += random_.Pick(kPieces);
+        line += random_.Chance(60) ? ": " : " ";
+      }
+      // Now and then no line end, so that lines run into one another.
+      if (random_.Chance(95)) line += random_.Chance(80) ? "\r\n" : "\n";
+      text_ += line;
+    }
   }
 
   void PackedLines(int lines, int count, bool onePerLine) {
@@ -282,19 +314,23 @@ long ArgumentNumber(const char* text) { return std::strtol(text, nullptr, 10); }
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
-  const bool structured = mode == "structured" && argc == 5;
+  const bool structured = (mode == "structured" || mode == "rough") && argc == 5;
   const bool lines = (mode == "packed" || mode == "single") && argc == 6;
   if (!structured && !lines) {
     std::fprintf(stderr,
-                 "usage: gen_module structured SEED BYTES FILE\n"
+                 "usage: gen_module structured|rough SEED BYTES FILE\n"
                  "       gen_module packed|single SEED LINES COUNT FILE\n");
     return 2;
   }
   Module module(static_cast<std::uint64_t>(ArgumentNumber(argv[2])));
   if (structured) {
     const auto bytes = static_cast<std::size_t>(ArgumentNumber(argv[3]));
-    module.Header();
-    while (module.text().size() < bytes) module.Unit();
+    if (mode == "rough") {
+      module.RoughLines(bytes);
+    } else {
+      module.Header();
+      while (module.text().size() < bytes) module.Unit();
+    }
   } else {
     module.PackedLines(static_cast<int>(ArgumentNumber(argv[3])), static_cast<int>(ArgumentNumber(argv[4])),
                        mode == "single");

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Runs two tavlo binaries side by side on the same modules and compares every
+# output byte for byte: in place (the module, the backup, the work file, the
+# screen and the status), as the filter (standard output, standard error and
+# the status) and in the check and diff modes over the whole set.
+#
+# Usage: scripts/differential.sh OLD NEW [COUNT] [SEED]
+#   COUNT  modules of random pieces (default 300), and a quarter as many
+#          structured ones, up to a few hundred kilobytes so that the large
+#          ones are formatted in parts; the fixtures and the example go too
+# Modules that come out differently are kept under a directory named at the
+# end. Exit status: 0 when every output is the same, 1 otherwise.
+set -uo pipefail
+if (($# < 2)); then
+  echo "usage: $0 OLD NEW [COUNT] [SEED]" >&2
+  exit 2
+fi
+old=$(realpath "$1")
+new=$(realpath "$2")
+count=${3:-300}
+seed=${4:-1}
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-differential-XXXXXX")
+mkdir -p "$work/modules" "$work/differing"
+
+"${CXX:-c++}" -O2 -std=c++20 -o "$work/gen_module" "$root/bench/gen_module.cc" || exit 2
+cp "$root"/tests/data/*.BAS "$root"/examples/*.BAS "$work/modules/"
+for ((i = 0; i < count; i++)); do
+  "$work/gen_module" rough $((seed * 100000 + i)) $((100 + (i * 7919) % 60000)) "$work/modules/R$i.BAS"
+done
+for ((i = 0; i < count / 4; i++)); do
+  "$work/gen_module" structured $((seed * 100000 + i)) $((1000 + (i * 104729) % 400000)) "$work/modules/S$i.BAS"
+done
+
+cases=0
+differing=0
+note() {
+  differing=$((differing + 1))
+  echo "differs: $1" >&2
+  cp "$2" "$work/differing/" 2>/dev/null
+}
+
+# What a run in place leaves: its status, its screen and every file beside it.
+in_place() {
+  local binary=$1 module=$2 dir=$3
+  shift 3
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp "$module" "$dir/M.BAS"
+  (cd "$dir" && "$binary" m "$@" </dev/null >screen.out 2>screen.err; echo "status $?" >status.out)
+  (cd "$dir" && for f in *; do printf '%s ' "$f"; md5sum <"$f"; done)
+}
+
+filter() {
+  local binary=$1 module=$2
+  shift 2
+  local out err status
+  out=$("$binary" - "$@" <"$module" 2>"$work/filter.err" | md5sum)
+  status=${PIPESTATUS[0]}
+  err=$(md5sum <"$work/filter.err")
+  echo "$status $out $err"
+}
+
+for module in "$work"/modules/*.BAS; do
+  for settings in "" "8 2" "1 1" "32767 32767"; do
+    # shellcheck disable=SC2086
+    a=$(in_place "$old" "$module" "$work/a" $settings)
+    # shellcheck disable=SC2086
+    b=$(in_place "$new" "$module" "$work/b" $settings)
+    cases=$((cases + 1))
+    [[ $a == "$b" ]] || note "in place $(basename "$module") [$settings]" "$module"
+    # shellcheck disable=SC2086
+    a=$(filter "$old" "$module" $settings)
+    # shellcheck disable=SC2086
+    b=$(filter "$new" "$module" $settings)
+    cases=$((cases + 1))
+    [[ $a == "$b" ]] || note "filter $(basename "$module") [$settings]" "$module"
+  done
+done
+
+for mode in --check --diff; do
+  a=$(cd "$work" && "$old" $mode modules 2>&1 | md5sum; echo "${PIPESTATUS[0]}")
+  b=$(cd "$work" && "$new" $mode modules 2>&1 | md5sum; echo "${PIPESTATUS[0]}")
+  cases=$((cases + 1))
+  [[ $a == "$b" ]] || note "$mode over every module" /dev/null
+done
+
+echo "differential: $cases runs compared on $(ls "$work/modules" | wc -l) modules, $differing differ"
+if ((differing > 0)); then
+  echo "differential: the modules that differ are in $work/differing"
+  exit 1
+fi
+rm -rf "$work"
+exit 0
