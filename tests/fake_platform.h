@@ -17,6 +17,7 @@
 #include "platform/break_trap.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/project_config.h"
 #include "platform/speaker.h"
 
 namespace tavlo {
@@ -183,6 +184,8 @@ struct FakePlatform {
   MemoryFileSystem files;
   LoggingSpeaker speaker;
   FakeBreakTrap breakTrap;
+  /// The projects' configuration the run sees; none when null.
+  const ProjectConfig* config = nullptr;
   /// Runs the program with `arguments`, laying statements out with `layout`
   /// (nullptr: the program's own layout); returns the exit status.
   int Run(const std::vector<std::string>& arguments, LayoutFunction layout = nullptr);

@@ -9,6 +9,7 @@
 #include "driver/line_loop.h"
 #include "driver/line_reader.h"
 #include "driver/module_replacement.h"
+#include "driver/verbatim_region.h"
 #include "driver/output_guard.h"
 #include "driver/write_behind.h"
 #include "platform/worker_thread.h"
@@ -50,11 +51,14 @@ namespace {
 
 // How a module read at offsets is formatted in parts: not at all (no
 // workers) when it is small or there are not processors enough for two
-// workers beside the loop's thread and the writing thread.
+// workers beside the loop's thread and the writing thread, nor when lines
+// of it may be written as they stand, which a part cannot know of the
+// parts before it.
 PartsPlan PlanParts(const FileAtOffsets* module) {
   PartsPlan plan;
   const std::size_t processors = ProcessorCount();
-  if (module == nullptr || processors < 4 || module->Size() < 4 * plan.partSize) {
+  if (module == nullptr || processors < 4 || module->Size() < 4 * plan.partSize ||
+      MayHoldVerbatimMarker(*module)) {
     plan.workers = 0;
     return plan;
   }
