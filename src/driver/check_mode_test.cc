@@ -354,3 +354,49 @@ TEST(WriteModeTest, ManyAtOnceIsOneAtATime) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// Configuration by module, as a project's files would give it.
+class TableConfig : public ProjectConfig {
+ public:
+  std::map<std::string, ConfigFound> byPath;
+  ConfigFound For(const std::string& path) const override {
+    const auto found = byPath.find(path);
+    return found == byPath.end() ? ConfigFound{} : found->second;
+  }
+};
+
+TEST(WriteModeTest, EachModuleHasTheSettingsOfItsConfiguration) {
+  TableConfig config;
+  config.byPath["p/TWO.BAS"] = ConfigFound{{{"indent_size", "2"}, {"tavlo_first_tab", "1"}}, {}};
+  config.byPath["p/BROKEN1.BAS"] = ConfigFound{{}, "/p/.editorconfig:3: not a line of an .editorconfig file"};
+  config.byPath["p/BROKEN2.BAS"] = config.byPath["p/BROKEN1.BAS"];
+  for (const Words& extra : {Words{}, Words{"--indent", "4"}}) {
+    SCOPED_TRACE(::testing::PrintToString(extra));
+    Fakes f;
+    f.config = &config;
+    f.files.directories = {"p"};
+    f.files.files = {{"p/BROKEN1.BAS", kRaw}, {"p/BROKEN2.BAS", kRaw}, {"p/PLAIN.BAS", kRaw}, {"p/TWO.BAS", kRaw}};
+    Words arguments{"--write"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.push_back("p");
+    EXPECT_EQ(f.Run(arguments), 0);
+    const std::int16_t indent = extra.empty() ? 3 : 4;
+    EXPECT_EQ(f.files.files.at("p/PLAIN.BAS"), FormatModuleText(kRaw, FormatSettings{5, indent}));
+    EXPECT_EQ(f.files.files.at("p/BROKEN2.BAS"), FormatModuleText(kRaw, FormatSettings{5, indent}));
+    EXPECT_EQ(f.files.files.at("p/TWO.BAS"), FormatModuleText(kRaw, FormatSettings{1, extra.empty() ? std::int16_t{2} : indent}));
+    // A broken file is named once, and is no error.
+    EXPECT_EQ(f.console.err, "tavlo: /p/.editorconfig:3: not a line of an .editorconfig file; it is not used\n");
+  }
+  // The plain command line reads no configuration.
+  Fakes plain;
+  plain.config = &config;
+  plain.files.files = {{"p/TWO.BAS", kRaw}};
+  EXPECT_EQ(plain.Run({"p/TWO"}), 0);
+  EXPECT_EQ(plain.files.files.at("p/TWO.BAS"), FormatModuleText(kRaw, FormatSettings{}));
+}
+
+}  // namespace
+}  // namespace tavlo

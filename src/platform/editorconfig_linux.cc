@@ -23,10 +23,13 @@ ConfigFound EditorConfigFiles::For(const std::string& path) const {
   const int status = editorconfig_parse(full.c_str(), h);
   if (status != 0) {
     const char* file = editorconfig_handle_get_err_file(h);
-    std::string where = file != nullptr ? file : ".editorconfig";
-    if (status > 0) where += ":" + std::to_string(status);
-    const char* why = editorconfig_get_error_msg(status);
-    found.broken = where + ": " + (why != nullptr ? why : "cannot be read");
+    found.broken = file != nullptr ? file : ".editorconfig";
+    if (status > 0) {
+      found.broken += ":" + std::to_string(status) + ": not a line of an .editorconfig file";
+    } else {
+      const char* why = editorconfig_get_error_msg(status);
+      found.broken += std::string(": ") + (why != nullptr ? why : "cannot be read");
+    }
     return found;
   }
   const int count = editorconfig_handle_get_name_value_count(h);
