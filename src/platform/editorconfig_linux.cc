@@ -25,7 +25,9 @@ ConfigFound EditorConfigFiles::For(const std::string& path) const {
     const char* file = editorconfig_handle_get_err_file(h);
     found.broken = file != nullptr ? file : ".editorconfig";
     if (status > 0) {
-      found.broken += ":" + std::to_string(status) + ": not a line of an .editorconfig file";
+      found.broken += ':';
+      found.broken += std::to_string(status);
+      found.broken += ": not a line of an .editorconfig file";
     } else {
       const char* why = editorconfig_get_error_msg(status);
       found.broken += std::string(": ") + (why != nullptr ? why : "cannot be read");
