@@ -12,12 +12,16 @@
 //                                             colons, line numbers, markers,
 //                                             CR, LF, NUL, Ctrl-Z and TAB, in any
 //                                             order, blocks open or not
+//   gen_module tree SEED COUNT DIR            COUNT structured modules of 2 to
+//                                             about 64 KiB (most near 10 KiB) in
+//                                             subdirectories of DIR, 40 to each
 //
 // In the structured modules every block that opens also closes, so a run
 // sounds no alarm; the rough ones are for comparing two builds byte for byte.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 
@@ -310,16 +314,48 @@ class Module {
 
 long ArgumentNumber(const char* text) { return std::strtol(text, nullptr, 10); }
 
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  const bool ok = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return (out == nullptr || std::fclose(out) == 0) && ok;
+}
+
+// Modules of the sizes a project has: many small and middling, a few large.
+int Tree(std::uint64_t seed, long count, const std::string& dir) {
+  Random sizes(seed);
+  for (long i = 0; i < count; ++i) {
+    const std::string sub = dir + "/d" + std::to_string(i / 40);
+    if (i % 40 == 0) mkdir(sub.c_str(), 0755);
+    const int roll = sizes.Below(100);
+    const std::size_t bytes = roll < 60 ? 2048 + static_cast<std::size_t>(sizes.Below(12 * 1024))
+                              : roll < 95 ? 14 * 1024 + static_cast<std::size_t>(sizes.Below(20 * 1024))
+                                          : 34 * 1024 + static_cast<std::size_t>(sizes.Below(30 * 1024));
+    Module module(seed * 100003 + static_cast<std::uint64_t>(i));
+    module.Header();
+    while (module.text().size() < bytes) module.Unit();
+    const std::string path = sub + "/M" + std::to_string(i) + ".BAS";
+    if (!WriteFile(path, module.text())) {
+      std::fprintf(stderr, "gen_module: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
+  if (mode == "tree" && argc == 5) {
+    return Tree(static_cast<std::uint64_t>(ArgumentNumber(argv[2])), ArgumentNumber(argv[3]), argv[4]);
+  }
   const bool structured = (mode == "structured" || mode == "rough") && argc == 5;
   const bool lines = (mode == "packed" || mode == "single") && argc == 6;
   if (!structured && !lines) {
     std::fprintf(stderr,
                  "usage: gen_module structured|rough SEED BYTES FILE\n"
-                 "       gen_module packed|single SEED LINES COUNT FILE\n");
+                 "       gen_module packed|single SEED LINES COUNT FILE\n"
+                 "       gen_module tree SEED COUNT DIR\n");
     return 2;
   }
   Module module(static_cast<std::uint64_t>(ArgumentNumber(argv[2])));

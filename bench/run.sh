@@ -128,6 +128,7 @@ rss64=$(peak_kib S64)
 echo
 echo "peak resident memory: 1 MiB module $rss1 KiB, 64 MiB module $rss64 KiB"
 
+goals=0
 awk -v ratio="${ratio_of[S64]}" -v r1="$rss1" -v r64="$rss64" -v t8="${time_of[S8]}" -v t64="${time_of[S64]}" \
   -v tp="${time_of[PACKED]}" -v ts="${time_of[SINGLE]}" '
   function verdict(ok) { if (!ok) bad = 1; return ok ? "met" : "NOT met" }
@@ -136,4 +137,10 @@ awk -v ratio="${ratio_of[S64]}" -v r1="$rss1" -v r64="$rss64" -v t8="${time_of[S
     printf "goals: copy ratio at 64 MiB %.2f (<= 3.0 %s) | memory 64 MiB - 1 MiB %.2f MiB (<= 2 %s) | time 64 MiB / 8 MiB %.2f (<= 9 %s) | packed / one per line %.2f (<= 3 %s)\n",
       ratio, verdict(ratio <= 3.0), rss, verdict(rss <= 2), growth, verdict(growth <= 9), lines, verdict(lines <= 3)
     exit bad
-  }'
+  }' || goals=1
+
+# A tree of a few thousand modules, checked on 8 processors against cat.
+tree=0
+bash "$root/bench/tree.sh" || tree=$?
+[ "$tree" -le 1 ] || exit 2
+exit $((goals | tree))

@@ -35,6 +35,7 @@ class MemoryInputFile : public InputFile {
   LockResult LockExclusive() override { return busy_ ? LockResult::Busy : LockResult::Locked; }
 
   long Read(char* buffer, std::size_t size) override {
+    const std::lock_guard<std::recursive_mutex> hold(owner_.mutex());
     if (!again_ && owner_.onRead && owner_.onRead()) return kInterrupted;
     const std::size_t count = std::min({size, owner_.chunkSize, bytes_.size() - position_});
     std::copy_n(bytes_.data() + position_, count, buffer);
@@ -75,6 +76,7 @@ class MemoryOutputFile : public OutputFile {
   }
 
   void Write(std::string_view bytes) override {
+    const std::lock_guard<std::recursive_mutex> hold(owner_.mutex());
     if (closed_) throw RuntimeError(ErrorKind::PathFileAccessError, ErrorSite::WriteWork);
     std::size_t room = bytes.size();
     if (owner_.diskFullAfter) room = *owner_.diskFullAfter - std::min(owner_.bytesWritten, *owner_.diskFullAfter);
@@ -84,8 +86,12 @@ class MemoryOutputFile : public OutputFile {
     written_ += kept;
     if (kept < bytes.size()) throw RuntimeError(ErrorKind::DiskFull, ErrorSite::WriteWork);
   }
-  void Sync() override { owner_.log.push_back("sync " + name_); }
+  void Sync() override {
+    const std::lock_guard<std::recursive_mutex> hold(owner_.mutex());
+    owner_.log.push_back("sync " + name_);
+  }
   void Close() override {
+    const std::lock_guard<std::recursive_mutex> hold(owner_.mutex());
     if (closed_) return;
     closed_ = true;
     owner_.log.push_back("close " + name_);
@@ -117,12 +123,14 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::uint64_t MemoryFileSystem::InodeOf(const std::string& name) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
   auto [entry, added] = inodes.try_emplace(name, nextInode_);
   if (added) ++nextInode_;
   return entry->second;
 }
 
 std::unique_ptr<InputFile> MemoryFileSystem::OpenRead(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
   log.push_back("open-read " + path);
   std::string target = path;
   for (int hops = 0; hops < 8 && links.count(target) > 0; ++hops) target = links.at(target);
@@ -133,6 +141,7 @@ std::unique_ptr<InputFile> MemoryFileSystem::OpenRead(const std::string& path) {
 }
 
 std::unique_ptr<InputFile> MemoryFileSystem::OpenRegular(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
   if (pipes.count(path) > 0) {
     log.push_back("open-read " + path);
     return nullptr;
@@ -141,6 +150,7 @@ std::unique_ptr<InputFile> MemoryFileSystem::OpenRegular(const std::string& path
 }
 
 std::unique_ptr<OutputFile> MemoryFileSystem::CreateWork(const std::string& path, const FileStamp& like) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
   log.push_back("open-write " + path);
   if (failOpen.count(path) > 0) return nullptr;
   files[path].clear();
@@ -151,23 +161,27 @@ std::unique_ptr<OutputFile> MemoryFileSystem::CreateWork(const std::string& path
 }
 
 std::unique_ptr<InputFile> MemoryFileSystem::StandardInput() {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
   log.push_back("open-stdin");
   return std::make_unique<MemoryInputFile>(stdinText, *this);
 }
 
 bool MemoryFileSystem::Remove(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
   log.push_back("remove " + path);
   if (readOnly.count(path) > 0) return false;
   return files.erase(path) > 0;
 }
 
 bool MemoryFileSystem::Unlink(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
   log.push_back("unlink " + path);
   inodes.erase(path);
   return files.erase(path) > 0;
 }
 
 void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
   log.push_back("rename " + from + " " + to);
   if (files.count(from) == 0) throw RuntimeError(ErrorKind::FileNotFound, ErrorSite::RenameSource);
   if (files.count(to) > 0) throw RuntimeError(ErrorKind::FileAlreadyExists, ErrorSite::RenameSource);
@@ -184,11 +198,13 @@ void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 bool MemoryFileSystem::IsSameFile(const std::string& a, const std::string& b) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
   if (files.count(a) == 0 || files.count(b) == 0) return false;
   return a == b || sameFiles.count({a, b}) > 0 || sameFiles.count({b, a}) > 0;
 }
 
 std::optional<FileStamp> MemoryFileSystem::StampOf(const std::string& path, bool followLinks) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
   std::string target = path;
   for (int hops = 0; links.count(target) > 0; ++hops) {
     if (!followLinks) return FileStamp{};  // a link is no file of ours
@@ -208,9 +224,33 @@ std::optional<FileStamp> MemoryFileSystem::StampOf(const std::string& path, bool
   return stamp;
 }
 
+void MemoryFileSystem::Replace(const std::string& from, const std::string& to) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
+  log.push_back("replace " + from + " " + to);
+  if (files.count(from) == 0) throw RuntimeError(ErrorKind::FileNotFound, ErrorSite::RenameSource);
+  if (failRename.count(from) > 0 || failRename.count(to) > 0) {
+    throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::RenameSource);
+  }
+  files.erase(to);
+  inodes.erase(to);
+  versions.erase(to);
+  permissions.erase(to);
+  readOnly.erase(to);
+  Rename(from, to);
+  log.pop_back();  // the rename is this replacement's own
+}
+
+std::string MemoryFileSystem::LinkTarget(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
+  std::string target = path;
+  for (int hops = 0; hops < 8 && links.count(target) > 0; ++hops) target = links.at(target);
+  return files.count(target) > 0 ? target : path;
+}
+
 void MemoryFileSystem::SyncDirectoryOf(const std::string& path) { log.push_back("sync-dir " + path); }
 
 std::string MemoryFileSystem::Resolve(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
   if (files.count(path) > 0) return path;
   // The map is in byte order, so the first fit is the smallest.
   for (const auto& entry : files) {
@@ -220,6 +260,7 @@ std::string MemoryFileSystem::Resolve(const std::string& path) {
 }
 
 EntryType MemoryFileSystem::TypeOf(const std::string& path, bool followLinks) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
   std::string target = path;
   for (int hops = 0; links.count(target) > 0; ++hops) {
     if (!followLinks) return EntryType::Link;
@@ -232,6 +273,7 @@ EntryType MemoryFileSystem::TypeOf(const std::string& path, bool followLinks) {
 }
 
 bool MemoryFileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
   log.push_back("list " + path);
   if (directories.count(path) == 0 || failOpen.count(path) > 0) return false;
   names.clear();
@@ -251,7 +293,7 @@ bool MemoryFileSystem::ListDirectory(const std::string& path, std::vector<std::s
 }
 
 int FakePlatform::Run(const std::vector<std::string>& arguments, LayoutFunction layout) {
-  Platform platform{console, files, speaker, breakTrap};
+  Platform platform{console, files, speaker, breakTrap, config};
   return tavlo::Run(arguments, platform, layout);
 }
 

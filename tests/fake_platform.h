@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/break_trap.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/project_config.h"
 #include "platform/speaker.h"
 
 namespace tavlo {
@@ -70,9 +72,15 @@ class MemoryFileSystem : public FileSystem {
   /// target ("File already exists"); a name in failRename is
   /// "Illegal function call".
   void Rename(const std::string& from, const std::string& to) override;
-  /// "sync-dir X".
+  /// "replace X Y"; the source is checked first ("File not found"); a file
+  /// named Y is replaced; a name in failRename is "Illegal function call".
+  void Replace(const std::string& from, const std::string& to) override;
+  /// The name at the end of the chain of `links` from `path`; `path` when
+  /// it is no link or the chain leads to no file.
+  std::string LinkTarget(const std::string& path) override;
   /// True for two names of one file: equal names, or a pair in sameFiles.
   bool IsSameFile(const std::string& a, const std::string& b) override;
+  /// "sync-dir X".
   void SyncDirectoryOf(const std::string& path) override;
   /// A file's stamp: its inode, its size, its permissions, and as its time
   /// of last change its entry in `versions`; links are followed when asked.
@@ -133,8 +141,13 @@ class MemoryFileSystem : public FileSystem {
   /// The inode of `name`, given now when it has none.
   std::uint64_t InodeOf(const std::string& name);
 
+  /// Held by every call, so that runs of several threads may share the
+  /// files; the tests look at the members only before and after a run.
+  std::recursive_mutex& mutex() const { return mutex_; }
+
  private:
   std::uint64_t nextInode_ = 1;
+  mutable std::recursive_mutex mutex_;
 };
 
 /// A speaker that notes each tone as (hertz, ticks).
@@ -171,6 +184,8 @@ struct FakePlatform {
   MemoryFileSystem files;
   LoggingSpeaker speaker;
   FakeBreakTrap breakTrap;
+  /// The projects' configuration the run sees; none when null.
+  const ProjectConfig* config = nullptr;
   /// Runs the program with `arguments`, laying statements out with `layout`
   /// (nullptr: the program's own layout); returns the exit status.
   int Run(const std::vector<std::string>& arguments, LayoutFunction layout = nullptr);

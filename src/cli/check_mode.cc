@@ -1,15 +1,22 @@
 #include "cli/check_mode.h"
 
 #include <algorithm>
+#include <map>
 #include <new>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/guarded_format.h"
 #include "cli/exit_status.h"
+#include "cli/module_replacement.h"
+#include "cli/module_settings.h"
 #include "engine/output_guard.h"
 #include "diff/unified_diff.h"
 #include "platform/in_memory.h"
+#include "platform/ordered_pool.h"
+#include "platform/worker_thread.h"
 #include "text/runtime_error.h"
 #include "text/text.h"
 
@@ -37,52 +44,106 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory.ends_with('/') ? directory + name : directory + "/" + name;
 }
 
-class Checker {
+// "src/prog" of "src/prog.bas": the name up to its last full stop.
+std::string Stem(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1
+             ? path
+             : path.substr(0, dot);
+}
+
+constexpr char kCtrlZ = '\x1a';
+
+// True when the output lost what follows the module's end: bytes after a
+// Ctrl-Z other than padding, which the output does not end with.
+bool LosesTextAfterCtrlZ(std::string_view source, std::string_view out) {
+  const std::size_t end = source.find(kCtrlZ);
+  if (end == std::string_view::npos) return false;
+  const std::string_view rest = source.substr(end);
+  if (rest.find_first_not_of(std::string_view("\x1a\0", 2)) == std::string_view::npos) return false;
+  return !out.ends_with(rest);
+}
+
+// One step of the walk, in its order: a module, or a problem of the walk.
+struct Entry {
+  std::string path;   // as walked; what is said names it so
+  std::string file;   // the file to replace: the path, or where its link leads
+  std::string error;  // a problem of the walk instead of a module
+  std::string note;   // said on standard error beside the module, no error
+};
+
+// What became of one entry, to be said in its turn.
+struct Outcome {
+  bool looked = false;  // a module read and re-indented
+  bool changed = false;
+  bool broke = false;  // a break came first
+  std::string out;     // for standard output
+  std::string error;   // an error, for standard error
+  std::string note;
+  std::vector<std::string> configProblems;
+};
+
+class ModuleRun {
  public:
-  Checker(const Options& options, Platform& platform, LayoutFunction layout)
-      : options_(options), platform_(platform), layout_(layout) {}
+  ModuleRun(const Options& options, Platform& platform, LayoutFunction layout)
+      : options_(options), platform_(platform), files_(platform.files), layout_(layout),
+        writing_(options.mode == OptionMode::Write) {}
 
   int Run() {
+    if (writing_) platform_.breakTrap.Arm();
     for (const std::string& path : options_.paths) {
-      switch (platform_.files.TypeOf(path, true)) {
+      switch (files_.TypeOf(path, true)) {
         case EntryType::Missing:
-          Error(path, "no such file or directory");
+          AddError(path, "no such file or directory");
           break;
         case EntryType::Directory:
           Walk(path);
           break;
         default:
-          Check(path);  // a module named on the command line, whatever its name
+          AddModule(path);  // a module named on the command line, whatever its name
           break;
       }
     }
-    std::string count = std::to_string(changed_) + " of " + std::to_string(checked_) +
-                        (checked_ == 1 ? " module" : " modules") + " would change";
-    if (errors_ > 0) count += ", " + std::to_string(errors_) + (errors_ == 1 ? " error" : " errors");
-    platform_.console.Write(count + "\n");
+    const std::size_t jobs = options_.jobs != 0 ? options_.jobs : ProcessorCount();
+    bool broke = false;
+    RunInOrder<Outcome>(
+        entries_.size(), jobs, 2 * jobs, [this](std::size_t i) { return Process(entries_[i]); },
+        [&](std::size_t, Outcome& outcome) {
+          if (outcome.broke) {
+            broke = true;
+            return false;
+          }
+          Say(outcome);
+          return true;
+        });
+    if (broke) return kStatusBreak;
+
+    if (!options_.quiet) {
+      std::string count = std::to_string(changed_) + " of " + std::to_string(looked_) +
+                          (looked_ == 1 ? " module" : " modules") + (writing_ ? " re-indented" : " would change");
+      if (errors_ > 0) count += ", " + std::to_string(errors_) + (errors_ == 1 ? " error" : " errors");
+      platform_.console.Write(count + "\n");
+    }
     if (errors_ > 0) return kStatusError;
-    return changed_ > 0 ? kStatusWouldChange : kStatusOk;
+    return changed_ > 0 && !writing_ ? kStatusWouldChange : kStatusOk;
   }
 
  private:
-  void Error(const std::string& path, std::string_view what) { Complain(path + ": " + std::string(what)); }
-
-  void Complain(const std::string& text) {
-    ++errors_;
-    platform_.console.Flush();  // keeps the order of the two streams at a terminal
-    platform_.console.WriteError("tavlo: " + text + "\n");
+  void AddError(const std::string& path, std::string_view what) {
+    entries_.push_back(Entry{path, path, path + ": " + std::string(what), {}});
   }
 
   void Walk(const std::string& directory) {
     std::vector<std::string> names;
-    if (!platform_.files.ListDirectory(directory, names)) {
-      Error(directory, "cannot be read");
+    if (!files_.ListDirectory(directory, names)) {
+      AddError(directory, "cannot be read");
       return;
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
       const std::string path = Join(directory, name);
-      EntryType type = platform_.files.TypeOf(path, false);
+      EntryType type = files_.TypeOf(path, false);
       if (type == EntryType::Directory) {
         Walk(path);
         continue;
@@ -90,75 +151,228 @@ class Checker {
       if (!EndsInBas(name)) continue;
       // A link to a module is read; a link to a directory is not followed,
       // so a link back up the tree cannot loop.
-      if (type == EntryType::Link) type = platform_.files.TypeOf(path, true);
+      if (type == EntryType::Link) type = files_.TypeOf(path, true);
       if (type == EntryType::Directory) continue;
       if (type == EntryType::File) {
-        Check(path);
+        AddModule(path);
       } else {
-        Error(path, "cannot be read");
+        AddError(path, "cannot be read");
       }
     }
   }
 
-  // A module that needs more memory than there is is its own error only:
-  // what it held is given back and the others are still checked.
-  void Check(const std::string& path) {
-    try {
-      CheckModule(path);
-    } catch (const std::bad_alloc&) {
-      Error(path, ErrorText(ErrorKind::OutOfStringSpace));
+  // A module to be written is named by the file itself, not by a link to
+  // it, and is written once however many paths lead to it; its backup must
+  // be no other module's or backup of this run.
+  void AddModule(const std::string& path) {
+    Entry entry{path, path, {}, {}};
+    if (writing_) {
+      entry.file = files_.LinkTarget(path);
+      if (const std::optional<FileStamp> stamp = files_.StampOf(entry.file, true)) {
+        const auto [first, added] = modules_.try_emplace({stamp->device, stamp->inode}, path);
+        if (!added) {
+          entry.note = path + ": the same module as " + first->second + ", written once";
+          entry.file.clear();
+        }
+      }
+      if (options_.backup && !entry.file.empty()) {
+        const std::string module = upper(entry.file);
+        const std::string backup = upper(Stem(entry.file) + ".BAK");
+        const auto used = names_.find(backup);
+        if (used != names_.end() || names_.count(module) > 0) {
+          const std::string other = used != names_.end() ? used->second : names_.at(module);
+          entry.error = path + ": its backup would be the same file as " + other + "'s; it is unchanged";
+        } else {
+          names_.emplace(module, path);
+          names_.emplace(backup, path);
+        }
+      }
+    }
+    entries_.push_back(std::move(entry));
+  }
+
+  void Say(const Outcome& outcome) {
+    Console& console = platform_.console;
+    for (const std::string& problem : outcome.configProblems) {
+      if (configProblems_.insert(problem).second) Note(problem + "; it is not used");
+    }
+    if (!outcome.note.empty()) Note(outcome.note);
+    if (!outcome.error.empty()) {
+      ++errors_;
+      Note(outcome.error);
+    }
+    if (outcome.looked) ++looked_;
+    if (outcome.changed) {
+      ++changed_;
+      if (!options_.quiet || options_.mode == OptionMode::Diff) console.Write(outcome.out);
     }
   }
 
-  void CheckModule(const std::string& path) {
-    // Only a regular file: a named pipe would keep the check waiting for a
-    // writer that never comes, a device would be read for ever.
-    std::unique_ptr<InputFile> file = platform_.files.OpenRegular(path);
-    if (!file) {
-      Error(path, platform_.files.TypeOf(path, true) == EntryType::File ? "cannot be read" : "not a regular file");
+  void Note(const std::string& text) {
+    platform_.console.Flush();  // keeps the order of the two streams at a terminal
+    platform_.console.WriteError("tavlo: " + text + "\n");
+  }
+
+  // Runs on a worker thread: touches nothing but the files of its entry.
+  Outcome Process(const Entry& entry) const {
+    Outcome outcome;
+    outcome.note = entry.note;
+    outcome.error = entry.error;
+    if (!entry.error.empty() || entry.file.empty()) return outcome;
+    if (platform_.breakTrap.Pending()) {
+      outcome.broke = true;
+      return outcome;
+    }
+    ModuleSettings settings;
+    if (platform_.config != nullptr) {
+      const ConfigFound found = platform_.config->For(entry.path);
+      if (!found.broken.empty()) outcome.configProblems.push_back(found.broken);
+      settings = SettingsFor(options_, found, entry.path);
+    } else {
+      settings = SettingsFor(options_, ConfigFound{}, entry.path);
+    }
+    for (std::string& problem : settings.unused) outcome.configProblems.push_back(std::move(problem));
+
+    OpenFiles files;
+    std::optional<FileStamp> made;  // the work file, once there is one of this run's
+    ModuleNames names;
+    try {
+      Module(entry, settings, files, names, made, outcome);
+    } catch (const RuntimeError& error) {
+      Fail(entry, ErrorText(error.kind()), files, names, made, outcome);
+    } catch (const std::bad_alloc&) {
+      // A module that needs more memory than there is is its own error
+      // only: what it held is given back and the others are still done.
+      Fail(entry, ErrorText(ErrorKind::OutOfStringSpace), files, names, made, outcome);
+    }
+    return outcome;
+  }
+
+  void Fail(const Entry& entry, std::string_view what, OpenFiles& files, const ModuleNames& names,
+            const std::optional<FileStamp>& made, Outcome& outcome) const {
+    files.CloseQuietly();
+    // The work file goes while the module still stands in its place; after
+    // a rename that failed half way it holds the only new copy.
+    if (made && files_.StampOf(names.source, true)) RemoveOwnWork(names, made);
+    outcome.error = entry.path + ": " + std::string(what);
+  }
+
+  void RemoveOwnWork(const ModuleNames& names, const std::optional<FileStamp>& made) const {
+    const std::optional<FileStamp> now = files_.StampOf(names.work, false);
+    if (now && now->SameFileAs(*made)) files_.Unlink(names.work);
+  }
+
+  void Module(const Entry& entry, const ModuleSettings& settings, OpenFiles& files, ModuleNames& names,
+              std::optional<FileStamp>& made, Outcome& outcome) const {
+    const std::string& path = entry.path;
+    names.source = entry.file;
+    // Only a regular file: a named pipe would keep the run waiting for a
+    // writer that never comes, a device would be read for ever. A module
+    // to be written is read under its lock.
+    const ModuleOpen open = writing_ ? OpenModuleLocked(files_, names.source, true, files)
+                                     : (files.source = files_.OpenRegular(names.source))
+                                           ? ModuleOpen::Opened
+                                           : ModuleOpen::Failed;
+    if (open == ModuleOpen::Busy) {
+      outcome.error = path + " is busy: another run is re-indenting it";
+      return;
+    }
+    if (open == ModuleOpen::Failed) {
+      const EntryType type = files_.TypeOf(names.source, true);
+      outcome.error = path + (type == EntryType::File      ? ": cannot be read"
+                              : type == EntryType::Missing ? ": no such file or directory"
+                                                           : ": not a regular file");
       return;
     }
     std::string source, out;
-    RecordingInput input(*file, source);
-    GuardedEnd end;
-    // A run-time error ends this module only: the others are still checked.
-    try {
-      end = FormatGuarded(input, options_.settings, silent_, platform_.breakTrap, layout_, out);
-      char rest[4096];  // what lies after a Ctrl-Z belongs to the module too
-      while (input.Read(rest, sizeof rest) != 0) {
-      }
-    } catch (const RuntimeError& error) {
-      Error(path, ErrorText(error.kind()));
+    RecordingInput input(*files.source, source);
+    SilentSpeaker silent;  // no sound from many modules: nesting errors show in the output
+    const GuardedEnd end = FormatGuarded(input, settings.format, silent, platform_.breakTrap, layout_, out);
+    if (end.end == LoopEnd::Break) {
+      outcome.broke = true;
       return;
+    }
+    char rest[4096];  // what lies after a Ctrl-Z belongs to the module too
+    while (input.Read(rest, sizeof rest) > 0) {
     }
     if (end.faultLine != 0) {
-      Complain(GuardFaultText(end.faultLine, path));
+      outcome.error = GuardFaultText(end.faultLine, path);
       return;
     }
-    ++checked_;
+    outcome.looked = true;
     if (out == source) return;
-    ++changed_;
-    Console& console = platform_.console;
-    if (options_.mode == OptionMode::Diff) {
-      console.Write(UnifiedDiff(path, source, out, console.StdoutIsTerminal()));
-    } else {
-      console.Write(path + "\n");
+    if (!writing_) {
+      outcome.changed = true;
+      Console& console = platform_.console;
+      outcome.out = options_.mode == OptionMode::Diff ? UnifiedDiff(path, source, out, console.StdoutIsTerminal())
+                                                      : path + "\n";
+      return;
     }
+    if (LosesTextAfterCtrlZ(source, out)) {
+      outcome.error = path + ": the text after its Ctrl-Z would be lost; it is unchanged";
+      return;
+    }
+    source = std::string();  // only the new text is needed from here on
+    Write(entry, files, names, made, out, outcome);
+  }
+
+  void Write(const Entry& entry, OpenFiles& files, ModuleNames& names, std::optional<FileStamp>& made,
+             const std::string& out, Outcome& outcome) const {
+    const std::string& path = entry.path;
+    names.work = names.source + ".@$@";
+    if (options_.backup) {
+      names.backup = files_.Resolve(Stem(names.source) + ".BAK");
+      if (files_.IsSameFile(names.source, names.backup)) {
+        outcome.error = path + ": its backup " + names.backup + " would be the module itself; it is unchanged";
+        return;
+      }
+    }
+    if (platform_.breakTrap.Pending()) {
+      outcome.broke = true;
+      return;
+    }
+    if (!CreateWorkFile(files_, names, files)) {
+      outcome.error = path + ": the work file " + names.work + " cannot be made; it is unchanged";
+      return;
+    }
+    made = files.work->Stamp();
+    files.work->Write(out);
+    const std::optional<FileStamp> written = CloseWorkFile(files, true);
+    // The names must still stand for the files of this run: the module as
+    // it was read under the lock, the work file as it was written.
+    const NamesHeld held = CheckNamesHeld(files_, names, *files.source->Stamp(), written);
+    if (!held.work || !held.source) {
+      if (held.work) files_.Unlink(names.work);
+      outcome.error = ChangedDuringTheRunText(held.source ? names.work : path, path);
+      return;
+    }
+    if (PutWorkInPlace(files_, platform_.breakTrap, names, options_.backup) == RenamesEnd::Break) {
+      if (files_.StampOf(names.source, true)) RemoveOwnWork(names, made);
+      outcome.broke = true;
+      return;
+    }
+    outcome.changed = true;
+    outcome.out = path + "\n";
   }
 
   const Options& options_;
   Platform& platform_;
+  FileSystem& files_;
   LayoutFunction layout_;
-  SilentSpeaker silent_;  // checking makes no sound: nesting errors show in the diff
-  std::size_t checked_ = 0;
+  bool writing_;
+  std::vector<Entry> entries_;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> modules_;  // file -> its first path
+  std::map<std::string, std::string> names_;  // modules and backups in upper case -> the path of the module
+  std::set<std::string> configProblems_;
+  std::size_t looked_ = 0;
   std::size_t changed_ = 0;
   std::size_t errors_ = 0;
 };
 
 }  // namespace
 
-int RunCheck(const Options& options, Platform& platform, LayoutFunction layout) {
-  return Checker(options, platform, layout).Run();
+int RunOnModules(const Options& options, Platform& platform, LayoutFunction layout) {
+  return ModuleRun(options, platform, layout).Run();
 }
 
 }  // namespace tavlo

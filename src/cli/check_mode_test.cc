@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,282 @@ TEST(CheckModeTest, AFaultOfTheLayoutIsAnError) {
   EXPECT_EQ(f.Run({"--check", "A.BAS", "B.BAS"}, LayoutLosingALastDigit), 2);
   EXPECT_EQ(f.console.out, "B.BAS\n1 of 1 module would change, 1 error\n");
   EXPECT_EQ(f.console.err, "tavlo: TAVLO found a fault in its own output at line 2; A.BAS is unchanged\n");
+}
+
+}  // namespace
+}  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// What the log holds for the file `name`, in order, and nothing of others.
+std::vector<std::string> LogOf(const MemoryFileSystem& files, const std::string& name) {
+  std::vector<std::string> entries;
+  for (const std::string& entry : files.log) {
+    if (entry.find(" " + name) != std::string::npos) entries.push_back(entry);
+  }
+  return entries;
+}
+
+TEST(WriteModeTest, ReplacesWhatWouldChangeAndTouchesNothingElse) {
+  Fakes f;
+  PlantTree(f.files);
+  f.files.permissions["t/A.BAS"] = 0600;
+  const auto before = f.files.files;
+  EXPECT_EQ(f.Run({"--write", "t"}), 2);
+  EXPECT_EQ(f.console.out, "t/A.BAS\nt/sub/C.Bas\n2 of 5 modules re-indented, 2 errors\n");
+  EXPECT_EQ(f.console.err,
+            "tavlo: t/L.BAS: the same module as t/A.BAS, written once\n"
+            "tavlo: t/gone.bas: cannot be read\n"
+            "tavlo: t/locked: cannot be read\n");
+  EXPECT_EQ(f.files.files.at("t/A.BAS"), kDone);
+  EXPECT_EQ(f.files.files.at("t/sub/C.Bas"), kDone);
+  EXPECT_EQ(f.files.permissions.at("t/A.BAS"), 0600u);
+  // No backup, no work file left, and the modules that needed nothing were
+  // only read.
+  for (const auto& [name, bytes] : f.files.files) {
+    EXPECT_FALSE(name.ends_with(".@$@") || name.ends_with(".BAK")) << name;
+    if (name != "t/A.BAS" && name != "t/sub/C.Bas") {
+      EXPECT_EQ(bytes, before.at(name)) << name;
+    }
+  }
+  EXPECT_EQ(LogOf(f.files, "t/b.bas"), (std::vector<std::string>{"open-read t/b.bas"}));
+  EXPECT_EQ(LogOf(f.files, "t/A.BAS"),
+            (std::vector<std::string>{"open-read t/A.BAS", "open-write t/A.BAS.@$@", "sync t/A.BAS.@$@",
+                                      "close t/A.BAS.@$@", "replace t/A.BAS.@$@ t/A.BAS", "sync-dir t/A.BAS"}));
+  // A second run finds nothing to do.
+  Fakes again;
+  again.files.files = f.files.files;
+  again.files.directories = f.files.directories;
+  EXPECT_EQ(again.Run({"--check", "t"}), 0);
+  EXPECT_EQ(again.console.out, "0 of 5 modules would change\n");
+}
+
+TEST(WriteModeTest, BackupsAreKeptAsThePlainFormKeepsThem) {
+  struct Case {
+    std::string name;
+    std::set<std::string> readOnly;
+    int status;
+    std::string err;
+    std::map<std::string, std::string> after;
+  };
+  const Case cases[] = {
+      {"no backup yet", {}, 0, "", {{"P.BAS", kDone}, {"P.BAK", kRaw}, {"p.bak.txt", "x"}}},
+      {"an old backup of another case is replaced",
+       {},
+       0,
+       "",
+       {{"P.BAS", kDone}, {"p.bak", kRaw}, {"p.bak.txt", "x"}}},
+      {"a read-only backup stays, and so does the module",
+       {"p.bak"},
+       2,
+       "tavlo: P.BAS: File already exists\n",
+       {{"P.BAS", kRaw}, {"p.bak", "old"}, {"p.bak.txt", "x"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fakes f;
+    f.files.files = {{"P.BAS", kRaw}, {"p.bak.txt", "x"}};
+    if (c.name != "no backup yet") f.files.files["p.bak"] = "old";
+    f.files.readOnly = c.readOnly;
+    EXPECT_EQ(f.Run({"--write", "--backup", "P.BAS"}), c.status);
+    EXPECT_EQ(f.console.err, c.err);
+    EXPECT_EQ(f.files.files, c.after);
+  }
+}
+
+TEST(WriteModeTest, AModuleBusyOrChangedDuringTheRunIsLeftAsItIs) {
+  // Another run holds B; C is saved anew by an editor while it is read.
+  Fakes f;
+  f.files.files = {{"A.BAS", kRaw}, {"B.BAS", kRaw}, {"C.BAS", kRaw}, {"D.BAS", kRaw}};
+  f.files.busy = {"B.BAS"};
+  f.files.chunkSize = 4;
+  bool saved = false;
+  f.files.onRead = [&] {
+    const bool readingC = !f.files.log.empty() && f.files.log.back() == "open-read C.BAS";
+    if (readingC && !saved) {
+      saved = true;
+      f.files.versions["C.BAS"] = 7;
+    }
+    return false;
+  };
+  EXPECT_EQ(f.Run({"--write", "--jobs", "1", "A.BAS", "B.BAS", "C.BAS", "D.BAS"}), 2);
+  EXPECT_EQ(f.console.out, "A.BAS\nD.BAS\n2 of 3 modules re-indented, 2 errors\n");
+  EXPECT_EQ(f.console.err,
+            "tavlo: B.BAS is busy: another run is re-indenting it\n"
+            "tavlo: C.BAS changed during the run; it is unchanged\n");
+  EXPECT_EQ(f.files.files.at("D.BAS"), kDone);
+  EXPECT_EQ(f.files.files.at("B.BAS"), kRaw);
+  EXPECT_EQ(f.files.files.at("C.BAS"), kRaw);
+  EXPECT_EQ(f.files.files.count("C.BAS.@$@"), 0u);
+}
+
+}  // namespace
+}  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+TEST(WriteModeTest, AnErrorWhileWritingLeavesTheModuleAndNoWorkFile) {
+  struct Case {
+    std::string name;
+    std::function<void(MemoryFileSystem&)> plant;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"disk full", [](MemoryFileSystem& files) { files.diskFullAfter = 5; }, "tavlo: A.BAS: Disk full\n"},
+      {"the work file cannot be made", [](MemoryFileSystem& files) { files.failOpen = {"A.BAS.@$@"}; },
+       "tavlo: A.BAS: the work file A.BAS.@$@ cannot be made; it is unchanged\n"},
+      {"the rename fails", [](MemoryFileSystem& files) { files.failRename = {"A.BAS"}; },
+       "tavlo: A.BAS: Illegal function call\n"},
+      {"the work file is a link to the module",
+       [](MemoryFileSystem& files) {
+         files.files["A.BAS.@$@"] = kRaw;
+         files.sameFiles = {{"A.BAS", "A.BAS.@$@"}};
+       },
+       "tavlo: A.BAS: the work file A.BAS.@$@ cannot be made; it is unchanged\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fakes f;
+    f.files.files = {{"A.BAS", kRaw}, {"Z.BAS", kDone}};
+    c.plant(f.files);
+    const auto planted = f.files.files;
+    EXPECT_EQ(f.Run({"--write", "A.BAS", "Z.BAS"}), 2);
+    EXPECT_EQ(f.console.err, c.err);
+    EXPECT_EQ(f.console.out, "0 of 2 modules re-indented, 1 error\n");
+    EXPECT_EQ(f.files.files.at("A.BAS"), kRaw);
+    if (planted.count("A.BAS.@$@") > 0) {
+      EXPECT_EQ(f.files.files.at("A.BAS.@$@"), kRaw);  // not this run's: left alone
+    } else {
+      EXPECT_EQ(f.files.files.count("A.BAS.@$@"), 0u);
+    }
+  }
+}
+
+TEST(WriteModeTest, BackupsThatWouldMeetAreRefused) {
+  // util.bas and util.bi would both keep util.BAK; the second is left alone.
+  Fakes f;
+  f.files.files = {{"d/util.bas", kRaw}, {"d/util.bi", kRaw}, {"d/x.bak", kRaw}};
+  EXPECT_EQ(f.Run({"--write", "--backup", "d/util.bas", "d/util.bi", "d/x.bak"}), 2);
+  EXPECT_EQ(f.console.out, "d/util.bas\n1 of 2 modules re-indented, 2 errors\n");
+  EXPECT_EQ(f.console.err,
+            "tavlo: d/util.bi: its backup would be the same file as d/util.bas's; it is unchanged\n"
+            "tavlo: d/x.bak: its backup d/x.bak would be the module itself; it is unchanged\n");
+  EXPECT_EQ(f.files.files.at("d/util.BAK"), kRaw);
+  EXPECT_EQ(f.files.files.at("d/util.bi"), kRaw);
+  EXPECT_EQ(f.files.files.at("d/x.bak"), kRaw);
+}
+
+TEST(WriteModeTest, QuietLeavesOnlyDiffsOnStandardOutput) {
+  struct Case {
+    Words arguments;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--check", "--quiet", "A.BAS", "B.BAS", "nope"}, 2, ""},
+      {{"--diff", "--quiet", "A.BAS", "B.BAS"}, 1, "--- A.BAS\n+++ A.BAS (re-indented)\n@@ -1,3 +1,3 @@\n-DO\r\n-x = 1\r\n-LOOP\r\n+        DO\r\n"
+       "+           x = 1\r\n+        LOOP\r\n"},
+      {{"--write", "--quiet", "A.BAS", "B.BAS", "nope"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    Fakes f;
+    f.files.files = {{"A.BAS", "DO\r\nx = 1\r\nLOOP\r\n"}, {"B.BAS", kDone}};
+    EXPECT_EQ(f.Run(c.arguments), c.status);
+    EXPECT_EQ(f.console.out, c.out);
+    EXPECT_EQ(f.console.err, c.status == 2 ? "tavlo: nope: no such file or directory\n" : "");
+  }
+}
+
+TEST(WriteModeTest, TextAfterACtrlZIsNeverLost) {
+  Fakes f;
+  const std::string tail = "\x1a" "PRINT \"second\"\r\n";
+  f.files.files = {{"A.BAS", kRaw + tail}};
+  const int status = f.Run({"--write", "A.BAS"});
+  const std::string& after = f.files.files.at("A.BAS");
+  EXPECT_TRUE(after.ends_with(tail)) << after;
+  // Either the module was written with its tail, or it was left alone and
+  // that was an error.
+  EXPECT_EQ(status, after == kRaw + tail ? 2 : 0);
+  EXPECT_EQ(f.files.files.size(), 1u);
+}
+
+// Modules that would change and that would not, in directories, with
+// errors among them: many at once say and write what one at a time does.
+TEST(WriteModeTest, ManyAtOnceIsOneAtATime) {
+  auto plant = [](MemoryFileSystem& files) {
+    files.directories = {"t"};
+    for (int d = 0; d < 6; ++d) {
+      const std::string dir = "t/d" + std::to_string(d);
+      files.directories.insert(dir);
+      for (int m = 0; m < 9; ++m) {
+        const std::string name = dir + "/M" + std::to_string(m) + ".BAS";
+        std::string text;
+        for (int line = 0; line <= d * 9 + m; ++line) text += (line % 3 == 0 ? "FOR i = 1 TO 2: NEXT\r\n" : "x = 1\r\n");
+        files.files[name] = (m % 4 == 0) ? FormatModuleText(text, FormatSettings{}) : text;
+      }
+      files.files[dir + "/LONG.BAS"] = std::string(40000, 'x');
+    }
+  };
+  for (const char* mode : {"--check", "--diff", "--write"}) {
+    SCOPED_TRACE(mode);
+    Fakes one, many;
+    plant(one.files);
+    plant(many.files);
+    EXPECT_EQ(one.Run({mode, "--jobs", "1", "t"}), many.Run({mode, "--jobs", "8", "t"}));
+    EXPECT_EQ(one.console.out, many.console.out);
+    EXPECT_EQ(one.console.err, many.console.err);
+    EXPECT_EQ(one.files.files, many.files.files);
+    EXPECT_NE(one.console.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// Configuration by module, as a project's files would give it.
+class TableConfig : public ProjectConfig {
+ public:
+  std::map<std::string, ConfigFound> byPath;
+  ConfigFound For(const std::string& path) const override {
+    const auto found = byPath.find(path);
+    return found == byPath.end() ? ConfigFound{} : found->second;
+  }
+};
+
+TEST(WriteModeTest, EachModuleHasTheSettingsOfItsConfiguration) {
+  TableConfig config;
+  config.byPath["p/TWO.BAS"] = ConfigFound{{{"indent_size", "2"}, {"tavlo_first_tab", "1"}}, {}};
+  config.byPath["p/BROKEN1.BAS"] = ConfigFound{{}, "/p/.editorconfig:3: not a line of an .editorconfig file"};
+  config.byPath["p/BROKEN2.BAS"] = config.byPath["p/BROKEN1.BAS"];
+  for (const Words& extra : {Words{}, Words{"--indent", "4"}}) {
+    SCOPED_TRACE(::testing::PrintToString(extra));
+    Fakes f;
+    f.config = &config;
+    f.files.directories = {"p"};
+    f.files.files = {{"p/BROKEN1.BAS", kRaw}, {"p/BROKEN2.BAS", kRaw}, {"p/PLAIN.BAS", kRaw}, {"p/TWO.BAS", kRaw}};
+    Words arguments{"--write"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.push_back("p");
+    EXPECT_EQ(f.Run(arguments), 0);
+    const std::int16_t indent = extra.empty() ? 3 : 4;
+    EXPECT_EQ(f.files.files.at("p/PLAIN.BAS"), FormatModuleText(kRaw, FormatSettings{5, indent}));
+    EXPECT_EQ(f.files.files.at("p/BROKEN2.BAS"), FormatModuleText(kRaw, FormatSettings{5, indent}));
+    EXPECT_EQ(f.files.files.at("p/TWO.BAS"), FormatModuleText(kRaw, FormatSettings{1, extra.empty() ? std::int16_t{2} : indent}));
+    // A broken file is named once, and is no error.
+    EXPECT_EQ(f.console.err, "tavlo: /p/.editorconfig:3: not a line of an .editorconfig file; it is not used\n");
+  }
+  // The plain command line reads no configuration.
+  Fakes plain;
+  plain.config = &config;
+  plain.files.files = {{"p/TWO.BAS", kRaw}};
+  EXPECT_EQ(plain.Run({"p/TWO"}), 0);
+  EXPECT_EQ(plain.files.files.at("p/TWO.BAS"), FormatModuleText(kRaw, FormatSettings{}));
 }
 
 }  // namespace

@@ -8,26 +8,26 @@
 #include "parallel/format_in_parts.h"
 #include "engine/line_loop.h"
 #include "engine/line_reader.h"
+#include "cli/module_replacement.h"
+#include "engine/verbatim_region.h"
 #include "engine/output_guard.h"
 #include "parallel/write_behind.h"
 #include "platform/worker_thread.h"
 
 namespace tavlo {
 
-std::string ChangedDuringTheRunText(const std::string& changed, const std::string& sourceName) {
-  if (changed == sourceName) return sourceName + " changed during the run; it is unchanged";
-  return changed + " changed during the run; " + sourceName + " is unchanged";
-}
-
 namespace {
 
 // How a module read at offsets is formatted in parts: not at all (no
 // workers) when it is small or there are not processors enough for two
-// workers beside the loop's thread and the writing thread.
+// workers beside the loop's thread and the writing thread, nor when lines
+// of it may be written as they stand, which a part cannot know of the
+// parts before it.
 PartsPlan PlanParts(const FileAtOffsets* module) {
   PartsPlan plan;
   const std::size_t processors = ProcessorCount();
-  if (module == nullptr || processors < 4 || module->Size() < 4 * plan.partSize) {
+  if (module == nullptr || processors < 4 || module->Size() < 4 * plan.partSize ||
+      MayHoldVerbatimMarker(*module)) {
     plan.workers = 0;
     return plan;
   }
@@ -45,26 +45,21 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   breakTrap.Arm();
   platform.console.Write("\n");
 
-  const std::string sourceName = fileSystem.Resolve(commandLine.baseName + ".BAS");
-  const std::string workName = fileSystem.Resolve(commandLine.baseName + ".@$@");
-  const std::string backupName = fileSystem.Resolve(commandLine.baseName + ".BAK");
+  ModuleNames names;
+  names.source = fileSystem.Resolve(commandLine.baseName + ".BAS");
+  names.work = fileSystem.Resolve(commandLine.baseName + ".@$@");
+  names.backup = fileSystem.Resolve(commandLine.baseName + ".BAK");
+  const std::string& sourceName = names.source;
 
   if (breakTrap.Pending()) return kStatusBreak;
-  files.source = fileSystem.OpenRead(sourceName);
-  // One run at a time on a module: a second one, by any name, would share
-  // the work file and the renames with this one.
-  if (files.source && files.source->LockExclusive() == LockResult::Busy) {
+  const ModuleOpen open = OpenModuleLocked(fileSystem, sourceName, false, files);
+  if (open == ModuleOpen::Busy) {
     files.CloseQuietly();
     platform.console.Write("Error while opening files\n");
     platform.console.WriteError("tavlo: " + sourceName + " is busy: another run is re-indenting it\n");
     return kStatusError;
   }
-  const FileStamp* opened = files.source ? files.source->Stamp() : nullptr;
-  // A work file that is the module itself under another name (a link)
-  // would destroy the module when it is replaced: that open must fail.
-  if (opened != nullptr && !breakTrap.Pending() && !fileSystem.IsSameFile(sourceName, workName)) {
-    files.work = fileSystem.CreateWork(workName, *opened);
-  }
+  if (open == ModuleOpen::Opened && !breakTrap.Pending()) CreateWorkFile(fileSystem, names, files);
   if (breakTrap.Pending()) {
     files.CloseQuietly();
     return kStatusBreak;
@@ -74,6 +69,7 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
     platform.console.Write("Error while opening files\n");
     return kStatusError;
   }
+  const FileStamp& opened = *files.source->Stamp();
 
   LoopEnd end = LoopEnd::Break;
   std::size_t faultLine = 0;
@@ -119,43 +115,29 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   const bool sound = end != LoopEnd::Finished || faultLine == 0;
 
   // The module stays open, and so locked, until the last rename.
-  files.FlushWork();
-  if (end == LoopEnd::Finished && sound) files.work->Sync();
-  const std::optional<FileStamp> written = files.work->Stamp();
-  files.work->Close();
-  files.work.reset();
+  const std::optional<FileStamp> written = CloseWorkFile(files, end == LoopEnd::Finished && sound);
   if (end == LoopEnd::Break) return kStatusBreak;
 
   // The names must still stand for the files of this run: the work file as
   // it was written, the module as it was read (an editor that saved it
   // meanwhile, by a rename or over it, must not have the edit undone).
-  const std::optional<FileStamp> workNow = fileSystem.StampOf(workName, false);
-  const bool workIntact = written && workNow && workNow->regular && workNow->SameFileAs(*written) &&
-                          workNow->size == written->size;
-  const std::optional<FileStamp> sourceNow = fileSystem.StampOf(sourceName, true);
-  const bool sourceIntact = sourceNow && sourceNow->UnchangedFrom(*opened);
-  if (!sound || !workIntact || !sourceIntact) {
+  const NamesHeld held = CheckNamesHeld(fileSystem, names, opened, written);
+  if (!sound || !held.work || !held.source) {
     // Output that lost or gained code never takes the module's place, and
     // a file this run did not write is never removed.
-    if (workIntact) fileSystem.Unlink(workName);
-    if (!sourceIntact || !workIntact) {
+    if (held.work) fileSystem.Unlink(names.work);
+    if (!held.source || !held.work) {
       // A module that reads differently the second time was changed: that
       // is what the guard saw then.
-      platform.console.Write(ChangedDuringTheRunText(sourceIntact ? workName : sourceName, sourceName) + "\n");
+      platform.console.Write(ChangedDuringTheRunText(held.source ? names.work : sourceName, sourceName) + "\n");
     } else {
       platform.console.Write(GuardFaultText(faultLine, sourceName) + "\n");
     }
     return kStatusError;
   }
 
-  if (breakTrap.Pending()) return kStatusBreak;
   // The module is replaced only by renames, never by writing to it.
-  fileSystem.Remove(backupName);  // a backup that cannot be deleted makes the rename below fail
-  if (breakTrap.Pending()) return kStatusBreak;
-  fileSystem.Rename(sourceName, backupName);
-  if (breakTrap.Pending()) return kStatusBreak;
-  fileSystem.Rename(workName, sourceName);
-  fileSystem.SyncDirectoryOf(sourceName);
+  if (PutWorkInPlace(fileSystem, breakTrap, names, true) == RenamesEnd::Break) return kStatusBreak;
   return kStatusOk;
 }
 

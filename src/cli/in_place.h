@@ -10,10 +10,6 @@
 
 namespace tavlo {
 
-/// What the run says when `changed` (the module or the work file) was
-/// changed by someone else while the run had it, so nothing was renamed.
-std::string ChangedDuringTheRunText(const std::string& changed, const std::string& sourceName);
-
 /// Re-indents NAME.BAS in place: writes NAME.@$@, then deletes NAME.BAK and
 /// renames NAME.BAS to NAME.BAK and NAME.@$@ to NAME.BAS. When the output
 /// guard refuses a line, nothing is renamed: the work file is removed, the

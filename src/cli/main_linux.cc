@@ -9,6 +9,7 @@
 #include "cli/run.h"
 #include "platform/break_trap_linux.h"
 #include "platform/console_linux.h"
+#include "platform/editorconfig_linux.h"
 #include "platform/file_system_linux.h"
 #include "platform/speaker_linux.h"
 #include "platform/worker_thread.h"
@@ -48,7 +49,8 @@ int Main(int argc, char** argv, LayoutFunction layout) {
   LinuxFileSystem files;
   LinuxBreakTrap breakTrap;
   std::unique_ptr<Speaker> speaker = MakeLinuxSpeaker();
-  Platform platform{console, files, *speaker, breakTrap};
+  EditorConfigFiles config;
+  Platform platform{console, files, *speaker, breakTrap, &config};
   return Run(arguments, platform, layout);
 }
 

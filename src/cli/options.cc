@@ -1,5 +1,8 @@
 #include "cli/options.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "cli/command_line.h"
 #include "format/words.h"
 
@@ -49,7 +52,14 @@ bool IsOptionForm(const std::vector<std::string>& arguments) {
 Options ParseOptions(const std::vector<std::string>& arguments) {
   const std::string rawText = JoinedArguments(arguments);
   const std::string_view first = std::string_view(rawText).substr(0, rawText.find_first_of(kWordDelimiters));
-  if (first == "-") return FilterOptions(rawText);
+  if (first == "-") {
+    // The filter's output is what was asked for, so --quiet leaves it as it is.
+    std::vector<std::string> words;
+    for (const std::string& word : arguments) {
+      if (word != "--quiet") words.push_back(word);
+    }
+    return FilterOptions(JoinedArguments(words));
+  }
 
   // The words as typed; the spaces before the first are dropped, as the
   // decision above dropped them.
@@ -66,6 +76,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       options.paths.push_back(word);
       continue;
     }
+    const std::string_view name = std::string_view(word).substr(0, word.find('='));
     if (word == "--") {
       onlyPaths = true;
     } else if (word == "--help" || word == "-h") {
@@ -74,33 +85,47 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     } else if (word == "--version") {
       options.mode = OptionMode::Version;
       return options;
-    } else if (word == "--check" || word == "--diff") {
-      options.mode = word == "--check" ? OptionMode::Check : OptionMode::Diff;
+    } else if (word == "--check" || word == "--diff" || word == "--write") {
+      options.mode = word == "--check" ? OptionMode::Check : word == "--diff" ? OptionMode::Diff : OptionMode::Write;
       haveMode = true;
-    } else if (word.starts_with("--first-tab") || word.starts_with("--indent")) {
-      const bool isFirstTab = word.starts_with("--first-tab");
-      const std::string_view name = isFirstTab ? "--first-tab" : "--indent";
+    } else if (word == "--backup") {
+      options.backup = true;
+    } else if (word == "--quiet") {
+      options.quiet = true;
+    } else if (name == "--first-tab" || name == "--indent" || name == "--dialect" || name == "--jobs") {
       std::string value;
       if (word.size() > name.size()) {
-        if (word[name.size()] != '=') return Mistake("unknown option " + word);
         value = word.substr(name.size() + 1);
       } else if (i + 1 < words.size() && !words[i + 1].starts_with("--")) {
         value = words[++i];
       }
       if (value.empty()) return Mistake("option " + std::string(name) + " needs a value");
-      if (isFirstTab) {
+      if (name == "--first-tab") {
         options.settings.firstTab = SettingFromWord(upper(value), 5);
-      } else {
+        options.firstTabGiven = true;
+      } else if (name == "--indent") {
         options.settings.indent = SettingFromWord(upper(value), 3);
+        options.indentGiven = true;
+      } else if (name == "--dialect") {
+        options.dialect = value;
+      } else {
+        unsigned jobs = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+        if (error != std::errc() || end != value.data() + value.size() || jobs == 0) {
+          return Mistake("option --jobs needs a whole number of 1 or more, not " + value);
+        }
+        options.jobs = std::min<std::size_t>(jobs, 1024);
       }
     } else {
       return Mistake("unknown option " + word);
     }
   }
-  if (!haveMode) return Mistake("say --check or --diff, or - for the filter (tavlo --help tells more)");
-  if (options.paths.empty()) {
-    return Mistake(std::string(options.mode == OptionMode::Check ? "--check" : "--diff") + " needs a PATH");
-  }
+  if (!haveMode) return Mistake("say --check, --diff or --write, or - for the filter (tavlo --help tells more)");
+  const std::string modeName = options.mode == OptionMode::Check  ? "--check"
+                               : options.mode == OptionMode::Diff ? "--diff"
+                                                                  : "--write";
+  if (options.backup && options.mode != OptionMode::Write) return Mistake("--backup goes with --write only");
+  if (options.paths.empty()) return Mistake(modeName + " needs a PATH");
   return options;
 }
 
@@ -115,13 +140,20 @@ std::string HelpText() {
       "        Names each module that re-indenting would change.\n"
       "  tavlo --diff [--first-tab N] [--indent N] PATH...\n"
       "        Shows what re-indenting would change, as a unified diff.\n"
+      "  tavlo --write [--first-tab N] [--indent N] [--backup] PATH...\n"
+      "        Re-indents each module that would change, in place; with --backup\n"
+      "        the module as it was is kept as NAME.BAK.\n"
+      "  These three also take --dialect D, --jobs N (modules at once; one per\n"
+      "  processor by default) and --quiet (nothing on standard output but diffs).\n"
+      "  A module's .editorconfig gives indent_size, tavlo_first_tab and\n"
+      "  tavlo_dialect; options typed here win.\n"
       "  tavlo --help, tavlo -h\n"
       "        Shows this text.\n"
       "  tavlo --version\n"
       "        Shows the version.\n"
       "A PATH is a module or a directory, searched for files whose names end in\n"
-      ".bas in any case. Exit status: 0 when nothing would change, 1 when a module\n"
-      "would change, 2 after an error.\n";
+      ".bas in any case. Exit status: 0 when nothing would change (or --write\n"
+      "did its work), 1 when a module would change, 2 after an error.\n";
   return text;
 }
 

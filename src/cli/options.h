@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,13 +11,22 @@
 namespace tavlo {
 
 /// What the option form of the command line asks for.
-enum class OptionMode { Help, Version, Filter, Check, Diff, Mistake };
+enum class OptionMode { Help, Version, Filter, Check, Diff, Write, Mistake };
 
 /// The option form, read from the arguments as they were typed, so that
 /// paths keep their case.
 struct Options {
   OptionMode mode = OptionMode::Mistake;
   FormatSettings settings;
+  /// Whether --first-tab and --indent were given: a project's configuration
+  /// gives the others.
+  bool firstTabGiven = false;
+  bool indentGiven = false;
+  /// --dialect as given, passed on as it is.
+  std::optional<std::string> dialect;
+  bool backup = false;    ///< --write keeps NAME.BAK
+  bool quiet = false;     ///< nothing on standard output but diffs
+  std::size_t jobs = 0;   ///< modules at once; 0: one per processor
   std::vector<std::string> paths;
   std::string mistake;  ///< for Mistake: one line that names what is wrong
 };
@@ -26,8 +37,10 @@ struct Options {
 bool IsOptionForm(const std::vector<std::string>& arguments);
 
 /// Reads the option form. `-` is the filter, its settings the second and
-/// third words as on the plain command line; `--check` and `--diff` take
-/// `--first-tab N`, `--indent N` (or `--indent=N`) and one PATH or more;
+/// third words as on the plain command line (`--quiet` among them is
+/// allowed and changes nothing); `--check`, `--diff` and `--write` take
+/// `--first-tab N`, `--indent N`, `--dialect D`, `--jobs N` (each also as
+/// `--indent=N`), `--quiet`, with --write `--backup`, and one PATH or more;
 /// `--` ends the options. `--help`, `-h` and `--version` stop the reading.
 /// An unknown option or a missing value gives Mistake; a bad number is
 /// "Overflow" or "Type mismatch", thrown.

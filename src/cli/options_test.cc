@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,15 @@ TEST(OptionsTest, MistakesAreNamedOnOneLine) {
       {{"--check", "--indent=", "a"}, "tavlo: option --indent needs a value"},
       {{"--check"}, "tavlo: --check needs a PATH"},
       {{"--diff", "--indent", "2"}, "tavlo: --diff needs a PATH"},
-      {{"--first-tab", "4", "a"}, "tavlo: say --check or --diff, or - for the filter (tavlo --help tells more)"},
+      {{"--first-tab", "4", "a"},
+       "tavlo: say --check, --diff or --write, or - for the filter (tavlo --help tells more)"},
+      {{"--write"}, "tavlo: --write needs a PATH"},
+      {{"--check", "--backup", "a"}, "tavlo: --backup goes with --write only"},
+      {{"--write", "--jobs", "a"}, "tavlo: option --jobs needs a whole number of 1 or more, not a"},
+      {{"--write", "--jobs=0", "a"}, "tavlo: option --jobs needs a whole number of 1 or more, not 0"},
+      {{"--write", "--jobs", "4x", "a"}, "tavlo: option --jobs needs a whole number of 1 or more, not 4x"},
+      {{"--check", "--dialect", "--quiet", "a"}, "tavlo: option --dialect needs a value"},
+      {{"--check", "--quiet=yes", "a"}, "tavlo: unknown option --quiet=yes"},
       {{"-", "--indent", "2"}, "tavlo: the filter takes no option --indent: tavlo - [first-tab] [indentation]"},
       {{"-,4,--x"}, "tavlo: the filter takes no option --x: tavlo - [first-tab] [indentation]"},
   };
@@ -91,6 +100,47 @@ TEST(OptionsTest, MistakesAreNamedOnOneLine) {
     EXPECT_EQ(options.mode, OptionMode::Mistake);
     EXPECT_EQ(options.mistake, c.want);
   }
+}
+
+TEST(OptionsTest, TheOptionsOfTheTreeForms) {
+  struct Case {
+    Words arguments;
+    OptionMode mode;
+    bool firstTabGiven, indentGiven, backup, quiet;
+    std::size_t jobs;
+    std::optional<std::string> dialect;
+    Words paths;
+  };
+  const Case cases[] = {
+      {{"--write", "src"}, OptionMode::Write, false, false, false, false, 0, std::nullopt, {"src"}},
+      {{"--write", "--backup", "--jobs", "3", "a", "b"}, OptionMode::Write, false, false, true, false, 3,
+       std::nullopt, {"a", "b"}},
+      {{"--quiet", "--diff", "--jobs=12", "--dialect", "qb64", "a"}, OptionMode::Diff, false, false, false, true,
+       12, "qb64", {"a"}},
+      {{"--check", "--indent", "3", "--dialect=fb", "a"}, OptionMode::Check, false, true, false, false, 0, "fb",
+       {"a"}},
+      {{"--check", "--first-tab=5", "a"}, OptionMode::Check, true, false, false, false, 0, std::nullopt, {"a"}},
+      {{"--check", "--jobs", "99999", "a"}, OptionMode::Check, false, false, false, false, 1024, std::nullopt,
+       {"a"}},
+      {{"--check", "--", "--quiet"}, OptionMode::Check, false, false, false, false, 0, std::nullopt, {"--quiet"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Options options = ParseOptions(c.arguments);
+    EXPECT_EQ(options.mode, c.mode) << options.mistake;
+    EXPECT_EQ(options.firstTabGiven, c.firstTabGiven);
+    EXPECT_EQ(options.indentGiven, c.indentGiven);
+    EXPECT_EQ(options.backup, c.backup);
+    EXPECT_EQ(options.quiet, c.quiet);
+    EXPECT_EQ(options.jobs, c.jobs);
+    EXPECT_EQ(options.dialect, c.dialect);
+    EXPECT_EQ(options.paths, c.paths);
+  }
+  // The filter's output is all it writes: --quiet is taken and changes nothing.
+  const Options filter = ParseOptions({"-", "--quiet", "4", "2"});
+  EXPECT_EQ(filter.mode, OptionMode::Filter) << filter.mistake;
+  EXPECT_EQ(filter.settings.firstTab, 4);
+  EXPECT_EQ(filter.settings.indent, 2);
 }
 
 TEST(OptionsTest, BadNumbersAreRunTimeErrors) {
@@ -103,7 +153,8 @@ TEST(OptionsTest, HelpAndVersion) {
   const std::string help = HelpText();
   EXPECT_TRUE(help.starts_with(UsageText()));
   for (const char* form : {"tavlo - [first-tab] [indentation]", "tavlo --check [--first-tab N] [--indent N] PATH...",
-                           "tavlo --diff [--first-tab N] [--indent N] PATH...", "tavlo --version"}) {
+                           "tavlo --diff [--first-tab N] [--indent N] PATH...",
+                           "tavlo --write [--first-tab N] [--indent N] [--backup] PATH...", "tavlo --version"}) {
     EXPECT_NE(help.find(form), std::string::npos) << form;
   }
   EXPECT_EQ(VersionText(), "tavlo " TAVLO_VERSION "\n");

@@ -50,7 +50,8 @@ int RunOptionForm(const Options& options, Platform& platform, LayoutFunction lay
       return RunFilter(options.settings, platform, layout);
     case OptionMode::Check:
     case OptionMode::Diff:
-      return RunCheck(options, platform, layout);
+    case OptionMode::Write:
+      return RunOnModules(options, platform, layout);
     case OptionMode::Mistake:
       break;
   }

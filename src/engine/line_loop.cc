@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/verbatim_region.h"
 #include "format/code_comment.h"
 #include "format/lexing.h"
 #include "format/words.h"
@@ -40,7 +41,8 @@ class Loop {
   Loop(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
        const BreakTrap& breakTrap, LayoutFunction layout, const ModulePart& part)
       : reader_(reader),
-        sink_(sink),
+        lines_(sink),
+        sink_(&sink),
         settings_(settings),
         speaker_(speaker),
         breakTrap_(breakTrap),
@@ -57,8 +59,8 @@ class Loop {
       if (breakTrap_.Pending()) return LoopEnd::Break;
       std::string_view line;
       if (reader_.ReadLine(line) == ReadStatus::Interrupted) return LoopEnd::Break;
-      sink_.SourceLine(line);
-      if (!FormatLine(line)) return LoopEnd::Break;
+      lines_.SourceLine(line);
+      if (!FormatSourceLine(line)) return LoopEnd::Break;
     } while (!reader_.AtEnd());
     return LoopEnd::Finished;
   }
@@ -66,8 +68,23 @@ class Loop {
  private:
   bool Write(std::string_view text) {
     if (breakTrap_.Pending()) return false;
-    sink_.WriteLine(text);
+    sink_->WriteLine(text);
     return true;
+  }
+
+  // Between "' tavlo: off" and "' tavlo: on" a line is written as it
+  // stands; its statements are followed only for the nesting level, and
+  // nothing is added between the lines.
+  bool FormatSourceLine(std::string_view line) {
+    const VerbatimMarker marker = VerbatimMarkerOf(line);
+    if (!asItStands_ || marker == VerbatimMarker::On) {
+      asItStands_ = marker == VerbatimMarker::Off;
+      return FormatLine(line);
+    }
+    sink_ = &unwritten_;
+    const bool going = FormatLine(line);
+    sink_ = &lines_;
+    return going && Write(line);
   }
 
   bool FormatLine(std::string_view line) {
@@ -114,9 +131,9 @@ class Loop {
       const LayoutPlan plan = Plan(parts.code, parts.comment, FirstWordOf(parts.code));
       if (breakTrap_.Pending()) return false;
       if (parts.code.empty() && !parts.comment.empty()) {
-        sink_.WriteLine(parts.comment);  // a comment alone goes to column 1
+        sink_->WriteLine(parts.comment);  // a comment alone goes to column 1
       } else {
-        sink_.WriteLaidOut(plan.before, parts.code, plan.after, parts.comment);
+        sink_->WriteLaidOut(plan.before, parts.code, plan.after, parts.comment);
       }
     }
     return CheckNesting();
@@ -137,9 +154,11 @@ class Loop {
   bool CheckNesting() {
     if (levelChanges_ != nullptr) return true;  // the caller follows the level
     if (level_ < 0 || (reader_.AtEnd() && endsModule_ && level_ != 0)) {
-      speaker_.Queue(555, 5);
-      speaker_.Queue(333, 9);
-      if (!Write(kNestingMarker)) return false;
+      if (sink_ == &lines_) {
+        speaker_.Queue(555, 5);
+        speaker_.Queue(333, 9);
+        if (!Write(kNestingMarker)) return false;
+      }
       level_ = 0;
     }
     return true;
@@ -166,9 +185,9 @@ class Loop {
         if (split.code.empty() || !IsDigit(split.code[0]) || LineNumberValue(split.code) == 0) {
           if (breakTrap_.Pending()) return false;
           if (split.code.empty() && !split.comment.empty()) {
-            sink_.WriteLine(split.comment);  // a comment alone goes to column 1
+            sink_->WriteLine(split.comment);  // a comment alone goes to column 1
           } else {
-            sink_.WriteLaidOut(plan.before, split.code, plan.after, split.comment);
+            sink_->WriteLaidOut(plan.before, split.code, plan.after, split.comment);
           }
           return true;
         }
@@ -259,8 +278,18 @@ class Loop {
     }
   }
 
+  // Takes the lines of a statement that is only followed for its level.
+  class Unwritten : public LineSink {
+   public:
+    void WriteLine(std::string_view) override {}
+    void WriteLaidOut(std::size_t, std::string_view, std::size_t, std::string_view) override {}
+  };
+
   LineReader& reader_;
-  LineSink& sink_;
+  LineSink& lines_;
+  Unwritten unwritten_;
+  LineSink* sink_;  // lines_, or unwritten_ for a line written as it stands
+  bool asItStands_ = false;
   const FormatSettings& settings_;
   Speaker& speaker_;
   const BreakTrap& breakTrap_;

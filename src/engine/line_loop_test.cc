@@ -367,3 +367,58 @@ TEST(FormatLinesTest, LoneStatementsFailAtTheBoundsAsEveryOtherLine) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// ---- Lines written as they stand ----
+
+std::vector<std::string> Lines(std::initializer_list<std::string> lines) { return lines; }
+
+TEST(FormatLinesTest, LinesBetweenOffAndOnStandAsTheyAre) {
+  struct Case {
+    std::string name;
+    std::string source;
+    std::vector<std::string> want;
+    std::size_t tones;
+  };
+  const Case cases[] = {
+      {"blocks inside count for the level",
+       Crlf({"SUB a", "  ' Tavlo: Off  ", "FOR i = 1 TO 2: PRINT i", "  x=1   ' kept  ", kMarker, "NEXT",
+             "REM TAVLO:ON", "END SUB"}),
+       Lines({Sp(8) + "SUB a", "' Tavlo: Off", "FOR i = 1 TO 2: PRINT i", "  x=1   ' kept  ", kMarker, "NEXT",
+              "REM TAVLO:ON", Sp(8) + "END SUB"}),
+       0},
+      {"a block open inside stays open after it",
+       Crlf({"'tavlo:off", "DO", "'tavlo:on", "x = 1", "LOOP"}),
+       Lines({"'tavlo:off", "DO", "'tavlo:on", Sp(11) + "x = 1", Sp(8) + "LOOP"}), 0},
+      {"no marker inside: a stray closer or a block open at the end",
+       Crlf({"rem tavlo: off", "NEXT", "\tLOOP", "rem tavlo: on", "x = 1", "' tavlo: off", "DO", "FOR i = 1 TO 2"}),
+       Lines({"rem tavlo: off", "NEXT", "\tLOOP", "rem tavlo: on", Sp(8) + "x = 1", "' tavlo: off", "DO",
+              "FOR i = 1 TO 2"}),
+       0},
+      {"not markers: code before, more words, a line number, another name",
+       Crlf({"x = 1 ' tavlo: off", "' tavlo: offline", "' tavlo: off on", "10 ' tavlo: off", "' tavla: off",
+             "y=2: z=3"}),
+       Lines({Sp(8) + "x = 1" + Sp(3) + "' tavlo: off", "' tavlo: offline", "' tavlo: off on", " 10 ",
+              "' tavlo: off", "' tavla: off", Sp(8) + "y=2", Sp(8) + "z=3"}),
+       0},
+      {"an on without an off, and the marker after it comes back",
+       Crlf({"' tavlo: on", "NEXT"}), Lines({"' tavlo: on", Sp(5) + "NEXT", kMarker}), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LoopRun run = RunLoop(c.source, FormatSettings{}, nullptr, 0);
+    EXPECT_EQ(run.lines, c.want);
+    EXPECT_EQ(run.tones.size(), c.tones);
+    // The short way of a lone statement and the table agree here too.
+    EXPECT_EQ(run, RunLoop(c.source, FormatSettings{}, EachStatementOnItsOwn, 0));
+    // What stands as it is stays so: a second run changes nothing.
+    std::string again;
+    for (const std::string& line : run.lines) again += line + "\r\n";
+    EXPECT_EQ(FormatModuleText(again, FormatSettings{}), again);
+  }
+}
+
+}  // namespace
+}  // namespace tavlo

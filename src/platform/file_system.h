@@ -117,6 +117,10 @@ class FileSystem {
   /// "File already exists", a missing source "File not found", any other
   /// failure "Illegal function call".
   virtual void Rename(const std::string& from, const std::string& to) = 0;
+  /// Renames `from` to `to`, putting it in the place of a file of that name
+  /// at one stroke: there is no moment at which `to` is missing. A missing
+  /// source is "File not found", any other failure "Illegal function call".
+  virtual void Replace(const std::string& from, const std::string& to) = 0;
   /// True when both names lead to one and the same existing file (through a
   /// symbolic or a hard link), so that emptying one would destroy the other.
   virtual bool IsSameFile(const std::string& a, const std::string& b) = 0;
@@ -130,6 +134,11 @@ class FileSystem {
   /// case of "a"-"z"; from the first component without a match on, the name
   /// is used as given. "PROG.BAS" finds "prog.bas".
   virtual std::string Resolve(const std::string& path) = 0;
+  /// The name of the file that `path` leads to when `path` is a symbolic
+  /// link (through every link on the way), so that the file itself can be
+  /// replaced beside its own directory entry; `path` as it is otherwise, or
+  /// when the link leads nowhere.
+  virtual std::string LinkTarget(const std::string& path) = 0;
   /// What `path` is: a regular file, a directory, a symbolic link (only
   /// without `followLinks`; with it a link is seen through), something else,
   /// or Missing when nothing answers to the name (a dangling link included).

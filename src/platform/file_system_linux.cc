@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -296,6 +297,23 @@ void LinuxFileSystem::Rename(const std::string& from, const std::string& to) {
     return;
   }
   ThrowRenameError(error);
+}
+
+void LinuxFileSystem::Replace(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) == 0) return;
+  const int error = errno;
+  throw RuntimeError(error == ENOENT ? ErrorKind::FileNotFound : ErrorKind::IllegalFunctionCall,
+                     ErrorSite::RenameSource);
+}
+
+std::string LinuxFileSystem::LinkTarget(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* target = realpath(path.c_str(), nullptr);
+  if (target == nullptr) return path;
+  std::string found(target);
+  std::free(target);
+  return found;
 }
 
 void RenameByLinking(const std::string& from, const std::string& to) {

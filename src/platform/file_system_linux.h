@@ -24,6 +24,10 @@ class LinuxFileSystem : public FileSystem {
   /// An atomic no-replace rename where the file system has one, otherwise
   /// RenameByLinking.
   void Rename(const std::string& from, const std::string& to) override;
+  /// rename(2), which replaces the target atomically.
+  void Replace(const std::string& from, const std::string& to) override;
+  /// realpath(3) of a symbolic link.
+  std::string LinkTarget(const std::string& path) override;
   bool IsSameFile(const std::string& a, const std::string& b) override;
   std::optional<FileStamp> StampOf(const std::string& path, bool followLinks) override;
   void SyncDirectoryOf(const std::string& path) override;

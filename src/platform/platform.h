@@ -3,6 +3,7 @@
 #include "platform/break_trap.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/project_config.h"
 #include "platform/speaker.h"
 
 namespace tavlo {
@@ -13,6 +14,9 @@ struct Platform {
   FileSystem& files;
   Speaker& speaker;
   BreakTrap& breakTrap;
+  /// The projects' configuration files, read by the option forms that walk
+  /// a tree; none: every module has the settings of the command line.
+  const ProjectConfig* config = nullptr;
 };
 
 }  // namespace tavlo

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/open_files.h"
+#include "platform/break_trap.h"
+#include "platform/file_system.h"
+
+namespace tavlo {
+
+/// The steps by which a run puts a new text in a module's place, shared by
+/// the in-place run and --write: the module opened and locked for the run
+/// alone, a work file of the run's own beside it, the check that both names
+/// still stand for the run's files, and the renames. The module itself is
+/// never written to.
+
+/// The names of one replacement.
+struct ModuleNames {
+  std::string source;  ///< the module
+  std::string work;    ///< the new text, until it takes the module's name
+  std::string backup;  ///< the module as it was, where one is kept
+};
+
+/// What a run says when `changed` (the module or the work file) was
+/// changed by someone else while the run had it, so nothing was renamed.
+std::string ChangedDuringTheRunText(const std::string& changed, const std::string& sourceName);
+
+/// How opening the module went.
+enum class ModuleOpen { Opened, Failed, Busy };
+
+/// Opens the module into files.source (with `regularOnly`, only a regular
+/// file, never waiting on a named pipe) and takes its lock, which holds
+/// until files.source is closed. Busy: another run has it; files.source is
+/// closed again.
+ModuleOpen OpenModuleLocked(FileSystem& fileSystem, const std::string& sourceName, bool regularOnly,
+                            OpenFiles& files);
+
+/// Creates the work file into files.work, new, with the permissions (and
+/// owner) of the module that files.source holds; false when it cannot be
+/// made, or when its name leads to the module itself (through a link),
+/// which its creation would destroy.
+bool CreateWorkFile(FileSystem& fileSystem, const ModuleNames& names, OpenFiles& files);
+
+/// Writes out files.workBuffer, forces the work file onto the disk when
+/// `sync`, and closes it; returns the work file as it was written.
+std::optional<FileStamp> CloseWorkFile(OpenFiles& files, bool sync);
+
+/// Whether each name still stands for the file of this run: the work file
+/// as it was written (`written`), the module as it was when opened
+/// (`opened`), unchanged since.
+struct NamesHeld {
+  bool work = false;
+  bool source = false;
+};
+NamesHeld CheckNamesHeld(FileSystem& fileSystem, const ModuleNames& names, const FileStamp& opened,
+                         const std::optional<FileStamp>& written);
+
+/// How the renames ended.
+enum class RenamesEnd { Done, Break };
+
+/// Puts the work file in the module's place. With `keepBackup` the old
+/// backup is deleted (one that cannot be makes the next rename fail with
+/// "File already exists"), the module becomes the backup and the work file
+/// the module, as the in-place run does; without, the work file replaces
+/// the module at one stroke. A break recorded by `breakTrap` stops before
+/// the next step. Run-time errors of the renames are thrown.
+RenamesEnd PutWorkInPlace(FileSystem& fileSystem, const BreakTrap& breakTrap, const ModuleNames& names,
+                          bool keepBackup);
+
+}  // namespace tavlo

@@ -1,0 +1,55 @@
+#include "cli/module_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavlo {
+namespace {
+
+using Words = std::vector<std::string>;
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+TEST(ModuleSettingsTest, TheConfigurationGivesWhatTheOptionsDoNot) {
+  struct Case {
+    Words arguments;
+    Values values;
+    std::int16_t firstTab;
+    std::int16_t indent;
+    std::optional<std::string> dialect;
+  };
+  const Case cases[] = {
+      {{"--check", "a"}, {}, 5, 3, std::nullopt},
+      {{"--check", "a"}, {{"indent_size", "2"}, {"tavlo_first_tab", "8"}, {"tavlo_dialect", "qb64"}}, 8, 2, "qb64"},
+      {{"--check", "--indent", "4", "a"}, {{"indent_size", "2"}, {"tavlo_first_tab", "8"}}, 8, 4, std::nullopt},
+      {{"--check", "--first-tab=1", "--dialect", "fb", "a"}, {{"indent_size", "2"}, {"tavlo_dialect", "qb"}}, 1, 2,
+       "fb"},
+      // Numbers are read as on the command line; below 1 is the default.
+      {{"--check", "a"}, {{"indent_size", "&h4"}, {"tavlo_first_tab", "0"}}, 5, 4, std::nullopt},
+      {{"--check", "a"}, {{"indent_size", "tab"}, {"tab_width", "6"}}, 5, 6, std::nullopt},
+      {{"--check", "a"}, {{"indent_size", "unset"}, {"indent_style", "space"}}, 5, 3, std::nullopt},
+      // The options' defaults are no choice: the configuration still gives its own.
+      {{"--check", "--dialect", "qb", "a"}, {{"indent_size", "1"}}, 5, 1, "qb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments) + ::testing::PrintToString(c.values));
+    const ModuleSettings settings = SettingsFor(ParseOptions(c.arguments), ConfigFound{c.values, {}}, "a");
+    EXPECT_EQ(settings.format.firstTab, c.firstTab);
+    EXPECT_EQ(settings.format.indent, c.indent);
+    EXPECT_EQ(settings.dialect, c.dialect);
+    EXPECT_TRUE(settings.unused.empty());
+  }
+}
+
+TEST(ModuleSettingsTest, ANumberOutOfRangeIsNamedAndNotUsed) {
+  const ModuleSettings settings = SettingsFor(ParseOptions({"--check", "a"}),
+                                              ConfigFound{{{"indent_size", "40000"}, {"tavlo_first_tab", "7"}}, {}},
+                                              "src/A.BAS");
+  EXPECT_EQ(settings.format.indent, 3);
+  EXPECT_EQ(settings.format.firstTab, 7);
+  EXPECT_EQ(settings.unused, Words{"indent_size = 40000 (for src/A.BAS) is no setting: Overflow"});
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -1,0 +1,56 @@
+#include "engine/verbatim_region.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "format/lexing.h"
+#include "text/text.h"
+
+namespace tavlo {
+namespace {
+
+constexpr std::string_view kWord = "TAVLO:";
+
+std::string_view SkipBlanks(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  return text.substr(i);
+}
+
+}  // namespace
+
+VerbatimMarker VerbatimMarkerOf(std::string_view line) {
+  std::string_view text = SkipBlanks(line);
+  if (!text.empty() && text[0] == '\'') {
+    text.remove_prefix(1);
+  } else if (IsRemAt(text, 0)) {
+    text.remove_prefix(3);
+  } else {
+    return VerbatimMarker::None;
+  }
+  text = SkipBlanks(text);
+  if (text.size() < kWord.size() || !EqualsUpper(text.substr(0, kWord.size()), kWord)) return VerbatimMarker::None;
+  const std::string_view what = TrimBlanks(text.substr(kWord.size()));
+  if (EqualsUpper(what, "OFF")) return VerbatimMarker::Off;
+  if (EqualsUpper(what, "ON")) return VerbatimMarker::On;
+  return VerbatimMarker::None;
+}
+
+bool MayHoldVerbatimMarker(const FileAtOffsets& module) {
+  // Read in blocks that overlap by the word's length less one, so that a
+  // word across two blocks is seen.
+  constexpr std::size_t kBlock = 1 << 20;
+  const std::unique_ptr<char[]> buffer(new char[kBlock]);
+  const auto same = [](char a, char b) { return UpperByte(a) == b; };
+  std::uint64_t offset = 0;
+  for (;;) {
+    const std::size_t got = module.ReadAt(offset, buffer.get(), kBlock);
+    const char* begin = buffer.get();
+    const char* end = begin + got;
+    if (std::search(begin, end, kWord.begin(), kWord.end(), same) != end) return true;
+    if (got < kBlock) return false;
+    offset += got - (kWord.size() - 1);
+  }
+}
+
+}  // namespace tavlo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavlo {
+
+/// What a project's configuration files say about one file.
+struct ConfigFound {
+  /// The settings that apply to it, name (in lower case) and value.
+  std::vector<std::pair<std::string, std::string>> values;
+  /// A configuration file on the way that could not be read as one, with
+  /// the reason, such as "/p/.editorconfig:3: ..."; empty when there is none.
+  /// Its settings are not used.
+  std::string broken;
+};
+
+/// A project's configuration of its files, looked up per file.
+class ProjectConfig {
+ public:
+  virtual ~ProjectConfig() = default;
+  /// The settings for the file `path`, from any thread. A directory without
+  /// configuration files gives none, which is no error.
+  virtual ConfigFound For(const std::string& path) const = 0;
+};
+
+}  // namespace tavlo
