@@ -35,6 +35,40 @@ bool IsLabelWord(std::string_view statement) {
 
 bool IsCommentLine(std::string_view text) { return !text.empty() && (text[0] == '\'' || IsRemAt(text, 0)); }
 
+// The length of the run of digits that `text` begins with.
+std::size_t DigitRun(std::string_view text) {
+  std::size_t q = 0;
+  while (q < text.size() && IsDigit(text[q])) ++q;
+  return q;
+}
+
+// Whether the run of digits `digits` is a line number: its value, written as
+// a line number is written, gives back its digits after its leading zeros,
+// so that the number line stands for exactly the digits it was cut from.
+// "00200" is one (" 200 "); "0", "9007199254740993" (" 9007199254740992 ")
+// and "99999999999999999999" (" 1D+20 ") are not. `line` is then the
+// number line.
+bool IsLineNumber(std::string_view digits, Text& line) {
+  std::size_t zeros = 0;
+  while (zeros < digits.size() && digits[zeros] == '0') ++zeros;
+  const std::size_t significant = digits.size() - zeros;
+  // Written out plainly a whole number has at most 16 digits; a longer run
+  // never comes back as it was.
+  if (significant == 0 || significant > 16) return false;
+  line = numberText(numericValue(digits));
+  return line.size() == significant + 2 && std::string_view(line).substr(1, significant) == digits.substr(zeros);
+}
+
+// The same when only the answer counts.
+bool IsLineNumber(std::string_view digits) {
+  std::size_t zeros = 0;
+  while (zeros < digits.size() && digits[zeros] == '0') ++zeros;
+  // Up to 15 digits are a whole number a double holds exactly.
+  if (digits.size() <= 15) return zeros < digits.size();
+  Text line;
+  return IsLineNumber(digits, line);
+}
+
 class Loop {
  public:
   Loop(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
@@ -163,7 +197,7 @@ class Loop {
         // it is kept.
         const CodeAndComment split = parts != nullptr ? *parts : SplitCode(statement);
         const LayoutPlan plan = Plan(split.code, split.comment, FirstWordOf(split.code));
-        if (split.code.empty() || !IsDigit(split.code[0]) || LineNumberValue(split.code) == 0) {
+        if (split.code.empty() || !IsDigit(split.code[0]) || !IsLineNumber(split.code.substr(0, DigitRun(split.code)))) {
           if (breakTrap_.Pending()) return false;
           if (split.code.empty() && !split.comment.empty()) {
             sink_.WriteLine(split.comment);  // a comment alone goes to column 1
@@ -180,7 +214,7 @@ class Loop {
         std::size_t p = indentation;
         while (p < laidOut_.size() && IsBlank(laidOut_[p])) ++p;
         const std::string_view fromCode = std::string_view(laidOut_).substr(p);
-        if (fromCode.empty() || !IsDigit(fromCode[0]) || LineNumberValue(fromCode) == 0) {
+        if (fromCode.empty() || !IsDigit(fromCode[0]) || !IsLineNumber(fromCode.substr(0, DigitRun(fromCode)))) {
           return Write(IsCommentLine(unindented) ? unindented : std::string_view(laidOut_));
         }
       }
@@ -197,13 +231,6 @@ class Loop {
           continue;
       }
     }
-  }
-
-  // The value of the run of digits that `text` begins with.
-  static double LineNumberValue(std::string_view text) {
-    std::size_t q = 0;
-    while (q < text.size() && IsDigit(text[q])) ++q;
-    return numericValue(text.substr(0, q));
   }
 
   enum class NumbersEnd { Break, Done, RestLeft };
@@ -225,22 +252,23 @@ class Loop {
     std::size_t nextSpace = code.find(' ');  // in `code`, kept for the tails of it
     std::size_t codeStart = 0;               // where the current code begins in parts.code
     for (;;) {
-      std::size_t q = 0;
-      while (q < code.size() && IsDigit(code[q])) ++q;
-      const double number = numericValue(code.substr(0, q));
-      if (number == 0) {
-        // No line number after all ("0 x"): the statement is written as laid out.
+      const std::size_t q = DigitRun(code);
+      if (!IsLineNumber(code.substr(0, q), numberLine_)) {
+        // No line number after all ("0 x", or digits that would not come
+        // back as they are): the statement is written as laid out.
         Text line(plan.before, ' ');
         line.append(code);
         line.append(plan.after, ' ');
         line.append(comment);
         return Write(line) ? NumbersEnd::Done : NumbersEnd::Break;
       }
-      if (!Write(numberText(number))) return NumbersEnd::Break;
+      if (!Write(numberLine_)) return NumbersEnd::Break;
       const std::string_view tail = code.substr(q);
       const std::string_view next = TrimLeading(tail, kBlankSet);
       if (next.empty() && comment.empty()) return NumbersEnd::Done;
-      if (next.empty() || !IsDigit(next[0])) {
+      // Digits with REM against them split otherwise once they begin the
+      // rest: the REM starts its comment there ("10 20REM x").
+      if (next.empty() || !IsDigit(next[0]) || IsRemAt(next, DigitRun(next))) {
         // What the laid-out statement holds after the number, blanks included.
         Text rest(tail);
         rest.append(plan.after, ' ');
@@ -271,6 +299,7 @@ class Loop {
   std::vector<StatementParts> table_;
   Text statement_;
   Text laidOut_;
+  Text numberLine_;
 };
 
 }  // namespace

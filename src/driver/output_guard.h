@@ -14,8 +14,8 @@ namespace tavlo {
 /// bytes of each source line less blanks, colons and NUL must equal, in
 /// order, those of the lines made from it less blanks, colons and marker
 /// lines; a line-number line stands for the run of digits it was cut from,
-/// by value (" 200 " for "00200"), and a marker statement in the source may
-/// be gone. The first fault is remembered with its source line; the caller
+/// digit for digit after its leading zeros (" 200 " for "00200"), and a
+/// marker statement in the source may be gone. The first fault is remembered with its source line; the caller
 /// decides what to do once the loop has ended. Linear in the size of a line.
 class OutputGuard : public LineSink {
  public:

@@ -70,7 +70,10 @@ TEST(OutputGuardTest, PassesWhatTheLoopDoesToALine) {
       {{"10 " + kMarker, {" 10 ", kMarker}}},
       {{"x = 1 ' " + kMarker, {Sp(8) + "x = 1   ' " + kMarker}}},
       {{"PRINT \"a: " + kMarker, {Sp(8) + "PRINT \"a: " + kMarker}}},
-      {{"12345678901234567890 x", {numberText(numericValue("12345678901234567890")), Sp(8) + "x"}}},
+      // Digits that do not come back from their value are no line number.
+      {{"12345678901234567890 x", {Sp(8) + "12345678901234567890 x"}}},
+      {{"9007199254740992 x", {" 9007199254740992 ", Sp(8) + "x"}}},
+      {{"0009999999999999999 x", {" 9999999999999999 ", Sp(8) + "x"}}},
       {{"a = 1", {Sp(8) + "a = 1"}}, {"b = 2", {Sp(8) + "b = 2"}}},
   };
   for (const auto& module : cases) {
@@ -96,6 +99,13 @@ TEST(OutputGuardTest, RefusesOutputThatLostOrGainedCode) {
       {"a line number of the wrong value", {{"00200 PRINT", {" 20 ", Sp(8) + "PRINT"}}}, 1},
       {"two line numbers run together", {{"10 20 PRINT", {" 1020 ", Sp(8) + "PRINT"}}}, 1},
       {"a line number lost", {{"100 PRINT", {Sp(8) + "PRINT"}}}, 1},
+      // Line numbers are compared digit for digit, not by value.
+      {"a line number rounded", {{"9007199254740993 x", {" 9007199254740992 ", Sp(8) + "x"}}}, 1},
+      {"a line number in an exponent", {{"99999999999999999999 PRINT", {" 1D+20 ", Sp(8) + "PRINT"}}}, 1},
+      {"a line number rounded to 16 digits",
+       {{"12345678901234567890 x", {numberText(numericValue("12345678901234567890")), Sp(8) + "x"}}},
+       1},
+      {"a line number with a point", {{"10 PRINT", {" 10. ", Sp(8) + "PRINT"}}}, 1},
       {"a comment like the marker lost after code", {{"x = 1 " + kMarker, {Sp(8) + "x = 1"}}}, 1},
       {"a marker that is not exactly ours", {{kMarker + "!", {}}}, 1},
       {"a line's code moved to the next line",
