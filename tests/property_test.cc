@@ -1,6 +1,6 @@
 // Properties of re-indenting that hold for every module: nothing but layout
-// is lost, a second run changes nothing (but for the one case the rules
-// make), and every statement stands in the column its nesting gives. They
+// is lost, a second run changes nothing, and every statement stands in the
+// column its nesting gives. They
 // are checked over the fixtures and over modules generated from seeds.
 #include <gtest/gtest.h>
 
@@ -194,23 +194,18 @@ TEST(PropertyTest, GeneratedModulesLoseNothing) {
   }
 }
 
-TEST(PropertyTest, GeneratedModulesAreStableButForTheMovingMarker) {
-  int moving = 0;
+TEST(PropertyTest, GeneratedModulesAreStable) {
+  int openAtTheEnd = 0;
   for (const Sample& s : Samples()) {
     SCOPED_TRACE(Describe(s));
     const GeneratedModule module = Generate(s);
     const std::string once = FormatModuleText(module.source, s.settings);
-    const std::string twice = FormatModuleText(once, s.settings);
-    if (module.markerMovesOnSecondRun) {
-      ++moving;
-      // The marker moves behind the last statement, and stays there.
-      EXPECT_NE(twice, once);
-      EXPECT_EQ(FormatModuleText(twice, s.settings), twice);
-    } else {
-      EXPECT_EQ(twice, once);
-    }
+    EXPECT_EQ(FormatModuleText(once, s.settings), once);
+    // Among them modules whose last line of several statements leaves
+    // blocks open: the marker comes after the last of them.
+    if (s.end == ModuleEnd::OpenLastOfMany && !once.empty() && Lines(once).back() == kNestingMarker) ++openAtTheEnd;
   }
-  EXPECT_GE(moving, 100);  // the exception itself is exercised
+  EXPECT_GE(openAtTheEnd, 100);
 }
 
 TEST(PropertyTest, GeneratedModulesStandInTheColumnsOfTheirNesting) {

@@ -133,7 +133,7 @@ class Loop {
           TrimBlanks(statement) != kNestingMarker) {
         if (!WriteStatement(statement, parts)) return false;
       }
-      if (!CheckNesting()) return false;
+      if (!CheckNesting(last)) return false;
     }
     return true;
   }
@@ -166,11 +166,14 @@ class Loop {
     return plan;
   }
 
-  // After a statement: a level below zero, or one left open at the end of
-  // the module, is a nesting error; the alarm sounds and the marker follows.
-  bool CheckNesting() {
+  // After a statement: a level below zero, or one left open after the last
+  // statement of the module, is a nesting error; the alarm sounds and the
+  // marker follows. While the last line is read the reader is at the end
+  // already, but the statements after the first on that line may still
+  // close what is open, so the open blocks count only after its last.
+  bool CheckNesting(bool lastOfLine = true) {
     if (levelChanges_ != nullptr) return true;  // the caller follows the level
-    if (level_ < 0 || (reader_.AtEnd() && endsModule_ && level_ != 0)) {
+    if (level_ < 0 || (lastOfLine && reader_.AtEnd() && endsModule_ && level_ != 0)) {
       speaker_.Queue(555, 5);
       speaker_.Queue(333, 9);
       if (!Write(kNestingMarker)) return false;

@@ -78,8 +78,17 @@ TEST(FormatLinesTest, Modules) {
        Crlf({Sp(8) + "9007199254740993 x = 1", Sp(8) + "99999999999999999999 PRINT", " 10 ",
              Sp(8) + "12345678901234567 y", " 1 ", Sp(8) + "z", " 9007199254740992 ", Sp(8) + "x"})},
       {"open at the end", Crlf({"FOR i = 1 TO 3"}), Crlf({Sp(8) + "FOR i = 1 TO 3", kMarker})},
+      // The blocks left open count after the module's last statement, not
+      // after each statement of its last line.
       {"open at the end, last line of several", Crlf({"DO: x = 1: y = 2"}),
-       Crlf({Sp(8) + "DO", kMarker, Sp(8) + "x = 1", Sp(8) + "y = 2"})},
+       Crlf({Sp(8) + "DO", Sp(11) + "x = 1", Sp(11) + "y = 2", kMarker})},
+      {"open at the end, last line without a line end", "FOR T:e",
+       Crlf({Sp(8) + "FOR T", Sp(11) + "e", kMarker})},
+      {"closed on the last line", Crlf({"x = 0", "FOR i = 1 TO 3: PRINT i: NEXT"}),
+       Crlf({Sp(8) + "x = 0", Sp(8) + "FOR i = 1 TO 3", Sp(11) + "PRINT i", Sp(8) + "NEXT"})},
+      {"closed too often on the last line", Crlf({"NEXT: FOR x: y"}),
+       Crlf({Sp(5) + "NEXT", kMarker, Sp(8) + "FOR x", Sp(11) + "y", kMarker})},
+      {"last line a marker", Crlf({"DO: " + kMarker}), Crlf({Sp(8) + "DO", kMarker})},
       {"close without open", Crlf({"NEXT", "x = 1"}), Crlf({Sp(5) + "NEXT", kMarker, Sp(8) + "x = 1"})},
       {"marker lines are our own", Crlf({"NEXT", kMarker, "x = 1", "  " + kMarker + "  "}),
        Crlf({Sp(5) + "NEXT", kMarker, Sp(8) + "x = 1"})},
@@ -273,6 +282,11 @@ TEST(FormatLinesTest, SecondRunChangesNothing) {
             "10 PRINT \"a: b\" ' c: d", "NEXT", "SUB Foo", "  x = 1 REM done", "END SUB", "Start:", "' note:"}),
       "DO\nLOOP\nWEND\n",
       Crlf({"FOR i = 1 TO 3", "  PRINT i"}),
+      "FOR T:e",
+      Crlf({"SUB a", "DO: x = 1: IF x THEN", "y = 2: END IF: z"}),
+      "x = 1\r\ny = 2\n",
+      "x = 1\r\n\n",
+      "x = 1\r\ny = 2\n\x1a",
   };
   for (const auto& m : modules) {
     SCOPED_TRACE(m);

@@ -82,6 +82,14 @@ bool LineReader::PeekEnd() {
   return true;
 }
 
+// With CR LF line ends a LF inside a line is one of its bytes; one at the
+// very end of the module ends the last line instead. Kept, it would be
+// written back followed by CR LF, whose CR, right after a LF, is no line
+// end when read again: each run would add a line end to the last line.
+void LineReader::DropLastLineFeed() {
+  if (lineEnds_ == LineEnds::CrLf && !line_.empty() && line_.back() == '\n') line_.pop_back();
+}
+
 ReadStatus LineReader::Start() { return PeekEnd() ? ReadStatus::Ok : ReadStatus::Interrupted; }
 
 ReadStatus LineReader::ReadLine(std::string_view& line) {
@@ -113,6 +121,7 @@ ReadStatus LineReader::ReadLine(std::string_view& line) {
     if (!Ensure()) return ReadStatus::Interrupted;
     if (pos_ == end_) {
       metEnd_ = true;
+      DropLastLineFeed();
       break;
     }
     // Copy the run of ordinary bytes in one go.
@@ -128,6 +137,7 @@ ReadStatus LineReader::ReadLine(std::string_view& line) {
     const char c = buffer_[pos_++];
     if (c == kCtrlZ) {
       metEnd_ = true;
+      DropLastLineFeed();
       break;
     }
     if (c == '\0') {

@@ -21,7 +21,9 @@ enum class ReadStatus { Ok, Interrupted };
 /// after it belongs to the line end; other LFs are ordinary bytes. A module
 /// whose first CR or LF is a LF ends every line at a LF (a CR just before it
 /// included). NUL bytes are dropped; a Ctrl-Z or the physical end ends the
-/// line and the module. A line over 32767 bytes is "Illegal function call".
+/// line and the module, and with CR LF line ends a LF just before that
+/// end is the last line's line end. A line over 32767 bytes is "Illegal
+/// function call".
 class LineReader {
  public:
   /// `breakTrap` may be null; when set, a signal that interrupts a read with
@@ -53,6 +55,7 @@ class LineReader {
  private:
   bool Ensure();  // a byte is buffered, or the physical end was met; false on a break
   bool PeekEnd();
+  void DropLastLineFeed();
 
   InputFile& input_;
   const BreakTrap* breakTrap_;

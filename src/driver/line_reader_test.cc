@@ -60,7 +60,15 @@ TEST(LineReaderTest, ReadingRules) {
       {"a\r\nb\nc", {"a", "b\nc"}, LineEnds::CrLf},
       {"a\nb\r\nc\rd\n", {"a", "b", "c\rd"}, LineEnds::Lf},
       {"x\na\r" + nul + "\nb\n", {"x", "a\r", "b"}, LineEnds::Lf},
-      {"a\r" + nul + "\nb\n", {"a", "\nb\n"}, LineEnds::CrLf},
+      {"a\r" + nul + "\nb\n", {"a", "\nb"}, LineEnds::CrLf},
+      // With CR LF line ends a LF at the very end ends the last line.
+      {"x = 1\r\ny = 2\n", {"x = 1", "y = 2"}, LineEnds::CrLf},
+      {"a\r\n\n", {"a", ""}, LineEnds::CrLf},
+      {"a\r\nb\n\x1a" "c\n", {"a", "b"}, LineEnds::CrLf},
+      {"a\r\nb\n" + nul + nul, {"a", "b"}, LineEnds::CrLf},
+      {"a\r\nb\n\n", {"a", "b\n"}, LineEnds::CrLf},
+      {"a\r\nb\n \r\nc", {"a", "b\n ", "c"}, LineEnds::CrLf},
+      {"a\r\nb\n\r\n", {"a", "b\n\r"}, LineEnds::CrLf},
       {"\n", {""}, LineEnds::Lf},
       {"\t x \xff\r\n", {"\t x \xff"}, LineEnds::CrLf},
   };
@@ -86,6 +94,9 @@ TEST(LineReaderTest, LineLengthBound) {
   std::string nuls = longest + std::string(10, '\0') + "\r\n";
   EXPECT_EQ(ReadAll(nuls, 4096).lines[0].size(), 32767u);
   EXPECT_EQ(ErrorOf([&] { ReadAll(longest + "y\r\n", 4096); }), ErrorKind::IllegalFunctionCall);
+  // The LF that ends the last line is no byte of it.
+  EXPECT_EQ(ReadAll("a\r\n" + longest + "\n", 4096).lines[1], longest);
+  EXPECT_EQ(ErrorOf([&] { ReadAll("a\r\n" + longest + "y\n", 4096); }), ErrorKind::IllegalFunctionCall);
   EXPECT_EQ(ErrorOf([&] { ReadAll(std::string(1 << 20, 'z'), 1 << 16); }), ErrorKind::IllegalFunctionCall);
 }
 
