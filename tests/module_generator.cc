@@ -487,6 +487,11 @@ GeneratedModule GenerateModule(std::uint32_t seed, const FormatSettings& setting
   const bool unix = firstEnd != std::string::npos && module.source[firstEnd] == '\n' &&
                     firstEnd < module.source.find('\x1a');
   module.expected = expectation.Text(unix ? "\n" : "\r\n");
+  // What follows a Ctrl-Z stays as it is, unless it is padding.
+  if (ctrlZ) {
+    const std::string tail = module.source.substr(module.source.find('\x1a'));
+    if (tail.find_first_not_of(std::string_view("\x1a\0", 2)) != std::string::npos) module.expected += tail;
+  }
   return module;
 }
 

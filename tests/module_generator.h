@@ -15,7 +15,7 @@ namespace tavlo::testing_support {
 /// lines of their own), not by reading the source back.
 struct GeneratedModule {
   std::string source;    ///< the bytes of NAME.BAS
-  std::string expected;  ///< the work file, to the byte
+  std::string expected;  ///< the work file, to the byte, with what follows a Ctrl-Z
   /// The source less blanks, colons, line ends, NUL bytes, the leading zeros
   /// of its line numbers and everything after a Ctrl-Z: the bytes that
   /// re-indenting must keep, in order.

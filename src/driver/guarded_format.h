@@ -16,6 +16,7 @@ class ModuleTextSink : public LineSink {
  public:
   ModuleTextSink(std::string& out, const LineReader& reader) : out_(out), reader_(reader) {}
   void WriteLine(std::string_view text) override;
+  void WriteTail(std::string_view tail) override { out_.append(tail); }
 
  private:
   std::string& out_;

@@ -81,23 +81,35 @@ class Loop {
         layout_(layout),
         level_(part.level),
         endsModule_(part.endsModule),
+        writesTail_(part.writesTail),
         levelChanges_(part.levelChanges) {}
 
   std::int16_t level() const { return level_; }
 
   LoopEnd Run() {
-    if (reader_.AtEnd()) return LoopEnd::Finished;  // a module of no lines
-    do {
+    while (!reader_.AtEnd()) {  // a module of no lines has none
       if (breakTrap_.Pending()) return LoopEnd::Break;
       std::string_view line;
       if (reader_.ReadLine(line) == ReadStatus::Interrupted) return LoopEnd::Break;
       sink_.SourceLine(line);
       if (!FormatLine(line)) return LoopEnd::Break;
-    } while (!reader_.AtEnd());
-    return LoopEnd::Finished;
+    }
+    return writesTail_ && reader_.EndedAtCtrlZ() ? WriteTail() : LoopEnd::Finished;
   }
 
  private:
+  // The module's bytes from its Ctrl-Z on, when they are more than padding.
+  LoopEnd WriteTail() {
+    if (breakTrap_.Pending()) return LoopEnd::Break;
+    std::string tail;
+    if (reader_.ReadTail(tail) == ReadStatus::Interrupted) return LoopEnd::Break;
+    if (tail.empty()) return LoopEnd::Finished;
+    sink_.SourceTail(tail);
+    if (breakTrap_.Pending()) return LoopEnd::Break;
+    sink_.WriteTail(tail);
+    return LoopEnd::Finished;
+  }
+
   bool Write(std::string_view text) {
     if (breakTrap_.Pending()) return false;
     sink_.WriteLine(text);
@@ -173,7 +185,7 @@ class Loop {
   // close what is open, so the open blocks count only after its last.
   bool CheckNesting(bool lastOfLine = true) {
     if (levelChanges_ != nullptr) return true;  // the caller follows the level
-    if (level_ < 0 || (lastOfLine && reader_.AtEnd() && endsModule_ && level_ != 0)) {
+    if (level_ < 0 || (lastOfLine && reader_.AtEnd() && AtModuleEnd() && level_ != 0)) {
       speaker_.Queue(555, 5);
       speaker_.Queue(333, 9);
       if (!Write(kNestingMarker)) return false;
@@ -181,6 +193,10 @@ class Loop {
     }
     return true;
   }
+
+  // Whether the reader's end, once it is there, is the module's: a Ctrl-Z
+  // ends the module in whatever part it stands.
+  bool AtModuleEnd() const { return endsModule_ || reader_.EndedAtCtrlZ(); }
 
   // The statement with a colon appended; it lives in statement_. The
   // statements of a line are views into it and are not copied otherwise.
@@ -298,6 +314,7 @@ class Loop {
   LayoutFunction layout_;
   std::int16_t level_;
   bool endsModule_;
+  bool writesTail_;
   std::vector<std::int16_t>* levelChanges_;
   std::vector<StatementParts> table_;
   Text statement_;
@@ -309,7 +326,9 @@ class Loop {
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, LayoutFunction layout) {
-  return Loop(reader, sink, settings, speaker, breakTrap, layout, ModulePart{}).Run();
+  ModulePart whole;
+  whole.writesTail = true;
+  return Loop(reader, sink, settings, speaker, breakTrap, layout, whole).Run();
 }
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,

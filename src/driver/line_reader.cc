@@ -65,6 +65,7 @@ bool LineReader::Ensure() {
     if (got <= 0) {
       physicalEnd_ = true;
     } else {
+      bytesBefore_ += end_;
       pos_ = 0;
       end_ = static_cast<std::size_t>(got);
     }
@@ -136,6 +137,7 @@ ReadStatus LineReader::ReadLine(std::string_view& line) {
     }
     const char c = buffer_[pos_++];
     if (c == kCtrlZ) {
+      --pos_;  // left for ReadTail
       metEnd_ = true;
       DropLastLineFeed();
       break;
@@ -169,6 +171,21 @@ ReadStatus LineReader::ReadLine(std::string_view& line) {
   if (line_.size() > kMaxText) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::LineTooLong);
   if (!PeekEnd()) return ReadStatus::Interrupted;
   line = line_;
+  return ReadStatus::Ok;
+}
+
+ReadStatus LineReader::ReadTail(std::string& tail) {
+  tail.clear();
+  if (!EndedAtCtrlZ()) return ReadStatus::Ok;
+  bool padding = true;  // only Ctrl-Z and NUL so far
+  while (pos_ < end_) {
+    const std::string_view bytes(buffer_.get() + pos_, end_ - pos_);
+    if (padding) padding = IsPadding(bytes);
+    tail.append(bytes);
+    pos_ = end_;
+    if (!Ensure()) return ReadStatus::Interrupted;
+  }
+  if (padding) tail.clear();
   return ReadStatus::Ok;
 }
 

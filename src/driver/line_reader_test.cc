@@ -100,6 +100,57 @@ TEST(LineReaderTest, LineLengthBound) {
   EXPECT_EQ(ErrorOf([&] { ReadAll(std::string(1 << 20, 'z'), 1 << 16); }), ErrorKind::IllegalFunctionCall);
 }
 
+// After the last line: what follows the Ctrl-Z that ended the module, from
+// that Ctrl-Z on, unless it is only Ctrl-Z and NUL bytes, and where it stood.
+TEST(LineReaderTest, WhatFollowsTheCtrlZ) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+    std::string tail;
+    bool endedAtCtrlZ;
+    std::uint64_t ctrlZ;
+  };
+  const std::string nul(1, '\0');
+  std::string longTail = "\x1a";
+  while (longTail.size() < 200'000) longTail += "line\r\n" + nul;
+  const Case cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}, "", false, 0},
+      {"a\r\nb", {"a", "b"}, "", false, 0},
+      {"a\r\n\x1a", {"a"}, "", true, 3},
+      {"a\r\n\x1a" + nul + "\x1a\x1a" + nul, {"a"}, "", true, 3},
+      {"a\r\n\x1a" + nul + "\x1a" + nul + "z", {"a"}, "\x1a" + nul + "\x1a" + nul + "z", true, 3},
+      {"a\r\n\x1a" "PRINT \"second\"\r\n", {"a"}, "\x1a" "PRINT \"second\"\r\n", true, 3},
+      {"a" + nul + "b\x1a: c", {"ab"}, "\x1a: c", true, 3},  // a Ctrl-Z inside a line
+      {"a\nb\n\x1a\n", {"a", "b"}, "\x1a\n", true, 4},
+      {"\x1a" "abc", {}, "\x1a" "abc", true, 0},  // a module of no lines
+      {"\x1a", {}, "", true, 0},
+      {"a\r\n" + longTail, {"a"}, longTail, true, 3},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk : {1u, 2u, 5u, 4096u, 1u << 20}) {
+      if (chunk < 4096 && c.bytes.size() > 1000) continue;
+      SCOPED_TRACE(testing::PrintToString(c.bytes.substr(0, 40)) + " chunk " + std::to_string(chunk));
+      BytesInput input(c.bytes, chunk);
+      LineReader reader(input, nullptr);
+      reader.Start();
+      Lines lines;
+      while (!reader.AtEnd()) {
+        std::string_view line;
+        reader.ReadLine(line);
+        lines.emplace_back(line);
+      }
+      EXPECT_EQ(lines, c.lines);
+      EXPECT_EQ(reader.EndedAtCtrlZ(), c.endedAtCtrlZ);
+      if (c.endedAtCtrlZ) {
+        EXPECT_EQ(reader.CtrlZOffset(), c.ctrlZ);
+      }
+      std::string tail = "old";
+      EXPECT_EQ(reader.ReadTail(tail), ReadStatus::Ok);
+      EXPECT_EQ(tail, c.tail);
+    }
+  }
+}
+
 TEST(LineReaderTest, ReadingPastTheEndIsAnError) {
   BytesInput input("a", 10);
   LineReader reader(input, nullptr);

@@ -199,8 +199,31 @@ void OutputGuard::EndSourceLine() {
   if (pos_ != source_.size()) Fault();
 }
 
+void OutputGuard::SourceTail(std::string_view tail) {
+  if (!inTail_) {
+    EndSourceLine();
+    source_ = {};  // nothing more of the last line is to come
+    pos_ = 0;
+    trimmedEnd_ = 0;
+    inTail_ = true;
+  }
+  tail_.append(tail);
+  next_.SourceTail(tail);
+}
+
+void OutputGuard::WriteTail(std::string_view tail) {
+  next_.WriteTail(tail);
+  if (faultLine_ != 0) return;
+  if (tail.size() > tail_.size() - tailMatched_ || std::string_view(tail_).substr(tailMatched_, tail.size()) != tail) {
+    faultLine_ = lineNumber_ + 1;
+    return;
+  }
+  tailMatched_ += tail.size();
+}
+
 bool OutputGuard::Finish() {
   EndSourceLine();
+  if (faultLine_ == 0 && tailMatched_ != tail_.size()) faultLine_ = lineNumber_ + 1;
   return faultLine_ == 0;
 }
 

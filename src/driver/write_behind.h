@@ -86,6 +86,9 @@ class WriteBehind {
     kNextSourceLine,     // the writing thread reads the next source line itself
     kTone,               // hertz and ticks
     kSilence,
+    kTail,               // bytes after the last line, for the work file only: their length
+    kSourceTail,         // the source's bytes after its Ctrl-Z copied into the stretch: their length
+    kNextSourceTail,     // the writing thread reads those bytes itself
   };
 
   /// The words of a line of `size` bytes, and of a tone or a silence, as a
@@ -173,6 +176,15 @@ class WriteBehind {
         owner_.RecordSource(line);
       }
     }
+    void SourceTail(std::string_view tail) override {
+      if (!owner_.guarded_) return;
+      if (owner_.readsAgain_) {
+        owner_.RecordNextSourceTail();
+      } else {
+        owner_.RecordSourceTail(tail);
+      }
+    }
+    void WriteTail(std::string_view tail) override { owner_.RecordTail(tail); }
 
    private:
     WriteBehind& owner_;
@@ -192,10 +204,15 @@ class WriteBehind {
   void RecordSource(std::string_view line);
   void RecordNextSourceLine();
   void ReadSourceLine();
+  void RecordTail(std::string_view tail);
+  void RecordSourceTail(std::string_view tail);
+  void RecordNextSourceTail();
+  void ReadSourceTail();
   void RecordTone(Tag tag, int hertz, int ticks);
   bool RoomForRecord() const;
   void HandOver();
   void Replay(Stretch& stretch);
+  void WriteBlock(const char* out, std::size_t& pending, std::size_t end);
   std::exception_ptr ReplaySafely(Stretch& stretch) noexcept;
   void Work();
   void Stop() noexcept;
