@@ -386,21 +386,22 @@ void WriteBehind::Replay(Stretch& stretch) {
       }
       size = number(k);  // kLongLine or kTail
       k += 2;
+      if (word == kTail) {
+        // Bytes for the work file only: the screen is shown up to them and
+        // then goes on behind them.
+        const std::string_view tail(out + at, size);
+        if (screenFromStretch) {
+          if (at > shown) w.console.Write(std::string_view(out + shown, at - shown));
+          shown = at + size;
+        }
+        at += size;
+        w.blockUsed += size;
+        if (w.blockUsed >= w.workBlock) WriteBlock(out, pending, at);
+        if (guarded_) w.guard.WriteTail(tail);
+        continue;
+      }
     }
     const std::string_view line(out + at, size);
-    if (word == kTail) {
-      // Bytes for the work file only: the screen is shown up to them and
-      // then goes on behind them.
-      if (screenFromStretch) {
-        if (at > shown) w.console.Write(std::string_view(out + shown, at - shown));
-        shown = at + size;
-      }
-      at += size;
-      w.blockUsed += size;
-      if (w.blockUsed >= w.workBlock) WriteBlock(out, pending, at);
-      if (guarded_) w.guard.WriteTail(line);
-      continue;
-    }
     if (w.terminal) {
       w.console.Write(line);
       w.console.Write("\n");

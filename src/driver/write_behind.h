@@ -29,7 +29,8 @@ namespace tavlo {
 ///
 /// The loop talks to sink() and speaker(). What they hear is recorded in a
 /// stretch: the lines with their line ends, laid end to end as the work file
-/// takes them, the source lines, and the tones. A stretch is handed over once
+/// takes them (and after the last line the bytes from the module's Ctrl-Z
+/// on, which go to the work file only), the source lines, and the tones. A stretch is handed over once
 /// it holds a work-file block (`workBlock` bytes); the writing thread checks
 /// its lines, shows them, writes the block straight from the stretch and
 /// plays the tones, in the order the loop gave them. The next stretch is
