@@ -328,10 +328,6 @@ class PartsFormatter {
  private:
   Part& Slot(std::uint64_t k) { return *parts_[k % parts_.size()]; }
 
-  // Formats the bytes [begin, end) of the module, read as they go, straight
-  // into the output, from `level` on (where it leaves the level after),
-  // checked against a second reading of them; `lines` is the number of
-  // lines read, `faultLine` the first wrong one among them, 0 for none.
   // After the module's last line, when a Ctrl-Z at `ctrlZ` ended it: the
   // bytes from there to the end of the file go out as they are, unless they
   // are only Ctrl-Z and NUL padding, once a second reading of them agrees;
@@ -351,6 +347,11 @@ class PartsFormatter {
     behind_.sink().WriteTail(tail);
   }
 
+  // Formats the bytes [begin, end) of the module, read as they go, straight
+  // into the output, from `level` on (where it leaves the level after),
+  // checked against a second reading of them; `lines` is the number of
+  // lines read, `faultLine` the first wrong one among them, 0 for none,
+  // and `ctrlZ` where a Ctrl-Z among them ended the module, kNoCtrlZ for none.
   LoopEnd FormatInTurn(std::uint64_t begin, std::uint64_t end, bool endsModule, std::int16_t& level,
                        std::size_t& lines, std::size_t& faultLine, std::uint64_t& ctrlZ) {
     RangeInput input(module_, begin, end);

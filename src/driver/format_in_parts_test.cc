@@ -185,7 +185,9 @@ TEST(FormatInPartsTest, GivesWhatOneLoopGivesOnAwkwardBytes) {
 // or in a part too long to be read ahead (a line of NUL bytes).
 TEST(FormatInPartsTest, WhatFollowsACtrlZComesAfterTheLastLine) {
   std::string lines;
-  for (int i = 0; i < 60; ++i) lines += (i % 7 == 0 ? "FOR i = 1 TO 2" : i % 7 == 6 ? "NEXT" : "x = 1") + std::string("\r\n");
+  for (int i = 0; i < 60; ++i) {
+    lines += (i % 7 == 0 ? "FOR i = 1 TO 2" : i % 7 == 6 ? "NEXT" : "x = 1") + std::string("\r\n");
+  }
   const std::string tails[] = {"\x1a", std::string("\x1a\0\x1a", 3), "\x1aPRINT \"second\"\r\nFOR\r\n",
                                "\x1a\r\n" + std::string(70000, 'z')};
   for (const std::string& tail : tails) {

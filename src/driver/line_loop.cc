@@ -216,7 +216,8 @@ class Loop {
         // it is kept.
         const CodeAndComment split = parts != nullptr ? *parts : SplitCode(statement);
         const LayoutPlan plan = Plan(split.code, split.comment, FirstWordOf(split.code));
-        if (split.code.empty() || !IsDigit(split.code[0]) || !IsLineNumber(split.code.substr(0, DigitRun(split.code)))) {
+        const std::string_view code = split.code;
+        if (code.empty() || !IsDigit(code[0]) || !IsLineNumber(code.substr(0, DigitRun(code)))) {
           if (breakTrap_.Pending()) return false;
           if (split.code.empty() && !split.comment.empty()) {
             sink_.WriteLine(split.comment);  // a comment alone goes to column 1
