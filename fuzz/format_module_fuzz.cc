@@ -46,6 +46,10 @@ class BoundedSink : public tavlo::LineSink {
     out_.append(text);
     out_.append(end);
   }
+  void WriteTail(std::string_view tail) override {
+    size_ += tail.size();
+    if (size_ <= kKeep) out_.append(tail);
+  }
   std::optional<std::string> Kept() { return size_ > kKeep ? std::nullopt : std::optional<std::string>(out_); }
 
  private:

@@ -20,7 +20,8 @@ class Lines {
     static constexpr std::string_view kTokens[] = {
         "THEN", "then", "tHeN", "THE", "HEN", "EN", "N",    "REM", "rem", "ReM", "RE", "EM",  "M",
         "R",    "H",    "\"",   "'",  ":",   "::", " ",    "  ",  "\t",  "$",   "x",  "x1", "_",
-        "." ,   "9",    "PRINT", "IF", "a=1", "PREMIUM", "REMAINDER", "X.REM", "REM_", "then:", "\"a:b\""};
+        "." ,   "9",    "PRINT", "IF", "a=1", "PREMIUM", "REMAINDER", "X.REM", "REM_", "then:", "\"a:b\"",
+        "10",   "007",  ": 20", "30REM", "4rem"};
     std::string line;
     const std::size_t count = Below(24);
     for (std::size_t k = 0; k < count; ++k) line += kTokens[Below(std::size(kTokens))];
@@ -137,6 +138,68 @@ TEST(FastScanTest, LoneStatementCutAsTheTable) {
   }
 }
 
+// The REM keyword read byte by byte, from the statement's first byte: the
+// three letters in any case with no name byte after them, and before them
+// nothing, or no name byte, or only blanks and then digits since the
+// statement began.
+bool RemKeywordAt(std::string_view statement, std::size_t i) {
+  if (statement.size() < i + 3) return false;
+  for (std::size_t k = 0; k < 3; ++k) {
+    if ((statement[i + k] & 0xDF) != "REM"[k]) return false;
+  }
+  if (statement.size() > i + 3 && IsNameByte(statement[i + 3])) return false;
+  if (i == 0 || !IsNameByte(statement[i - 1])) return true;
+  std::size_t k = 0;
+  while (k < i && IsBlank(statement[k])) ++k;
+  const std::size_t digits = k;
+  while (k < i && IsDigit(statement[k])) ++k;
+  return k == i && k > digits;
+}
+
+// The cut at colons read byte by byte: a metacommand takes the rest of the
+// line; a quote opens a string up to the next one; outside strings an
+// apostrophe or REM keyword starts a comment that runs to the end of the
+// line; THEN, even inside a string, keeps every later colon in the
+// statement; runs of colons part statements.
+std::vector<std::string> CutByteByByte(std::string_view line) {
+  std::vector<std::string> statements;
+  std::size_t start = 0;
+  while (start < line.size() && line[start] == ':') ++start;
+  while (start < line.size()) {
+    const std::string_view rest = line.substr(start);
+    std::size_t end = rest.size();
+    if (!IsMetacommand(rest)) {
+      bool inString = false, afterThen = false;
+      for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (i >= 3 && EqualsUpper(rest.substr(i - 3, 4), "THEN")) afterThen = true;
+        if (rest[i] == '"') {
+          inString = !inString;
+        } else if (!inString && (rest[i] == '\'' || RemKeywordAt(rest, i))) {
+          break;
+        } else if (!inString && !afterThen && rest[i] == ':') {
+          end = i;
+          break;
+        }
+      }
+    }
+    statements.emplace_back(rest.substr(0, end));
+    start += end;
+    while (start < line.size() && line[start] == ':') ++start;
+  }
+  if (statements.empty()) statements.emplace_back();
+  return statements;
+}
+
+TEST(FastScanTest, SplitterCutsAsReadByteByByte) {
+  Lines lines;
+  for (int round = 0; round < 20000; ++round) {
+    std::string line = lines.Next();
+    for (int k = round % 3; k > 0; --k) line += lines.Next();
+    SCOPED_TRACE(line);
+    ASSERT_EQ(Split(line, ":"), CutByteByByte(line));
+  }
+}
+
 // The comment rule read byte by byte: outside strings the first apostrophe
 // or REM keyword starts the comment; a metacommand has none.
 CodeAndComment ByteByByte(std::string_view statement) {
@@ -146,7 +209,7 @@ CodeAndComment ByteByByte(std::string_view statement) {
     for (std::size_t i = 0; i < statement.size(); ++i) {
       if (statement[i] == '"') {
         inString = !inString;
-      } else if (!inString && (statement[i] == '\'' || IsRemAt(statement, i))) {
+      } else if (!inString && (statement[i] == '\'' || RemKeywordAt(statement, i))) {
         start = i;
         break;
       }

@@ -99,13 +99,16 @@ TEST(InPlaceTest, ModuleInAnotherDirectory) {
 }
 
 TEST(InPlaceTest, EmptyModuleIsAModuleOfNoLines) {
-  for (const std::string& source : {std::string(), std::string("\x1a rest")}) {
+  // What follows a Ctrl-Z stays, unless it is padding.
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""}, {"\x1a rest", "\x1a rest"}, {std::string("\x1a\0\x1a", 3), ""}};
+  for (const auto& [source, want] : cases) {
     TempDir dir;
     dir.Write("E.BAS", source);
     RunResult r = Tavlo(dir, {"e"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "\n");
-    EXPECT_EQ(dir.Files(), (Files{{"E.BAS", ""}, {"E.BAK", source}}));
+    EXPECT_EQ(dir.Files(), (Files{{"E.BAS", want}, {"E.BAK", source}}));
   }
 }
 

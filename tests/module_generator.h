@@ -15,15 +15,11 @@ namespace tavlo::testing_support {
 /// lines of their own), not by reading the source back.
 struct GeneratedModule {
   std::string source;    ///< the bytes of NAME.BAS
-  std::string expected;  ///< the work file, to the byte
+  std::string expected;  ///< the work file, to the byte, with what follows a Ctrl-Z
   /// The source less blanks, colons, line ends, NUL bytes, the leading zeros
   /// of its line numbers and everything after a Ctrl-Z: the bytes that
   /// re-indenting must keep, in order.
   std::string essence;
-  /// The one case in which a second run changes the result: a block still
-  /// open at the end and a last line of several statements, so the first
-  /// run writes the marker after the first of them.
-  bool markerMovesOnSecondRun = false;
 };
 
 /// How a module ends.

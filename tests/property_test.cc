@@ -1,6 +1,6 @@
 // Properties of re-indenting that hold for every module: nothing but layout
-// is lost, a second run changes nothing (but for the one case the rules
-// make), and every statement stands in the column its nesting gives. They
+// is lost, a second run changes nothing, and every statement stands in the
+// column its nesting gives. They
 // are checked over the fixtures and over modules generated from seeds.
 #include <gtest/gtest.h>
 
@@ -96,9 +96,23 @@ std::vector<Kept> SourceEssence(std::string_view source) {
   return kept;
 }
 
-// Empty when the work file keeps every byte the source must keep, in order;
-// else where the first one is missing.
+// The bytes of a module from its first Ctrl-Z on, when they are more than
+// Ctrl-Z and NUL padding; empty otherwise.
+std::string_view KeptTail(std::string_view module) {
+  const std::size_t z = module.find('\x1a');
+  if (z == std::string_view::npos) return {};
+  const std::string_view tail = module.substr(z);
+  return tail.find_first_not_of(std::string_view("\x1a\0", 2)) == std::string_view::npos ? std::string_view() : tail;
+}
+
+// Empty when the work file keeps every byte the source must keep, in order,
+// and ends with the source's bytes from its Ctrl-Z on; else where the first
+// one is missing.
 std::string Lost(std::string_view source, std::string_view work) {
+  // No line holds a Ctrl-Z: the first one in the work file starts its tail.
+  const std::string_view tail = KeptTail(source);
+  if (work.substr(std::min(work.size(), work.find('\x1a'))) != tail) return "the bytes after the Ctrl-Z differ";
+  work.remove_suffix(tail.size());
   const std::vector<Kept> in = SourceEssence(source);
   const std::string out = OutputEssence(work);
   std::size_t i = 0, j = 0;
@@ -146,6 +160,10 @@ TEST(PropertyTest, CheckerFindsWhatIsLost) {
   EXPECT_NE(Lost("xy\r\n", "        yx\r\n"), "");
   EXPECT_NE(Lost("PRINT 007\r\n", "        PRINT 7\r\n"), "");
   EXPECT_NE(Lost("x\r\n", "        x\r\n        z\r\n"), "");
+  EXPECT_EQ(Lost("x\r\n\x1a y", "        x\r\n\x1a y"), "");
+  EXPECT_EQ(Lost(std::string("x\r\n\x1a\0", 4), "        x\r\n"), "");
+  EXPECT_NE(Lost("x\r\n\x1a y", "        x\r\n"), "");
+  EXPECT_NE(Lost("x\r\n\x1a y", "        x\r\n\x1a z"), "");
 }
 
 TEST(PropertyTest, FixturesLoseNothingAndAreStable) {
@@ -189,28 +207,23 @@ TEST(PropertyTest, GeneratedModulesLoseNothing) {
     SCOPED_TRACE(Describe(s));
     const GeneratedModule module = Generate(s);
     const std::string once = FormatModuleText(module.source, s.settings);
-    EXPECT_EQ(OutputEssence(once), module.essence);
+    EXPECT_EQ(OutputEssence(once.substr(0, once.size() - KeptTail(module.source).size())), module.essence);
     EXPECT_EQ(Lost(module.source, once), "");
   }
 }
 
-TEST(PropertyTest, GeneratedModulesAreStableButForTheMovingMarker) {
-  int moving = 0;
+TEST(PropertyTest, GeneratedModulesAreStable) {
+  int openAtTheEnd = 0;
   for (const Sample& s : Samples()) {
     SCOPED_TRACE(Describe(s));
     const GeneratedModule module = Generate(s);
     const std::string once = FormatModuleText(module.source, s.settings);
-    const std::string twice = FormatModuleText(once, s.settings);
-    if (module.markerMovesOnSecondRun) {
-      ++moving;
-      // The marker moves behind the last statement, and stays there.
-      EXPECT_NE(twice, once);
-      EXPECT_EQ(FormatModuleText(twice, s.settings), twice);
-    } else {
-      EXPECT_EQ(twice, once);
-    }
+    EXPECT_EQ(FormatModuleText(once, s.settings), once);
+    // Among them modules whose last line of several statements leaves
+    // blocks open: the marker comes after the last of them.
+    if (s.end == ModuleEnd::OpenLastOfMany && !once.empty() && Lines(once).back() == kNestingMarker) ++openAtTheEnd;
   }
-  EXPECT_GE(moving, 100);  // the exception itself is exercised
+  EXPECT_GE(openAtTheEnd, 100);
 }
 
 TEST(PropertyTest, GeneratedModulesStandInTheColumnsOfTheirNesting) {

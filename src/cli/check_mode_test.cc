@@ -91,9 +91,14 @@ TEST(CheckModeTest, SettingsAreThoseOfTheModule) {
 
 TEST(CheckModeTest, WhatFollowsACtrlZAndRunTimeErrors) {
   Fakes f;
-  f.files.files = {{"CUT.BAS", kDone + "\x1a junk"}, {"LONG.BAS", std::string(40000, 'x')}, {"OK.BAS", kDone}};
-  EXPECT_EQ(f.Run({"--check", "CUT.BAS", "LONG.BAS", "OK.BAS"}), 2);
-  EXPECT_EQ(f.console.out, "CUT.BAS\n1 of 2 modules would change, 1 error\n");
+  // What follows a Ctrl-Z is kept, so it changes nothing; padding alone is
+  // dropped, which does.
+  f.files.files = {{"CUT.BAS", kDone + "\x1a junk"},
+                   {"LONG.BAS", std::string(40000, 'x')},
+                   {"OK.BAS", kDone},
+                   {"PAD.BAS", kDone + std::string("\x1a\0\x1a", 3)}};
+  EXPECT_EQ(f.Run({"--check", "CUT.BAS", "LONG.BAS", "OK.BAS", "PAD.BAS"}), 2);
+  EXPECT_EQ(f.console.out, "PAD.BAS\n1 of 3 modules would change, 1 error\n");
   EXPECT_EQ(f.console.err, "tavlo: LONG.BAS: Illegal function call\n");
 }
 

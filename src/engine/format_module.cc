@@ -13,6 +13,7 @@ class StringSink : public LineSink {
     out_.append(text);
     out_.append(reader_.lineEnds() == LineEnds::Lf ? "\n" : "\r\n");
   }
+  void WriteTail(std::string_view tail) override { out_.append(tail); }
 
  private:
   std::string& out_;

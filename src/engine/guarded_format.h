@@ -11,11 +11,13 @@
 namespace tavlo {
 
 /// Collects the lines of a module as its work file would hold them, each
-/// with the module's own line end (LF or CR LF, as `reader` found it).
+/// with the module's own line end (LF or CR LF, as `reader` found it), and
+/// the bytes after its Ctrl-Z as they are.
 class ModuleTextSink : public LineSink {
  public:
   ModuleTextSink(std::string& out, const LineReader& reader) : out_(out), reader_(reader) {}
   void WriteLine(std::string_view text) override;
+  void WriteTail(std::string_view tail) override { out_.append(tail); }
 
  private:
   std::string& out_;

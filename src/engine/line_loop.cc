@@ -36,6 +36,40 @@ bool IsLabelWord(std::string_view statement) {
 
 bool IsCommentLine(std::string_view text) { return !text.empty() && (text[0] == '\'' || IsRemAt(text, 0)); }
 
+// The length of the run of digits that `text` begins with.
+std::size_t DigitRun(std::string_view text) {
+  std::size_t q = 0;
+  while (q < text.size() && IsDigit(text[q])) ++q;
+  return q;
+}
+
+// Whether the run of digits `digits` is a line number: its value, written as
+// a line number is written, gives back its digits after its leading zeros,
+// so that the number line stands for exactly the digits it was cut from.
+// "00200" is one (" 200 "); "0", "9007199254740993" (" 9007199254740992 ")
+// and "99999999999999999999" (" 1D+20 ") are not. `line` is then the
+// number line.
+bool IsLineNumber(std::string_view digits, Text& line) {
+  std::size_t zeros = 0;
+  while (zeros < digits.size() && digits[zeros] == '0') ++zeros;
+  const std::size_t significant = digits.size() - zeros;
+  // Written out plainly a whole number has at most 16 digits; a longer run
+  // never comes back as it was.
+  if (significant == 0 || significant > 16) return false;
+  line = numberText(numericValue(digits));
+  return line.size() == significant + 2 && std::string_view(line).substr(1, significant) == digits.substr(zeros);
+}
+
+// The same when only the answer counts.
+bool IsLineNumber(std::string_view digits) {
+  std::size_t zeros = 0;
+  while (zeros < digits.size() && digits[zeros] == '0') ++zeros;
+  // Up to 15 digits are a whole number a double holds exactly.
+  if (digits.size() <= 15) return zeros < digits.size();
+  Text line;
+  return IsLineNumber(digits, line);
+}
+
 class Loop {
  public:
   Loop(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
@@ -49,23 +83,35 @@ class Loop {
         layout_(layout),
         level_(part.level),
         endsModule_(part.endsModule),
+        writesTail_(part.writesTail),
         levelChanges_(part.levelChanges) {}
 
   std::int16_t level() const { return level_; }
 
   LoopEnd Run() {
-    if (reader_.AtEnd()) return LoopEnd::Finished;  // a module of no lines
-    do {
+    while (!reader_.AtEnd()) {  // a module of no lines has none
       if (breakTrap_.Pending()) return LoopEnd::Break;
       std::string_view line;
       if (reader_.ReadLine(line) == ReadStatus::Interrupted) return LoopEnd::Break;
       lines_.SourceLine(line);
       if (!FormatSourceLine(line)) return LoopEnd::Break;
-    } while (!reader_.AtEnd());
-    return LoopEnd::Finished;
+    }
+    return writesTail_ && reader_.EndedAtCtrlZ() ? WriteTail() : LoopEnd::Finished;
   }
 
  private:
+  // The module's bytes from its Ctrl-Z on, when they are more than padding.
+  LoopEnd WriteTail() {
+    if (breakTrap_.Pending()) return LoopEnd::Break;
+    std::string tail;
+    if (reader_.ReadTail(tail) == ReadStatus::Interrupted) return LoopEnd::Break;
+    if (tail.empty()) return LoopEnd::Finished;
+    lines_.SourceTail(tail);
+    if (breakTrap_.Pending()) return LoopEnd::Break;
+    lines_.WriteTail(tail);
+    return LoopEnd::Finished;
+  }
+
   bool Write(std::string_view text) {
     if (breakTrap_.Pending()) return false;
     sink_->WriteLine(text);
@@ -116,7 +162,7 @@ class Loop {
           TrimBlanks(statement) != kNestingMarker) {
         if (!WriteStatement(statement, parts)) return false;
       }
-      if (!CheckNesting()) return false;
+      if (!CheckNesting(last)) return false;
     }
     return true;
   }
@@ -149,11 +195,14 @@ class Loop {
     return plan;
   }
 
-  // After a statement: a level below zero, or one left open at the end of
-  // the module, is a nesting error; the alarm sounds and the marker follows.
-  bool CheckNesting() {
+  // After a statement: a level below zero, or one left open after the last
+  // statement of the module, is a nesting error; the alarm sounds and the
+  // marker follows. While the last line is read the reader is at the end
+  // already, but the statements after the first on that line may still
+  // close what is open, so the open blocks count only after its last.
+  bool CheckNesting(bool lastOfLine = true) {
     if (levelChanges_ != nullptr) return true;  // the caller follows the level
-    if (level_ < 0 || (reader_.AtEnd() && endsModule_ && level_ != 0)) {
+    if (level_ < 0 || (lastOfLine && reader_.AtEnd() && AtModuleEnd() && level_ != 0)) {
       if (sink_ == &lines_) {
         speaker_.Queue(555, 5);
         speaker_.Queue(333, 9);
@@ -163,6 +212,10 @@ class Loop {
     }
     return true;
   }
+
+  // Whether the reader's end, once it is there, is the module's: a Ctrl-Z
+  // ends the module in whatever part it stands.
+  bool AtModuleEnd() const { return endsModule_ || reader_.EndedAtCtrlZ(); }
 
   // The statement with a colon appended; it lives in statement_. The
   // statements of a line are views into it and are not copied otherwise.
@@ -182,7 +235,8 @@ class Loop {
         // it is kept.
         const CodeAndComment split = parts != nullptr ? *parts : SplitCode(statement);
         const LayoutPlan plan = Plan(split.code, split.comment, FirstWordOf(split.code));
-        if (split.code.empty() || !IsDigit(split.code[0]) || LineNumberValue(split.code) == 0) {
+        const std::string_view code = split.code;
+        if (code.empty() || !IsDigit(code[0]) || !IsLineNumber(code.substr(0, DigitRun(code)))) {
           if (breakTrap_.Pending()) return false;
           if (split.code.empty() && !split.comment.empty()) {
             sink_->WriteLine(split.comment);  // a comment alone goes to column 1
@@ -199,7 +253,7 @@ class Loop {
         std::size_t p = indentation;
         while (p < laidOut_.size() && IsBlank(laidOut_[p])) ++p;
         const std::string_view fromCode = std::string_view(laidOut_).substr(p);
-        if (fromCode.empty() || !IsDigit(fromCode[0]) || LineNumberValue(fromCode) == 0) {
+        if (fromCode.empty() || !IsDigit(fromCode[0]) || !IsLineNumber(fromCode.substr(0, DigitRun(fromCode)))) {
           return Write(IsCommentLine(unindented) ? unindented : std::string_view(laidOut_));
         }
       }
@@ -216,13 +270,6 @@ class Loop {
           continue;
       }
     }
-  }
-
-  // The value of the run of digits that `text` begins with.
-  static double LineNumberValue(std::string_view text) {
-    std::size_t q = 0;
-    while (q < text.size() && IsDigit(text[q])) ++q;
-    return numericValue(text.substr(0, q));
   }
 
   enum class NumbersEnd { Break, Done, RestLeft };
@@ -244,22 +291,23 @@ class Loop {
     std::size_t nextSpace = code.find(' ');  // in `code`, kept for the tails of it
     std::size_t codeStart = 0;               // where the current code begins in parts.code
     for (;;) {
-      std::size_t q = 0;
-      while (q < code.size() && IsDigit(code[q])) ++q;
-      const double number = numericValue(code.substr(0, q));
-      if (number == 0) {
-        // No line number after all ("0 x"): the statement is written as laid out.
+      const std::size_t q = DigitRun(code);
+      if (!IsLineNumber(code.substr(0, q), numberLine_)) {
+        // No line number after all ("0 x", or digits that would not come
+        // back as they are): the statement is written as laid out.
         Text line(plan.before, ' ');
         line.append(code);
         line.append(plan.after, ' ');
         line.append(comment);
         return Write(line) ? NumbersEnd::Done : NumbersEnd::Break;
       }
-      if (!Write(numberText(number))) return NumbersEnd::Break;
+      if (!Write(numberLine_)) return NumbersEnd::Break;
       const std::string_view tail = code.substr(q);
       const std::string_view next = TrimLeading(tail, kBlankSet);
       if (next.empty() && comment.empty()) return NumbersEnd::Done;
-      if (next.empty() || !IsDigit(next[0])) {
+      // Digits with REM against them split otherwise once they begin the
+      // rest: the REM starts its comment there ("10 20REM x").
+      if (next.empty() || !IsDigit(next[0]) || IsRemAt(next, DigitRun(next))) {
         // What the laid-out statement holds after the number, blanks included.
         Text rest(tail);
         rest.append(plan.after, ' ');
@@ -296,17 +344,21 @@ class Loop {
   LayoutFunction layout_;
   std::int16_t level_;
   bool endsModule_;
+  bool writesTail_;
   std::vector<std::int16_t>* levelChanges_;
   std::vector<StatementParts> table_;
   Text statement_;
   Text laidOut_;
+  Text numberLine_;
 };
 
 }  // namespace
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, LayoutFunction layout) {
-  return Loop(reader, sink, settings, speaker, breakTrap, layout, ModulePart{}).Run();
+  ModulePart whole;
+  whole.writesTail = true;
+  return Loop(reader, sink, settings, speaker, breakTrap, layout, whole).Run();
 }
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,

@@ -34,6 +34,13 @@ class LineSink {
   /// Hears of each source line, without its line end, before the lines made
   /// from it are written; a sink that does not care ignores it.
   virtual void SourceLine(std::string_view /*line*/) {}
+  /// Hears, after the last source line, of the module's bytes from the
+  /// Ctrl-Z that ended it to its physical end, when they are more than
+  /// Ctrl-Z and NUL padding; WriteTail follows with the same bytes.
+  virtual void SourceTail(std::string_view /*tail*/) {}
+  /// Writes those bytes after the last line, as they are and with no line
+  /// end of their own: they belong to the work file, not to the screen.
+  virtual void WriteTail(std::string_view /*tail*/) {}
 };
 
 /// How the loop lays out one statement, when a test hands in a layout of its
@@ -52,13 +59,18 @@ struct ModulePart {
   /// after the last.
   std::int16_t level = 0;
   /// Whether the reader's end is the module's end, where a block still open
-  /// is a nesting error.
+  /// is a nesting error; a Ctrl-Z that ends the reader's bytes always is.
   bool endsModule = true;
   /// When set, the loop only follows the nesting: it puts here, in order,
   /// the change of level of each statement that changes it (Open +1, a
   /// Close minus the blocks it closes, 16-bit), and leaves to its caller
   /// the check of the level after it. Nothing it writes or sounds counts.
   std::vector<std::int16_t>* levelChanges = nullptr;
+  /// Whether what follows a Ctrl-Z that ends the reader's bytes is the
+  /// module's tail, for the loop to hand to SourceTail and WriteTail. The
+  /// whole-module FormatLines sets it; the tail of a module read in parts
+  /// runs past the part that holds its Ctrl-Z.
+  bool writesTail = false;
 };
 
 /// Re-indents the whole module that `reader` reads, one statement per line,
@@ -66,7 +78,9 @@ struct ModulePart {
 /// nesting level, a leading line number put on a line of its own, comment-only
 /// statements in column 1, and after a statement that closed a block that was
 /// not open, or one still open at the end, the alarm and the nesting marker.
-/// A break recorded by `breakTrap` ends the loop before the next line read,
+/// After the last line come, unchanged, the module's bytes from the Ctrl-Z
+/// that ended it on, unless they are only Ctrl-Z and NUL padding. A break
+/// recorded by `breakTrap` ends the loop before the next line read,
 /// statement or line written.
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, LayoutFunction layout = nullptr);

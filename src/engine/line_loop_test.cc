@@ -69,16 +69,37 @@ TEST(FormatLinesTest, Modules) {
              Sp(8) + "PRINT x", Sp(8) + "E% = 2", Sp(8) + "0 PRINT"})},
       {"numbers in a row", Crlf({"10 20 PRINT", "10 ' c", "10   "}),
        Crlf({" 10 ", " 20 ", Sp(8) + "PRINT", " 10 ", "' c", " 10 "})},
+      {"REM against its line number",
+       Crlf({"10REM old: PRINT \"x\"", "20REM: CLS", "y = 1: 030rem a: b", "40REMARK: y"}),
+       Crlf({" 10 ", "REM old: PRINT \"x\"", " 20 ", "REM: CLS", Sp(8) + "y = 1", " 30 ", "rem a: b", " 40 ",
+             Sp(8) + "REMARK", Sp(8) + "y"})},
+      {"digits that their value does not give back",
+       Crlf({"9007199254740993 x = 1", "99999999999999999999 PRINT", "10 12345678901234567 y", "0000000000000000001 z",
+             "9007199254740992 x"}),
+       Crlf({Sp(8) + "9007199254740993 x = 1", Sp(8) + "99999999999999999999 PRINT", " 10 ",
+             Sp(8) + "12345678901234567 y", " 1 ", Sp(8) + "z", " 9007199254740992 ", Sp(8) + "x"})},
       {"open at the end", Crlf({"FOR i = 1 TO 3"}), Crlf({Sp(8) + "FOR i = 1 TO 3", kMarker})},
+      // The blocks left open count after the module's last statement, not
+      // after each statement of its last line.
       {"open at the end, last line of several", Crlf({"DO: x = 1: y = 2"}),
-       Crlf({Sp(8) + "DO", kMarker, Sp(8) + "x = 1", Sp(8) + "y = 2"})},
+       Crlf({Sp(8) + "DO", Sp(11) + "x = 1", Sp(11) + "y = 2", kMarker})},
+      {"open at the end, last line without a line end", "FOR T:e",
+       Crlf({Sp(8) + "FOR T", Sp(11) + "e", kMarker})},
+      {"closed on the last line", Crlf({"x = 0", "FOR i = 1 TO 3: PRINT i: NEXT"}),
+       Crlf({Sp(8) + "x = 0", Sp(8) + "FOR i = 1 TO 3", Sp(11) + "PRINT i", Sp(8) + "NEXT"})},
+      {"closed too often on the last line", Crlf({"NEXT: FOR x: y"}),
+       Crlf({Sp(5) + "NEXT", kMarker, Sp(8) + "FOR x", Sp(11) + "y", kMarker})},
+      {"last line a marker", Crlf({"DO: " + kMarker}), Crlf({Sp(8) + "DO", kMarker})},
       {"close without open", Crlf({"NEXT", "x = 1"}), Crlf({Sp(5) + "NEXT", kMarker, Sp(8) + "x = 1"})},
       {"marker lines are our own", Crlf({"NEXT", kMarker, "x = 1", "  " + kMarker + "  "}),
        Crlf({Sp(5) + "NEXT", kMarker, Sp(8) + "x = 1"})},
       {"no line end at the end", "x = 1\r\ny = 2", Crlf({Sp(8) + "x = 1", Sp(8) + "y = 2"})},
-      {"cut by Ctrl-Z", "x = 1\r\n\x1ay = 2\r\n", Crlf({Sp(8) + "x = 1"})},
+      {"cut by Ctrl-Z", "x = 1\r\n\x1ay = 2\r\n", Crlf({Sp(8) + "x = 1"}) + "\x1ay = 2\r\n"},
+      {"cut by Ctrl-Z in a line", "x = 1: y\x1a: z\n", Crlf({Sp(8) + "x = 1", Sp(8) + "y"}) + "\x1a: z\n"},
+      {"padding after Ctrl-Z", std::string("x = 1\r\n\x1a\0\x1a\x1a", 6), Crlf({Sp(8) + "x = 1"})},
+      {"padding, then more", std::string("x\n\x1a\0\0\x1a.", 7), Sp(8) + "x\n" + std::string("\x1a\0\0\x1a.", 5)},
       {"empty module", "", ""},
-      {"Ctrl-Z first", "\x1a" "x\r\n", ""},
+      {"Ctrl-Z first", "\x1a" "x\r\n", "\x1a" "x\r\n"},
       {"unix line ends", "IF a THEN\n  x = 1\r\nEND IF\n",
        Sp(8) + "IF a THEN\n" + Sp(11) + "x = 1\n" + Sp(8) + "END IF\n"},
       {"mixed case blocks", Crlf({"If x Then", "Print 1", "Else", "Print 2", "End If", "end"}),
@@ -102,8 +123,9 @@ TEST(FormatLinesTest, Modules) {
 }
 
 // The line-number rule as it reads: lay the statement out; while it begins
-// with a number other than 0, write the number, lay out what follows it as
-// a statement of its own. Returns the lines written, or the error met.
+// with digits that the line of their number gives back (less leading
+// zeros), write that line, lay out what follows it as a statement of its
+// own. Returns the lines written, or the error met.
 struct Written {
   std::vector<std::string> lines;
   std::int16_t level = 0;
@@ -119,8 +141,14 @@ Written LineNumberRule(std::string statement, const FormatSettings& settings, st
       std::size_t p = laidOut.find_first_not_of(" \t");
       std::size_t q = p == std::string::npos ? p : laidOut.find_first_not_of("0123456789", p);
       if (q == std::string::npos) q = laidOut.size();
-      if (p != std::string::npos && q > p && numericValue(laidOut.substr(p, q - p)) != 0) {
-        w.lines.push_back(numberText(numericValue(laidOut.substr(p, q - p))));
+      // A number whose line, without its blanks, is the digits less their
+      // leading zeros.
+      const std::string digits = p == std::string::npos ? "" : laidOut.substr(p, q - p);
+      const std::string numberLine = numberText(numericValue(digits));
+      const std::size_t zeros = digits.find_first_not_of('0');
+      if (!digits.empty() && zeros != std::string::npos &&
+          numberLine.substr(1, numberLine.size() - 2) == digits.substr(zeros)) {
+        w.lines.push_back(numberLine);
         statement = laidOut.substr(q);
         if (statement.find_first_not_of(" \t") == std::string::npos) break;
         continue;
@@ -189,6 +217,12 @@ TEST(FormatLinesTest, LineNumbersInARowFollowTheRule) {
       "5 6 7 NEXT",  // the rest closes a block
       "5 6 FOR i = 1 TO 2",
       "12345678901234567890 99999999999999999999999 x",
+      "10 9007199254740993 x",
+      "10 9007199254740992 x",
+      "10 00009007199254740992 x",
+      "1 2 1000000000000000 10000000000000000 x",
+      "7 99999999999999999999REM x",
+      "7 8REM x",
       "1 2 \t 3 \t\t",
       "100 200 THEN",
       // A label ("200\t$\"a:") inside the row, then a metacommand that keeps the
@@ -216,7 +250,8 @@ TEST(FormatLinesTest, LongRowsOfNumbersFollowTheRuleToTheirLastError) {
 
 TEST(FormatLinesTest, RandomStatementsWithNumbersFollowTheRule) {
   const std::string_view pieces[] = {"1", "20", "0", "00", "007", " ", "  ", "\t", "x", "NEXT", "PRINT", "REM c",
-                                     "' c", "$M", "\"a:b\"", "\"", "THEN", "=", ",", "rem", "99999999999999999999"};
+                                     "' c", "$M", "\"a:b\"", "\"", "THEN", "=", ",", "rem", "99999999999999999999",
+                                     "9007199254740993", "0000000000000000000000", "1000000000000000"};
   std::uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -251,6 +286,11 @@ TEST(FormatLinesTest, SecondRunChangesNothing) {
             "10 PRINT \"a: b\" ' c: d", "NEXT", "SUB Foo", "  x = 1 REM done", "END SUB", "Start:", "' note:"}),
       "DO\nLOOP\nWEND\n",
       Crlf({"FOR i = 1 TO 3", "  PRINT i"}),
+      "FOR T:e",
+      Crlf({"SUB a", "DO: x = 1: IF x THEN", "y = 2: END IF: z"}),
+      "x = 1\r\ny = 2\n",
+      "x = 1\r\n\n",
+      "x = 1\r\ny = 2\n\x1a",
   };
   for (const auto& m : modules) {
     SCOPED_TRACE(m);

@@ -65,6 +65,7 @@ bool LineReader::Ensure() {
     if (got <= 0) {
       physicalEnd_ = true;
     } else {
+      bytesBefore_ += end_;
       pos_ = 0;
       end_ = static_cast<std::size_t>(got);
     }
@@ -80,6 +81,14 @@ bool LineReader::PeekEnd() {
   if (!Ensure()) return false;
   atEnd_ = pos_ == end_ || buffer_[pos_] == kCtrlZ;
   return true;
+}
+
+// With CR LF line ends a LF inside a line is one of its bytes; one at the
+// very end of the module ends the last line instead. Kept, it would be
+// written back followed by CR LF, whose CR, right after a LF, is no line
+// end when read again: each run would add a line end to the last line.
+void LineReader::DropLastLineFeed() {
+  if (lineEnds_ == LineEnds::CrLf && !line_.empty() && line_.back() == '\n') line_.pop_back();
 }
 
 ReadStatus LineReader::Start() { return PeekEnd() ? ReadStatus::Ok : ReadStatus::Interrupted; }
@@ -113,6 +122,7 @@ ReadStatus LineReader::ReadLine(std::string_view& line) {
     if (!Ensure()) return ReadStatus::Interrupted;
     if (pos_ == end_) {
       metEnd_ = true;
+      DropLastLineFeed();
       break;
     }
     // Copy the run of ordinary bytes in one go.
@@ -127,7 +137,9 @@ ReadStatus LineReader::ReadLine(std::string_view& line) {
     }
     const char c = buffer_[pos_++];
     if (c == kCtrlZ) {
+      --pos_;  // left for ReadTail
       metEnd_ = true;
+      DropLastLineFeed();
       break;
     }
     if (c == '\0') {
@@ -159,6 +171,21 @@ ReadStatus LineReader::ReadLine(std::string_view& line) {
   if (line_.size() > kMaxText) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::LineTooLong);
   if (!PeekEnd()) return ReadStatus::Interrupted;
   line = line_;
+  return ReadStatus::Ok;
+}
+
+ReadStatus LineReader::ReadTail(std::string& tail) {
+  tail.clear();
+  if (!EndedAtCtrlZ()) return ReadStatus::Ok;
+  bool padding = true;  // only Ctrl-Z and NUL so far
+  while (pos_ < end_) {
+    const std::string_view bytes(buffer_.get() + pos_, end_ - pos_);
+    if (padding) padding = IsPadding(bytes);
+    tail.append(bytes);
+    pos_ = end_;
+    if (!Ensure()) return ReadStatus::Interrupted;
+  }
+  if (padding) tail.clear();
   return ReadStatus::Ok;
 }
 

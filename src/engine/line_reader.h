@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/break_trap.h"
@@ -9,6 +11,12 @@
 #include "text/text.h"
 
 namespace tavlo {
+
+/// True when `bytes` are only Ctrl-Z and NUL bytes: the padding that may
+/// follow the Ctrl-Z ending a module, which is dropped with it.
+inline bool IsPadding(std::string_view bytes) {
+  return bytes.find_first_not_of(std::string_view("\x1a\0", 2)) == std::string_view::npos;
+}
 
 /// How the module ends its lines, decided by its first CR or LF byte.
 enum class LineEnds { CrLf, Lf };
@@ -21,7 +29,9 @@ enum class ReadStatus { Ok, Interrupted };
 /// after it belongs to the line end; other LFs are ordinary bytes. A module
 /// whose first CR or LF is a LF ends every line at a LF (a CR just before it
 /// included). NUL bytes are dropped; a Ctrl-Z or the physical end ends the
-/// line and the module. A line over 32767 bytes is "Illegal function call".
+/// line and the module, and with CR LF line ends a LF just before that
+/// end is the last line's line end. A line over 32767 bytes is "Illegal
+/// function call".
 class LineReader {
  public:
   /// `breakTrap` may be null; when set, a signal that interrupts a read with
@@ -50,15 +60,31 @@ class LineReader {
   /// The module's line ends as far as they are known (CR LF until a LF decides).
   const LineEnds& lineEnds() const { return lineEnds_; }
 
+  /// True when the reader is at the end and a Ctrl-Z, not the physical
+  /// end, ended the module.
+  bool EndedAtCtrlZ() const { return atEnd_ && pos_ < end_; }
+
+  /// Where that Ctrl-Z stands, counted in bytes from the first the reader
+  /// read; only while EndedAtCtrlZ.
+  std::uint64_t CtrlZOffset() const { return bytesBefore_ + pos_; }
+
+  /// After the module's end: when a Ctrl-Z ended it and a byte other than
+  /// Ctrl-Z and NUL follows it, puts every byte from that Ctrl-Z to the
+  /// physical end into `tail`; otherwise (the physical end, or padding
+  /// only) leaves `tail` empty. Reads what is left of the input.
+  ReadStatus ReadTail(std::string& tail);
+
  private:
   bool Ensure();  // a byte is buffered, or the physical end was met; false on a break
   bool PeekEnd();
+  void DropLastLineFeed();
 
   InputFile& input_;
   const BreakTrap* breakTrap_;
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t bytesBefore_ = 0;  // bytes read before those in the buffer
   bool physicalEnd_ = false;
   bool metEnd_ = false;
   bool atEnd_ = false;

@@ -60,7 +60,15 @@ TEST(LineReaderTest, ReadingRules) {
       {"a\r\nb\nc", {"a", "b\nc"}, LineEnds::CrLf},
       {"a\nb\r\nc\rd\n", {"a", "b", "c\rd"}, LineEnds::Lf},
       {"x\na\r" + nul + "\nb\n", {"x", "a\r", "b"}, LineEnds::Lf},
-      {"a\r" + nul + "\nb\n", {"a", "\nb\n"}, LineEnds::CrLf},
+      {"a\r" + nul + "\nb\n", {"a", "\nb"}, LineEnds::CrLf},
+      // With CR LF line ends a LF at the very end ends the last line.
+      {"x = 1\r\ny = 2\n", {"x = 1", "y = 2"}, LineEnds::CrLf},
+      {"a\r\n\n", {"a", ""}, LineEnds::CrLf},
+      {"a\r\nb\n\x1a" "c\n", {"a", "b"}, LineEnds::CrLf},
+      {"a\r\nb\n" + nul + nul, {"a", "b"}, LineEnds::CrLf},
+      {"a\r\nb\n\n", {"a", "b\n"}, LineEnds::CrLf},
+      {"a\r\nb\n \r\nc", {"a", "b\n ", "c"}, LineEnds::CrLf},
+      {"a\r\nb\n\r\n", {"a", "b\n\r"}, LineEnds::CrLf},
       {"\n", {""}, LineEnds::Lf},
       {"\t x \xff\r\n", {"\t x \xff"}, LineEnds::CrLf},
   };
@@ -86,7 +94,61 @@ TEST(LineReaderTest, LineLengthBound) {
   std::string nuls = longest + std::string(10, '\0') + "\r\n";
   EXPECT_EQ(ReadAll(nuls, 4096).lines[0].size(), 32767u);
   EXPECT_EQ(ErrorOf([&] { ReadAll(longest + "y\r\n", 4096); }), ErrorKind::IllegalFunctionCall);
+  // The LF that ends the last line is no byte of it.
+  EXPECT_EQ(ReadAll("a\r\n" + longest + "\n", 4096).lines[1], longest);
+  EXPECT_EQ(ErrorOf([&] { ReadAll("a\r\n" + longest + "y\n", 4096); }), ErrorKind::IllegalFunctionCall);
   EXPECT_EQ(ErrorOf([&] { ReadAll(std::string(1 << 20, 'z'), 1 << 16); }), ErrorKind::IllegalFunctionCall);
+}
+
+// After the last line: what follows the Ctrl-Z that ended the module, from
+// that Ctrl-Z on, unless it is only Ctrl-Z and NUL bytes, and where it stood.
+TEST(LineReaderTest, WhatFollowsTheCtrlZ) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+    std::string tail;
+    bool endedAtCtrlZ;
+    std::uint64_t ctrlZ;
+  };
+  const std::string nul(1, '\0');
+  std::string longTail = "\x1a";
+  while (longTail.size() < 200'000) longTail += "line\r\n" + nul;
+  const Case cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}, "", false, 0},
+      {"a\r\nb", {"a", "b"}, "", false, 0},
+      {"a\r\n\x1a", {"a"}, "", true, 3},
+      {"a\r\n\x1a" + nul + "\x1a\x1a" + nul, {"a"}, "", true, 3},
+      {"a\r\n\x1a" + nul + "\x1a" + nul + "z", {"a"}, "\x1a" + nul + "\x1a" + nul + "z", true, 3},
+      {"a\r\n\x1a" "PRINT \"second\"\r\n", {"a"}, "\x1a" "PRINT \"second\"\r\n", true, 3},
+      {"a" + nul + "b\x1a: c", {"ab"}, "\x1a: c", true, 3},  // a Ctrl-Z inside a line
+      {"a\nb\n\x1a\n", {"a", "b"}, "\x1a\n", true, 4},
+      {"\x1a" "abc", {}, "\x1a" "abc", true, 0},  // a module of no lines
+      {"\x1a", {}, "", true, 0},
+      {"a\r\n" + longTail, {"a"}, longTail, true, 3},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk : {1u, 2u, 5u, 4096u, 1u << 20}) {
+      if (chunk < 4096 && c.bytes.size() > 1000) continue;
+      SCOPED_TRACE(testing::PrintToString(c.bytes.substr(0, 40)) + " chunk " + std::to_string(chunk));
+      BytesInput input(c.bytes, chunk);
+      LineReader reader(input, nullptr);
+      reader.Start();
+      Lines lines;
+      while (!reader.AtEnd()) {
+        std::string_view line;
+        reader.ReadLine(line);
+        lines.emplace_back(line);
+      }
+      EXPECT_EQ(lines, c.lines);
+      EXPECT_EQ(reader.EndedAtCtrlZ(), c.endedAtCtrlZ);
+      if (c.endedAtCtrlZ) {
+        EXPECT_EQ(reader.CtrlZOffset(), c.ctrlZ);
+      }
+      std::string tail = "old";
+      EXPECT_EQ(reader.ReadTail(tail), ReadStatus::Ok);
+      EXPECT_EQ(tail, c.tail);
+    }
+  }
 }
 
 TEST(LineReaderTest, ReadingPastTheEndIsAnError) {

@@ -7,8 +7,6 @@
 #endif
 
 #include "format/lexing.h"
-#include "text/number_text.h"
-#include "text/numeric_value.h"
 
 namespace tavlo {
 namespace {
@@ -16,28 +14,16 @@ namespace {
 // Bytes that may come and go between a source line and its output.
 bool IsIgnored(char c) { return c == ' ' || c == '\t' || c == ':' || c == '\0'; }
 
-// Up to this many significant digits a line number is written digit for
-// digit, so the digits themselves are compared; longer runs lose precision
-// on the way through a double and are compared as the loop writes them.
-constexpr std::size_t kExactDigits = 15;
-
-// True when `text` is the line-number line made from the digit run `digits`.
+// True when `text` is the line-number line made from the digit run `digits`:
+// a blank, the digits after the leading zeros exactly, a blank. The loop
+// makes a number line only from digits that its value gives back as they are.
 bool IsNumberLineFor(std::string_view digits, std::string_view text) {
   std::size_t zeros = 0;
   while (zeros < digits.size() && digits[zeros] == '0') ++zeros;
   const std::string_view significant = digits.substr(zeros);
   if (significant.empty()) return false;  // 0 is no line number
-  if (significant.size() <= kExactDigits) {
-    return text.size() == significant.size() + 2 && text.front() == ' ' && text.back() == ' ' &&
-           text.substr(1, significant.size()) == significant;
-  }
-  // A run too large for a double cannot have been a line number: the loop
-  // would have stopped on it.
-  try {
-    return text == numberText(numericValue(digits));
-  } catch (const RuntimeError&) {
-    return false;
-  }
+  return text.size() == significant.size() + 2 && text.front() == ' ' && text.back() == ' ' &&
+         text.substr(1, significant.size()) == significant;
 }
 
 // " 200 " or " 1.5D+16 ": how the loop writes a line number. No other line
@@ -213,8 +199,31 @@ void OutputGuard::EndSourceLine() {
   if (pos_ != source_.size()) Fault();
 }
 
+void OutputGuard::SourceTail(std::string_view tail) {
+  if (!inTail_) {
+    EndSourceLine();
+    source_ = {};  // nothing more of the last line is to come
+    pos_ = 0;
+    trimmedEnd_ = 0;
+    inTail_ = true;
+  }
+  tail_.append(tail);
+  next_.SourceTail(tail);
+}
+
+void OutputGuard::WriteTail(std::string_view tail) {
+  next_.WriteTail(tail);
+  if (faultLine_ != 0) return;
+  if (tail.size() > tail_.size() - tailMatched_ || std::string_view(tail_).substr(tailMatched_, tail.size()) != tail) {
+    faultLine_ = lineNumber_ + 1;
+    return;
+  }
+  tailMatched_ += tail.size();
+}
+
 bool OutputGuard::Finish() {
   EndSourceLine();
+  if (faultLine_ == 0 && tailMatched_ != tail_.size()) faultLine_ = lineNumber_ + 1;
   return faultLine_ == 0;
 }
 

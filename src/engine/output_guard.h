@@ -14,9 +14,12 @@ namespace tavlo {
 /// bytes of each source line less blanks, colons and NUL must equal, in
 /// order, those of the lines made from it less blanks, colons and marker
 /// lines; a line-number line stands for the run of digits it was cut from,
-/// by value (" 200 " for "00200"), and a marker statement in the source may
-/// be gone. The first fault is remembered with its source line; the caller
-/// decides what to do once the loop has ended. Linear in the size of a line.
+/// digit for digit after its leading zeros (" 200 " for "00200"), and a
+/// marker statement in the source may be gone. The bytes written after the
+/// last line from the module's Ctrl-Z on must be those the source holds
+/// there, every one. The first fault is remembered with its source line (the
+/// line after the last for the bytes after a Ctrl-Z); the caller decides what
+/// to do once the loop has ended. Linear in the size of a line.
 class OutputGuard : public LineSink {
  public:
   /// Whether the guard keeps a copy of each source line, or the caller
@@ -29,6 +32,10 @@ class OutputGuard : public LineSink {
 
   void SourceLine(std::string_view line) override;
   void WriteLine(std::string_view text) override;
+  /// The source's bytes from its Ctrl-Z on; given in pieces, they are
+  /// taken one after the other.
+  void SourceTail(std::string_view tail) override;
+  void WriteTail(std::string_view tail) override;
 
   /// Takes a copy of the current source line, whose bytes the caller is
   /// about to give up.
@@ -68,6 +75,9 @@ class OutputGuard : public LineSink {
   bool atStatementStart_ = true;  // nothing but blanks since a colon, a line number or the line's start
   std::size_t lineNumber_ = 0;
   std::size_t faultLine_ = 0;
+  bool inTail_ = false;           // the source's lines are over: its tail has come
+  std::string tail_;              // the source's bytes from its Ctrl-Z on, when they count
+  std::size_t tailMatched_ = 0;  // how many of them were written
 };
 
 /// Where matching one output line against its source line left off.

@@ -70,7 +70,10 @@ TEST(OutputGuardTest, PassesWhatTheLoopDoesToALine) {
       {{"10 " + kMarker, {" 10 ", kMarker}}},
       {{"x = 1 ' " + kMarker, {Sp(8) + "x = 1   ' " + kMarker}}},
       {{"PRINT \"a: " + kMarker, {Sp(8) + "PRINT \"a: " + kMarker}}},
-      {{"12345678901234567890 x", {numberText(numericValue("12345678901234567890")), Sp(8) + "x"}}},
+      // Digits that do not come back from their value are no line number.
+      {{"12345678901234567890 x", {Sp(8) + "12345678901234567890 x"}}},
+      {{"9007199254740992 x", {" 9007199254740992 ", Sp(8) + "x"}}},
+      {{"0009999999999999999 x", {" 9999999999999999 ", Sp(8) + "x"}}},
       {{"a = 1", {Sp(8) + "a = 1"}}, {"b = 2", {Sp(8) + "b = 2"}}},
   };
   for (const auto& module : cases) {
@@ -96,6 +99,13 @@ TEST(OutputGuardTest, RefusesOutputThatLostOrGainedCode) {
       {"a line number of the wrong value", {{"00200 PRINT", {" 20 ", Sp(8) + "PRINT"}}}, 1},
       {"two line numbers run together", {{"10 20 PRINT", {" 1020 ", Sp(8) + "PRINT"}}}, 1},
       {"a line number lost", {{"100 PRINT", {Sp(8) + "PRINT"}}}, 1},
+      // Line numbers are compared digit for digit, not by value.
+      {"a line number rounded", {{"9007199254740993 x", {" 9007199254740992 ", Sp(8) + "x"}}}, 1},
+      {"a line number in an exponent", {{"99999999999999999999 PRINT", {" 1D+20 ", Sp(8) + "PRINT"}}}, 1},
+      {"a line number rounded to 16 digits",
+       {{"12345678901234567890 x", {numberText(numericValue("12345678901234567890")), Sp(8) + "x"}}},
+       1},
+      {"a line number with a point", {{"10 PRINT", {" 10. ", Sp(8) + "PRINT"}}}, 1},
       {"a comment like the marker lost after code", {{"x = 1 " + kMarker, {Sp(8) + "x = 1"}}}, 1},
       {"a marker that is not exactly ours", {{kMarker + "!", {}}}, 1},
       {"a line's code moved to the next line",
@@ -115,6 +125,61 @@ TEST(OutputGuardTest, RefusesOutputThatLostOrGainedCode) {
   early.WriteLine("x");
   EXPECT_FALSE(early.Finish());
   EXPECT_EQ(early.faultLine(), 1u);
+}
+
+// The fault line for the line "x = 1" laid out, then the source's bytes
+// after its Ctrl-Z in `source` pieces (none: the source has no such bytes),
+// and the bytes written after the last line in `written` pieces.
+std::size_t TailFaultLineOf(const std::vector<std::string>* source, const std::vector<std::string>& written) {
+  NullSink sink;
+  OutputGuard guard(sink);
+  guard.SourceLine("x = 1");
+  guard.WriteLine(Sp(8) + "x = 1");
+  if (source != nullptr) {
+    for (const std::string& piece : *source) guard.SourceTail(piece);
+  }
+  for (const std::string& piece : written) guard.WriteTail(piece);
+  return guard.Finish() ? 0 : guard.faultLine();
+}
+
+TEST(OutputGuardTest, ChecksTheBytesAfterTheCtrlZ) {
+  using Pieces = std::vector<std::string>;
+  const Pieces tail = {"\x1a tail\r\n"};
+  const Pieces inPieces = {"\x1a", " ta", "", "il\r\n"};
+  EXPECT_EQ(TailFaultLineOf(nullptr, {}), 0u);
+  EXPECT_EQ(TailFaultLineOf(&tail, tail), 0u);
+  EXPECT_EQ(TailFaultLineOf(&tail, inPieces), 0u);
+  EXPECT_EQ(TailFaultLineOf(&inPieces, tail), 0u);
+  // Each is a fault at the line after the last.
+  EXPECT_EQ(TailFaultLineOf(&tail, {}), 2u);                          // not written
+  EXPECT_EQ(TailFaultLineOf(&tail, {"\x1a tail"}), 2u);               // cut short
+  EXPECT_EQ(TailFaultLineOf(&tail, {"\x1a tail\r\n", "."}), 2u);    // more than there is
+  EXPECT_EQ(TailFaultLineOf(&tail, {"\x1a tall\r\n"}), 2u);         // a byte changed
+  EXPECT_EQ(TailFaultLineOf(&tail, {"\x1atail\r\n"}), 2u);          // a blank lost
+  EXPECT_EQ(TailFaultLineOf(nullptr, {"\x1a"}), 2u);                  // none in the source
+  // A line written after the source's lines ended is a fault too.
+  NullSink sink;
+  OutputGuard guard(sink);
+  guard.SourceLine("x = 1");
+  guard.WriteLine(Sp(8) + "x = 1");
+  guard.SourceTail("\x1a y");
+  guard.WriteLine("y");
+  guard.WriteTail("\x1a y");
+  EXPECT_FALSE(guard.Finish());
+  EXPECT_EQ(guard.faultLine(), 1u);
+  // The bytes go on unchanged, right or wrong.
+  struct Recorder : LineSink {
+    void WriteLine(std::string_view text) override { log.push_back("line " + std::string(text)); }
+    void SourceTail(std::string_view tail) override { log.push_back("source " + std::string(tail)); }
+    void WriteTail(std::string_view tail) override { log.push_back("tail " + std::string(tail)); }
+    std::vector<std::string> log;
+  } recorder;
+  OutputGuard passing(recorder);
+  passing.SourceTail("\x1a a");
+  passing.WriteTail("\x1a b");
+  passing.WriteTail("c");
+  EXPECT_FALSE(passing.Finish());
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"source \x1a a", "tail \x1a b", "tail c"}));
 }
 
 TEST(OutputGuardTest, HandsEveryLineOnUnchanged) {

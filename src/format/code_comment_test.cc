@@ -50,6 +50,16 @@ TEST(SplitCodeCommentTest, Cases) {
       {"x = 1 REM note", {"x = 1", "REM note", "X"}},
       {"x = 1 Rem:note", {"x = 1", "Rem:note", "X"}},
       {"REM", {"", "REM", ""}},
+      // REM against the line number before it is a keyword too; against
+      // anything else it is part of a name.
+      {"10REM old: PRINT \"x\"", {"10", "REM old: PRINT \"x\"", "10"}},
+      {"  0020rem", {"0020", "rem", "0020"}},
+      {"\t7REM", {"7", "REM", "7"}},
+      {"1 2REM x", {"1 2REM x", "", "1"}},
+      {"A1REM x", {"A1REM x", "", "A1REM"}},
+      {"1.REM x", {"1.REM x", "", "1.REM"}},
+      {"10REMARK", {"10REMARK", "", "10REMARK"}},
+      {"10 PRINT 5REM x", {"10 PRINT 5REM x", "", "10"}},
       // A metacommand has no comment.
       {"$EXEICON:'a.ico'", {"$EXEICON:'a.ico'", "", "$EXEICON:'A.ICO'"}},
   };

@@ -23,13 +23,25 @@ inline std::string_view TrimBlanks(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-/// True when the keyword REM, in any case, starts at `pos`: "x = 1 rem note"
-/// at 6 is; "PREMIUM" at 1 and "REMAINDER" at 0 are not.
-inline bool IsRemAt(std::string_view text, std::size_t pos) {
+/// True when the keyword REM, in any case, starts at `pos` of the statement
+/// that begins at `start`: no name byte follows it, and none stands right
+/// before it, unless all the statement holds before it, after its blanks, is
+/// digits (a line number written against its REM). "x = 1 rem note" at 6 and
+/// "10REM old: x" at 2 are; "PREMIUM" at 1, "REMAINDER" at 0 and "x1REM"
+/// at 2 are not.
+inline bool IsRemAt(std::string_view text, std::size_t pos, std::size_t start = 0) {
   if (pos + 3 > text.size()) return false;
   if (UpperByte(text[pos]) != 'R' || UpperByte(text[pos + 1]) != 'E' || UpperByte(text[pos + 2]) != 'M') return false;
-  if (pos > 0 && IsNameByte(text[pos - 1])) return false;
   if (pos + 3 < text.size() && IsNameByte(text[pos + 3])) return false;
+  if (pos > start && IsNameByte(text[pos - 1])) {
+    // Looked at from the REM back, so that the digits before each REM of a
+    // statement are read once.
+    std::size_t k = pos;
+    while (k > start && IsDigit(text[k - 1])) --k;
+    if (k == pos) return false;
+    while (k > start && IsBlank(text[k - 1])) --k;
+    return k == start;
+  }
   return true;
 }
 

@@ -57,7 +57,7 @@ std::size_t SourceWordEnd(std::string_view text, std::size_t i, std::string_view
       inString = true;
       return true;
     }
-    if (c == '\'' || IsRemAt(text, j)) return false;  // a comment runs to the end of the line
+    if (c == '\'' || IsRemAt(text, j, i)) return false;  // a comment runs to the end of the line
     if (IsDelimiter(c, delimiters)) {
       end = j;
       return false;
@@ -144,7 +144,7 @@ class StatementReading {
       return Means::Nothing;
     }
     if (c == 'M' || c == 'm') {
-      if (i < start + 2 || !IsRemAt(line, i - 2)) return Means::Nothing;
+      if (i < start + 2 || !IsRemAt(line, i - 2, start)) return Means::Nothing;
       comment = i - 2;
       return Means::Comment;
     }

@@ -74,6 +74,20 @@ TEST(SplitStatementsTest, CutsAtColonsOutsideStringsCommentsAndAfterThen) {
       {"REMAINDER = 1: X = 2", {"REMAINDER = 1", " X = 2"}},
       {"A.REM = 1: X = 2", {"A.REM = 1", " X = 2"}},
       {"X = 1:REM: y", {"X = 1", "REM: y"}},
+      // A line number written against its REM: the REM is still a keyword.
+      {"10REM old: PRINT \"x\"", {"10REM old: PRINT \"x\""}},
+      {"20REM: CLS", {"20REM: CLS"}},
+      {" \t 030rem a: b", {" \t 030rem a: b"}},
+      {"x = 1: 40REM a: b", {"x = 1", " 40REM a: b"}},
+      {"::50REM a: b", {"50REM a: b"}},
+      // Not when anything but digits stands before it, or a name byte after it.
+      {"1 2REM a: b", {"1 2REM a", " b"}},
+      {"X1REM a: b", {"X1REM a", " b"}},
+      {"1.5REM a: b", {"1.5REM a", " b"}},
+      {"x 10REM a: b", {"x 10REM a", " b"}},
+      {"10REMARK: b", {"10REMARK", " b"}},
+      {"10REM_X: b", {"10REM_X", " b"}},
+      {"PRINT \"10REM\": b", {"PRINT \"10REM\"", " b"}},
       // Metacommands run to the end of their line.
       {"$RESIZE:SMOOTH", {"$RESIZE:SMOOTH"}},
       {"  $EXEICON:'a.ico': x", {"  $EXEICON:'a.ico': x"}},

@@ -21,6 +21,20 @@ namespace tavlo {
 namespace {
 
 constexpr char kCtrlZ = 26;
+constexpr std::uint64_t kNoCtrlZ = std::numeric_limits<std::uint64_t>::max();
+
+// The module's bytes from `at` to the end of the file.
+std::string ReadFrom(const FileAtOffsets& module, std::uint64_t at) {
+  constexpr std::size_t kStep = 64 * 1024;
+  std::string bytes;
+  for (;;) {
+    const std::size_t before = bytes.size();
+    bytes.resize(before + kStep);
+    const std::size_t got = module.ReadAt(at + before, bytes.data() + before, kStep);
+    bytes.resize(before + got);
+    if (got < kStep) return bytes;
+  }
+}
 
 // The bytes of a part beyond its nominal size that a worker reads: a line
 // and then some. A part larger than that (a line padded with NUL bytes) is
@@ -112,6 +126,7 @@ struct Part {
     state = State::Reading;
     start = end = PartStart{};
     pastEnd = tooLarge = endsModule = predicted = levelKnown = formatted = false;
+    ctrlZ = kNoCtrlZ;
     readError = error = nullptr;
     bytes.clear();
     again.clear();
@@ -128,6 +143,7 @@ struct Part {
   bool pastEnd = false;     // the module ended before the part
   bool tooLarge = false;    // not read: formatted in its turn
   bool endsModule = false;  // the module ends with the part
+  std::uint64_t ctrlZ = kNoCtrlZ;  // where the Ctrl-Z among the bytes read stands in the module
   std::exception_ptr readError;
   std::string bytes;  // the part as read
   std::string again;  // and read a second time, for the guard
@@ -236,12 +252,16 @@ class PartsFormatter {
       // No thread to be had: the module is one part, formatted in turn.
       std::int16_t level = 0;
       std::size_t lines = 0;
-      result.end = FormatInTurn(0, std::numeric_limits<std::uint64_t>::max(), true, level, lines, result.faultLine);
+      std::uint64_t ctrlZ = kNoCtrlZ;
+      result.end =
+          FormatInTurn(0, std::numeric_limits<std::uint64_t>::max(), true, level, lines, result.faultLine, ctrlZ);
+      WriteTail(ctrlZ, lines, result);
       return result;
     }
     std::int16_t level = 0;       // the level before part k
     std::size_t linesBefore = 0;  // the source lines before part k
     std::uint64_t previousEnd = 0;  // where part k - 1 ended
+    std::uint64_t ctrlZ = kNoCtrlZ;  // where the Ctrl-Z that ends the module stands
     for (std::uint64_t k = 0;; ++k) {
       if (breakTrap_.Pending()) {
         result.end = LoopEnd::Break;
@@ -271,9 +291,10 @@ class PartsFormatter {
         lines = part->lines;
         faultLine = part->faultLine;
         level = part->endLevel;
+        ctrlZ = part->ctrlZ;
       } else {
         // Formatted in its turn, at the level the parts before it give.
-        if (FormatInTurn(part->start.at, part->end.at, part->endsModule, level, lines, faultLine) ==
+        if (FormatInTurn(part->start.at, part->end.at, part->endsModule, level, lines, faultLine, ctrlZ) ==
             LoopEnd::Break) {
           result.end = LoopEnd::Break;
           break;
@@ -281,28 +302,58 @@ class PartsFormatter {
       }
       if (result.faultLine == 0 && faultLine != 0) result.faultLine = linesBefore + faultLine;
       linesBefore += lines;
-      const bool last = part->endsModule;
+      // A part too large to be read ahead may hold the Ctrl-Z that ends the
+      // module; its reading in turn finds it.
+      const bool last = part->endsModule || ctrlZ != kNoCtrlZ;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         consumed_ = k + 1;
         Settle(k + 1, level);
       }
       work_.notify_all();
-      if (last) break;
+      if (last) {
+        // A Ctrl-Z right at the part's end is no byte of it.
+        if (ctrlZ == kNoCtrlZ && part->end.moduleEnds) {
+          char c = 0;
+          if (module_.ReadAt(part->end.at, &c, 1) == 1 && c == kCtrlZ) ctrlZ = part->end.at;
+        }
+        break;
+      }
     }
     Stop();
+    if (result.end == LoopEnd::Finished) WriteTail(ctrlZ, linesBefore, result);
     return result;
   }
 
  private:
   Part& Slot(std::uint64_t k) { return *parts_[k % parts_.size()]; }
 
+  // After the module's last line, when a Ctrl-Z at `ctrlZ` ended it: the
+  // bytes from there to the end of the file go out as they are, unless they
+  // are only Ctrl-Z and NUL padding, once a second reading of them agrees;
+  // otherwise that is a fault at the line after the last of the `lines`.
+  void WriteTail(std::uint64_t ctrlZ, std::size_t lines, PartsEnd& result) {
+    if (ctrlZ == kNoCtrlZ || result.faultLine != 0) return;
+    const std::string tail = ReadFrom(module_, ctrlZ);
+    if (IsPadding(tail)) return;
+    if (ReadFrom(module_, ctrlZ) != tail) {
+      result.faultLine = lines + 1;
+      return;
+    }
+    if (breakTrap_.Pending()) {
+      result.end = LoopEnd::Break;
+      return;
+    }
+    behind_.sink().WriteTail(tail);
+  }
+
   // Formats the bytes [begin, end) of the module, read as they go, straight
   // into the output, from `level` on (where it leaves the level after),
   // checked against a second reading of them; `lines` is the number of
-  // lines read, `faultLine` the first wrong one among them, 0 for none.
+  // lines read, `faultLine` the first wrong one among them, 0 for none,
+  // and `ctrlZ` where a Ctrl-Z among them ended the module, kNoCtrlZ for none.
   LoopEnd FormatInTurn(std::uint64_t begin, std::uint64_t end, bool endsModule, std::int16_t& level,
-                       std::size_t& lines, std::size_t& faultLine) {
+                       std::size_t& lines, std::size_t& faultLine, std::uint64_t& ctrlZ) {
     RangeInput input(module_, begin, end);
     RangeInput again(module_, begin, end);
     LineReader reader(input, nullptr);
@@ -317,6 +368,7 @@ class PartsFormatter {
     level = place.level;
     lines = guard.lines();
     faultLine = loopEnd == LoopEnd::Finished ? guard.FaultLine() : 0;
+    ctrlZ = reader.EndedAtCtrlZ() ? begin + reader.CtrlZOffset() : kNoCtrlZ;
     return loopEnd;
   }
 
@@ -398,7 +450,9 @@ class PartsFormatter {
       // A second reading that comes out shorter is a fault the guard finds.
       part.again.resize(part.bytes.size());
       part.again.resize(module_.ReadAt(part.start.at, part.again.data(), part.again.size()));
-      part.endsModule = part.end.moduleEnds || part.bytes.find(kCtrlZ) != std::string::npos;
+      const std::size_t ctrlZ = part.bytes.find(kCtrlZ);
+      if (ctrlZ != std::string::npos) part.ctrlZ = part.start.at + ctrlZ;
+      part.endsModule = part.end.moduleEnds || ctrlZ != std::string::npos;
     } catch (...) {
       part.readError = std::current_exception();
     }

@@ -53,8 +53,9 @@ struct PartsEnd {
 
 /// Formats the module, whose line ends are `lineEnds`, into `behind` (which
 /// leaves the guard to its caller), exactly as FormatLines does from its
-/// first line to its last, and checks each line as the output guard does
-/// against a second reading of its part.
+/// first line to its last and the bytes after its Ctrl-Z, and checks each
+/// line as the output guard does against a second reading of its part, and
+/// those bytes against a second reading of them.
 ///
 /// The module is cut where lines begin into parts of about plan.partSize
 /// bytes. Workers read each part twice, follow its nesting from level 0

@@ -180,6 +180,46 @@ TEST(FormatInPartsTest, GivesWhatOneLoopGivesOnAwkwardBytes) {
   }
 }
 
+// What follows a Ctrl-Z comes after the last line as one loop writes it,
+// wherever the Ctrl-Z falls among the parts: inside one, at its very end,
+// or in a part too long to be read ahead (a line of NUL bytes).
+TEST(FormatInPartsTest, WhatFollowsACtrlZComesAfterTheLastLine) {
+  std::string lines;
+  for (int i = 0; i < 60; ++i) {
+    lines += (i % 7 == 0 ? "FOR i = 1 TO 2" : i % 7 == 6 ? "NEXT" : "x = 1") + std::string("\r\n");
+  }
+  const std::string tails[] = {"\x1a", std::string("\x1a\0\x1a", 3), "\x1aPRINT \"second\"\r\nFOR\r\n",
+                               "\x1a\r\n" + std::string(70000, 'z')};
+  for (const std::string& tail : tails) {
+    const std::string module = lines + "DO: x = 1\r\n" + tail;
+    const Outcome want = OneLoop(module, FormatSettings{});
+    ASSERT_EQ(want.faultLine, 0u);
+    ASSERT_EQ(want.work.substr(want.work.size() - (tail.size() > 3 ? tail.size() : 0)), tail.size() > 3 ? tail : "");
+    for (std::size_t partSize = 2; partSize < 120; partSize += tail.size() > 1000 ? 13 : 1) {
+      for (const std::size_t workers : {std::size_t{0}, std::size_t{2}}) {
+        PartsPlan plan;
+        plan.partSize = partSize;
+        plan.workers = workers;
+        SCOPED_TRACE("tail of " + std::to_string(tail.size()) + " bytes, " + Describe(plan, FormatSettings{}));
+        EXPECT_EQ(InParts(module, FormatSettings{}, plan), want);
+      }
+    }
+  }
+  // The part that ends at the Ctrl-Z is too long to be read ahead (a line
+  // of NUL bytes before it): it is formatted in its turn, and its end is
+  // the Ctrl-Z all the same.
+  const std::string module = lines + "DO\r\n" + std::string(300 * 1024, '\0') + "y\x1a rest\r\nLOOP\r\nx = 2\r\n";
+  const Outcome want = OneLoop(module, FormatSettings{});
+  ASSERT_EQ(want.work.find("x = 2"), want.work.size() - 7);  // only in the tail
+  for (const std::size_t workers : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+    PartsPlan plan;
+    plan.partSize = 200;
+    plan.workers = workers;
+    SCOPED_TRACE(Describe(plan, FormatSettings{}));
+    EXPECT_EQ(InParts(module, FormatSettings{}, plan), want);
+  }
+}
+
 // A part begins where a line begins whatever came before; a Ctrl-Z or the
 // end of the file ends the module.
 TEST(FormatInPartsTest, PartsBeginWhereLinesBegin) {
@@ -265,6 +305,24 @@ TEST(FormatInPartsTest, PartsThatDoNotMeetAreAFault) {
   EXPECT_NE(outcome.faultLine, 0u);
 }
 
+// What follows the Ctrl-Z is read twice too: when the readings differ, that
+// is a fault at the line after the last.
+TEST(FormatInPartsTest, WhatFollowsACtrlZReadDifferentlyIsAFault) {
+  std::string module;
+  for (int i = 1; i <= 50; ++i) module += "x" + std::to_string(i) + " = 1\r\n";
+  module += "\x1a tail";
+  for (const std::size_t workers : {std::size_t{0}, std::size_t{1}}) {
+    PartsPlan plan;
+    plan.partSize = 64;
+    plan.workers = workers;
+    NoBreakTrap noBreak;
+    // Only the two readings of the tail see its last byte, the second one edited.
+    const EditedFile file(module, module.size() - 1, '!', [](int read) { return read % 2 == 1; });
+    const Outcome outcome = InParts(file, LineEnds::CrLf, FormatSettings{}, plan, noBreak);
+    EXPECT_EQ(outcome.faultLine, 51u) << workers << " workers";
+  }
+}
+
 // A break before a part ends the run there: the output is whole lines of
 // what the run would have written.
 TEST(FormatInPartsTest, ABreakEndsTheRunAfterWholeLines) {
@@ -320,6 +378,12 @@ TEST(FormatInPartsTest, InPlaceRunsInPartsAsInTurn) {
        kStatusError},
       {"lines too long from the settings", deep, {"P", "5", "3000"}, kStatusError},
       {"a Ctrl-Z", module.substr(0, middle) + "\x1a" + module.substr(middle), {"P"}, kStatusOk},
+      // The part that holds the Ctrl-Z runs on through the NUL bytes after
+      // it, too far to be read ahead.
+      {"a Ctrl-Z in a long part", module.substr(0, middle) + "\x1a" + std::string(300 * 1024, '\0') + "\r\n" +
+                                      module.substr(middle),
+       {"P"}, kStatusOk},
+      {"padding after a Ctrl-Z", module + std::string("\x1a\0\0\x1a", 4), {"P"}, kStatusOk},
       {"disk full", module, {"P"}, kStatusError, module.size() / 3},
       {"break", module, {"P"}, kStatusBreak, 0, 9},
   };

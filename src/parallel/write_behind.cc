@@ -1,5 +1,6 @@
 #include "parallel/write_behind.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -257,6 +258,71 @@ void WriteBehind::ReadSourceLine() {
   }
 }
 
+// The bytes after the last line go across in pieces of at most a block, each
+// piece within one stretch, so a long tail needs no room of its own.
+void WriteBehind::RecordTail(std::string_view tail) {
+  while (!tail.empty()) {
+    const std::size_t size = std::min(tail.size(), workBlock_);
+    Stretch* stretch = stretches_[filling_].get();
+    if (size > stretch->out.capacity - stretch->out.used) {
+      HandOver();
+      stretch = stretches_[filling_].get();
+      stretch->out.Reserve(size);
+    }
+    std::memcpy(stretch->out.data.get() + stretch->out.used, tail.data(), size);
+    stretch->out.used += size;
+    stretch->lineEndSize = lineEnds_ == LineEnds::Lf ? 1 : 2;
+    stretch->Put(kTail);
+    stretch->PutNumber(size);
+    tail.remove_prefix(size);
+    if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
+  }
+}
+
+void WriteBehind::RecordSourceTail(std::string_view tail) {
+  while (!tail.empty()) {
+    const std::size_t size = std::min(tail.size(), workBlock_);
+    Stretch* stretch = stretches_[filling_].get();
+    if (size > stretch->source.capacity - stretch->source.used) {
+      HandOver();
+      stretch = stretches_[filling_].get();
+      stretch->source.Reserve(size);
+    }
+    std::memcpy(stretch->source.data.get() + stretch->source.used, tail.data(), size);
+    stretch->source.used += size;
+    stretch->Put(kSourceTail);
+    stretch->PutNumber(size);
+    tail.remove_prefix(size);
+    if (!RoomForRecord()) HandOver();
+  }
+}
+
+void WriteBehind::RecordNextSourceTail() {
+  stretches_[filling_]->Put(kNextSourceTail);
+  if (!RoomForRecord()) HandOver();
+}
+
+// The guard's source tail, read by the writing thread from its own reading
+// of the module once that is past its last line. A reading with lines left,
+// or one that fails, has no such tail: the bytes written then count as a
+// fault.
+void WriteBehind::ReadSourceTail() {
+  Writer& w = *writer_;
+  if (w.guard.faultLine() != 0) return;
+  w.guard.EndOfSourceLine();  // before the reader lets its last line go
+  std::string tail;
+  try {
+    if (!w.readerStarted) {
+      w.readerStarted = true;
+      w.reader->Start();
+    }
+    if (w.reader->AtEnd()) w.reader->ReadTail(tail);
+  } catch (const RuntimeError&) {
+    tail.clear();
+  }
+  w.guard.SourceTail(tail);
+}
+
 void WriteBehind::RecordTone(Tag tag, int hertz, int ticks) {
   Stretch& stretch = *stretches_[filling_];
   stretch.Put(tag);
@@ -307,8 +373,33 @@ void WriteBehind::Replay(Stretch& stretch) {
         w.speaker.Silence();
         continue;
       }
-      size = number(k);  // kLongLine
+      if (word == kSourceTail) {
+        size = number(k);
+        k += 2;
+        w.guard.SourceTail(std::string_view(source + sourceAt, size));
+        sourceAt += size;
+        continue;
+      }
+      if (word == kNextSourceTail) {
+        ReadSourceTail();
+        continue;
+      }
+      size = number(k);  // kLongLine or kTail
       k += 2;
+      if (word == kTail) {
+        // Bytes for the work file only: the screen is shown up to them and
+        // then goes on behind them.
+        const std::string_view tail(out + at, size);
+        if (screenFromStretch) {
+          if (at > shown) w.console.Write(std::string_view(out + shown, at - shown));
+          shown = at + size;
+        }
+        at += size;
+        w.blockUsed += size;
+        if (w.blockUsed >= w.workBlock) WriteBlock(out, pending, at);
+        if (guarded_) w.guard.WriteTail(tail);
+        continue;
+      }
     }
     const std::string_view line(out + at, size);
     if (w.terminal) {
@@ -329,17 +420,7 @@ void WriteBehind::Replay(Stretch& stretch) {
         w.console.Write(std::string_view(out + shown, at - shown));
         shown = at;
       }
-      const std::string_view block(out + pending, at - pending);
-      pending = at;
-      w.blockUsed = 0;
-      // A block that fails to go out is dropped, as FlushWork drops it.
-      if (w.carry.empty()) {
-        w.files.work->Write(block);
-      } else {
-        w.carry.append(block);
-        const ClearOnExit clear{w.carry};
-        w.files.work->Write(w.carry);
-      }
+      WriteBlock(out, pending, at);
     }
     if (guarded_) w.guard.WriteLine(line);
   }
@@ -350,6 +431,23 @@ void WriteBehind::Replay(Stretch& stretch) {
   // The stretch is about to be filled again; lines made from the current
   // source line may still come in the next one.
   if (!w.reader && guarded_) w.guard.KeepSourceLine();
+}
+
+// Writes the block of the stretch's bytes from `pending` to `end` to the
+// work file, behind what earlier stretches left of it.
+void WriteBehind::WriteBlock(const char* out, std::size_t& pending, std::size_t end) {
+  Writer& w = *writer_;
+  const std::string_view block(out + pending, end - pending);
+  pending = end;
+  w.blockUsed = 0;
+  // A block that fails to go out is dropped, as FlushWork drops it.
+  if (w.carry.empty()) {
+    w.files.work->Write(block);
+  } else {
+    w.carry.append(block);
+    const ClearOnExit clear{w.carry};
+    w.files.work->Write(w.carry);
+  }
 }
 
 std::exception_ptr WriteBehind::ReplaySafely(Stretch& stretch) noexcept {

@@ -29,7 +29,8 @@ namespace tavlo {
 ///
 /// The loop talks to sink() and speaker(). What they hear is recorded in a
 /// stretch: the lines with their line ends, laid end to end as the work file
-/// takes them, the source lines, and the tones. A stretch is handed over once
+/// takes them (and after the last line the bytes from the module's Ctrl-Z
+/// on, which go to the work file only), the source lines, and the tones. A stretch is handed over once
 /// it holds a work-file block (`workBlock` bytes); the writing thread checks
 /// its lines, shows them, writes the block straight from the stretch and
 /// plays the tones, in the order the loop gave them. The next stretch is
@@ -86,6 +87,9 @@ class WriteBehind {
     kNextSourceLine,     // the writing thread reads the next source line itself
     kTone,               // hertz and ticks
     kSilence,
+    kTail,               // bytes after the last line, for the work file only: their length
+    kSourceTail,         // the source's bytes after its Ctrl-Z copied into the stretch: their length
+    kNextSourceTail,     // the writing thread reads those bytes itself
   };
 
   /// The words of a line of `size` bytes, and of a tone or a silence, as a
@@ -173,6 +177,15 @@ class WriteBehind {
         owner_.RecordSource(line);
       }
     }
+    void SourceTail(std::string_view tail) override {
+      if (!owner_.guarded_) return;
+      if (owner_.readsAgain_) {
+        owner_.RecordNextSourceTail();
+      } else {
+        owner_.RecordSourceTail(tail);
+      }
+    }
+    void WriteTail(std::string_view tail) override { owner_.RecordTail(tail); }
 
    private:
     WriteBehind& owner_;
@@ -192,10 +205,15 @@ class WriteBehind {
   void RecordSource(std::string_view line);
   void RecordNextSourceLine();
   void ReadSourceLine();
+  void RecordTail(std::string_view tail);
+  void RecordSourceTail(std::string_view tail);
+  void RecordNextSourceTail();
+  void ReadSourceTail();
   void RecordTone(Tag tag, int hertz, int ticks);
   bool RoomForRecord() const;
   void HandOver();
   void Replay(Stretch& stretch);
+  void WriteBlock(const char* out, std::size_t& pending, std::size_t end);
   std::exception_ptr ReplaySafely(Stretch& stretch) noexcept;
   void Work();
   void Stop() noexcept;

@@ -130,6 +130,67 @@ TEST(WriteBehindTest, AModuleThatReadsDifferentlyTheSecondTimeIsAFault) {
   }
 }
 
+// What follows a Ctrl-Z goes to the work file after the last line, as it
+// is, and not to the screen; a long one crosses many stretches.
+TEST(WriteBehindTest, WritesWhatFollowsACtrlZButDoesNotShowIt) {
+  std::string longTail = "\x1a";
+  for (int i = 0; longTail.size() < 300'000; ++i) longTail += "PRINT " + std::to_string(i) + "\r\n";
+  const std::string tails[] = {"\x1a", "\x1aPRINT \"second\"\r\n", std::string("\x1a\0\x1a\0", 4) + "x",
+                               "\x1a\n\r\n", longTail};
+  for (const std::string_view lineEnd : {"\r\n", "\n"}) {
+    for (const bool noLines : {false, true}) {
+      const std::string lines = noLines ? "" : Module(lineEnd);
+      const std::string shown = Screen(FormatModuleText(lines, FormatSettings{}));
+      for (const std::string& tail : tails) {
+        const std::string module = lines + tail;
+        const std::string expected = FormatModuleText(module, FormatSettings{});
+        // The lines as they are without the tail, then the tail unless it
+        // is padding.
+        EXPECT_EQ(expected, FormatModuleText(lines, FormatSettings{}) + (tail == "\x1a" ? "" : tail));
+        for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, WriteBehind::kWorkBlock}) {
+          if (block < 4096 && tail.size() > 1000) continue;  // a stretch a byte: slow, and said by the short ones
+          for (const bool terminal : {false, true}) {
+            for (const bool readAgain : {false, true}) {
+              SCOPED_TRACE("tail of " + std::to_string(tail.size()) + " bytes, block " + std::to_string(block) +
+                           (terminal ? ", terminal" : "") + (lineEnd.size() == 1 ? ", LF" : ", CR LF") +
+                           (readAgain ? ", read again" : "") + (noLines ? ", no lines" : ""));
+              const Outcome outcome = FormatThrough(module, block, terminal, readAgain ? &module : nullptr);
+              EXPECT_EQ(outcome.work, expected);
+              EXPECT_EQ(outcome.screen, shown);
+              EXPECT_TRUE(outcome.sound);
+              EXPECT_EQ(outcome.faultLine, 0u);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The guard's own reading of what follows the Ctrl-Z must be what was
+// written: otherwise that is a fault at the line after the last.
+TEST(WriteBehindTest, WhatFollowsACtrlZIsCheckedAgainstTheSecondReading) {
+  const std::string lines = Module("\r\n");
+  const std::size_t lineCount = 11;
+  const std::string module = lines + "\x1a tail \r\n";
+  const std::string seconds[] = {lines + "\x1a tail \r\n.", lines + "\x1a tail \r", lines + "\x1a",
+                                 lines + std::string("\x1a\0", 2), lines};
+  for (const std::string& second : seconds) {
+    for (const std::size_t block : {std::size_t{1}, WriteBehind::kWorkBlock}) {
+      SCOPED_TRACE(testing::PrintToString(second.substr(lines.size())) + ", block " + std::to_string(block));
+      const Outcome outcome = FormatThrough(module, block, false, &second);
+      EXPECT_FALSE(outcome.sound);
+      EXPECT_EQ(outcome.faultLine, lineCount + 1);
+      EXPECT_EQ(outcome.work, FormatModuleText(module, FormatSettings{}));
+    }
+  }
+  // A second reading with lines left where the first had its tail.
+  const std::string more = lines + "x = 1\r\n\x1a tail \r\n";
+  const Outcome outcome = FormatThrough(module, 64, false, &more);
+  EXPECT_FALSE(outcome.sound);
+  EXPECT_EQ(outcome.faultLine, lineCount + 1);
+}
+
 TEST(WriteBehindTest, AWriteErrorEndsTheOutputAndReachesTheLoop) {
   const std::string module = Module("\r\n");
   const std::string expected = FormatModuleText(module, FormatSettings{});
