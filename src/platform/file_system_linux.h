@@ -38,9 +38,6 @@ class LinuxFileSystem : public FileSystem {
   bool ListDirectory(const std::string& path, std::vector<std::string>& names) override;
 };
 
-/// A file open for writing on descriptor `fd`, which it closes.
-std::unique_ptr<OutputFile> OutputFileOnDescriptor(int fd);
-
 /// The no-replace rename of file systems without an atomic one: a hard link
 /// under the new name (which fails when the name exists), then the old name
 /// unlinked. Errors are those of FileSystem::Rename.

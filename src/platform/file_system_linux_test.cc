@@ -1,3 +1,4 @@
+#include "platform/descriptor_files_linux.h"
 #include "platform/file_system_linux.h"
 
 #include <functional>
