@@ -1,5 +1,7 @@
 #include "cli/module_replacement.h"
 
+#include "text/runtime_error.h"
+
 namespace tavlo {
 
 std::string ChangedDuringTheRunText(const std::string& changed, const std::string& sourceName) {
@@ -57,9 +59,17 @@ RenamesEnd PutWorkInPlace(FileSystem& fileSystem, const BreakTrap& breakTrap, co
     if (breakTrap.Pending()) return RenamesEnd::Break;
     fileSystem.Rename(names.source, names.backup);
     if (breakTrap.Pending()) return RenamesEnd::Break;
-    fileSystem.Rename(names.work, names.source);
-  } else {
-    fileSystem.Replace(names.work, names.source);
+  }
+  // The report tells a failing rename of the work file from one of the
+  // module by its failing point.
+  try {
+    if (keepBackup) {
+      fileSystem.Rename(names.work, names.source);
+    } else {
+      fileSystem.Replace(names.work, names.source);
+    }
+  } catch (const RuntimeError& error) {
+    throw RuntimeError(error.kind(), ErrorSite::RenameWork);
   }
   fileSystem.SyncDirectoryOf(names.source);
   return RenamesEnd::Done;

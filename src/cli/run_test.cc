@@ -166,6 +166,15 @@ TEST(RunTest, RenameFailures) {
   EXPECT_TRUE(readOnly.console.out.ends_with("\nFile already exists in line 0 of module TAVLO    at address 0001:0501\n"));
   EXPECT_EQ(readOnly.files.files,
             (std::map<std::string, std::string>{{"P.BAS", kSource}, {"P.BAK", "old"}, {"P.@$@", kFormatted}}));
+
+  // The second rename fails at a point of its own.
+  Fakes taken;
+  taken.files.files = {{"P.BAS", kSource}};
+  taken.files.failRename = {"P.@$@"};
+  EXPECT_EQ(taken.Run({"p"}), 2);
+  EXPECT_TRUE(taken.console.out.ends_with("\nIllegal function call in line 0 of module TAVLO    at address 0001:0502\n"))
+      << taken.console.out;
+  EXPECT_EQ(taken.files.files, (std::map<std::string, std::string>{{"P.BAK", kSource}, {"P.@$@", kFormatted}}));
 }
 
 // A break at any poll of the run: the run ends with 130, the module is kept
