@@ -47,7 +47,8 @@ class Loop {
         layout_(layout),
         level_(part.level),
         endsModule_(part.endsModule),
-        levelChanges_(part.levelChanges) {}
+        levelChanges_(part.levelChanges),
+        observer_(part.levelChanges == nullptr ? part.observer : nullptr) {}
 
   std::int16_t level() const { return level_; }
 
@@ -57,6 +58,7 @@ class Loop {
       if (breakTrap_.Pending()) return LoopEnd::Break;
       std::string_view line;
       if (reader_.ReadLine(line) == ReadStatus::Interrupted) return LoopEnd::Break;
+      ++lineNumber_;
       sink_.SourceLine(line);
       if (!FormatLine(line)) return LoopEnd::Break;
     } while (!reader_.AtEnd());
@@ -125,7 +127,13 @@ class Loop {
   // PlanLayout for the statement at the current level, which it moves;
   // when only the nesting is followed, the change is noted instead.
   LayoutPlan Plan(std::string_view code, std::string_view comment, std::string_view firstWord) {
-    if (levelChanges_ == nullptr) return PlanLayout(code, comment, firstWord, settings_, level_);
+    if (levelChanges_ == nullptr) {
+      if (observer_ == nullptr) return PlanLayout(code, comment, firstWord, settings_, level_);
+      const std::int16_t before = level_;
+      const LayoutPlan plan = PlanLayout(code, comment, firstWord, settings_, level_);
+      if (level_ != before) observer_->LevelChanged(lineNumber_, code, static_cast<std::int16_t>(level_ - before));
+      return plan;
+    }
     std::int16_t change = 0;
     const LayoutPlan plan = PlanLayout(code, comment, firstWord, settings_, change);
     if (change != 0) levelChanges_->push_back(change);
@@ -139,6 +147,7 @@ class Loop {
     if (level_ < 0 || (reader_.AtEnd() && endsModule_ && level_ != 0)) {
       speaker_.Queue(555, 5);
       speaker_.Queue(333, 9);
+      if (observer_ != nullptr) observer_->NestingBroken(lineNumber_, level_);
       if (!Write(kNestingMarker)) return false;
       level_ = 0;
     }
@@ -268,6 +277,8 @@ class Loop {
   std::int16_t level_;
   bool endsModule_;
   std::vector<std::int16_t>* levelChanges_;
+  NestingObserver* observer_;
+  std::size_t lineNumber_ = 0;  // of the line being formatted, from 1
   std::vector<StatementParts> table_;
   Text statement_;
   Text laidOut_;

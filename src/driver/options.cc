@@ -58,6 +58,13 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
   if (!words.empty()) words.front() = std::string(trimSpacesLeft(words.front()));
 
   Options options;
+  if (!words.empty() && words.front() == "--lsp") {
+    if (words.size() > 2 || (words.size() == 2 && words[1] != "--stdio")) {
+      return Mistake("--lsp takes no other option: tavlo --lsp");
+    }
+    options.mode = OptionMode::Lsp;
+    return options;
+  }
   bool haveMode = false;
   bool onlyPaths = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -115,6 +122,8 @@ std::string HelpText() {
       "        Names each module that re-indenting would change.\n"
       "  tavlo --diff [--first-tab N] [--indent N] PATH...\n"
       "        Shows what re-indenting would change, as a unified diff.\n"
+      "  tavlo --lsp\n"
+      "        Serves editors as a language server on standard input and output.\n"
       "  tavlo --help, tavlo -h\n"
       "        Shows this text.\n"
       "  tavlo --version\n"

@@ -9,7 +9,7 @@
 namespace tavlo {
 
 /// What the option form of the command line asks for.
-enum class OptionMode { Help, Version, Filter, Check, Diff, Mistake };
+enum class OptionMode { Help, Version, Filter, Check, Diff, Lsp, Mistake };
 
 /// The option form, read from the arguments as they were typed, so that
 /// paths keep their case.
@@ -29,6 +29,8 @@ bool IsOptionForm(const std::vector<std::string>& arguments);
 /// third words as on the plain command line; `--check` and `--diff` take
 /// `--first-tab N`, `--indent N` (or `--indent=N`) and one PATH or more;
 /// `--` ends the options. `--help`, `-h` and `--version` stop the reading.
+/// `--lsp` (with `--stdio` beside it or not, as editors add it) is the
+/// language server and takes nothing else.
 /// An unknown option or a missing value gives Mistake; a bad number is
 /// "Overflow" or "Type mismatch", thrown.
 Options ParseOptions(const std::vector<std::string>& arguments);

@@ -9,6 +9,7 @@
 #include "driver/in_place.h"
 #include "driver/options.h"
 #include "driver/report.h"
+#include "lsp/stdio_server.h"
 
 namespace tavlo {
 namespace {
@@ -51,6 +52,8 @@ int RunOptionForm(const Options& options, Platform& platform, LayoutFunction lay
     case OptionMode::Check:
     case OptionMode::Diff:
       return RunCheck(options, platform, layout);
+    case OptionMode::Lsp:
+      return RunLanguageServer(0, 1);
     case OptionMode::Mistake:
       break;
   }
