@@ -53,7 +53,7 @@ int RunOptionForm(const Options& options, Platform& platform, LayoutFunction lay
     case OptionMode::Diff:
       return RunCheck(options, platform, layout);
     case OptionMode::Lsp:
-      return RunLanguageServer(0, 1);
+      return RunLanguageServer(0, 1, layout);
     case OptionMode::Mistake:
       break;
   }

@@ -1,5 +1,6 @@
 #include "lsp/frame_reader.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "text/text.h"
@@ -60,17 +61,24 @@ bool FrameReader::Next(Frame& frame) {
 
 bool FrameReader::ReadHeader(Frame& frame) {
   // Empty lines before a header are what some clients leave behind a body.
-  while (pos_ < buffer_.size() && (buffer_[pos_] == '\r' || buffer_[pos_] == '\n')) {
+  while (headerScanned_ == 0 && pos_ < buffer_.size() && (buffer_[pos_] == '\r' || buffer_[pos_] == '\n')) {
     if (buffer_[pos_] == '\r' && pos_ + 1 == buffer_.size()) break;  // its LF may come next
     ++pos_;
+    searched_ = 0;
   }
   const std::string_view rest = std::string_view(buffer_).substr(pos_);
   // The block ends at the first empty line.
   std::size_t end = std::string_view::npos;
   std::size_t blockEnd = 0;
-  for (std::size_t lineStart = 0; lineStart < rest.size();) {
-    const std::size_t lf = rest.find('\n', lineStart);
-    if (lf == std::string_view::npos) break;
+  // Lines looked at by an earlier call are not looked at again, so a header
+  // that comes a byte a read costs its length, not its square.
+  for (std::size_t lineStart = headerScanned_; lineStart < rest.size();) {
+    const std::size_t lf = rest.find('\n', std::max(lineStart, searched_));
+    if (lf == std::string_view::npos) {
+      headerScanned_ = lineStart;
+      searched_ = rest.size();
+      break;
+    }
     std::string_view line = rest.substr(lineStart, lf - lineStart);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) {
@@ -79,12 +87,14 @@ bool FrameReader::ReadHeader(Frame& frame) {
       break;
     }
     lineStart = lf + 1;
+    headerScanned_ = lineStart;
   }
   auto bad = [&](std::string problem, std::size_t drop) {
     frame.kind = Frame::Kind::BadHeader;
     frame.body.clear();
     frame.problem = std::move(problem);
     pos_ += drop;
+    headerScanned_ = searched_ = 0;
     Compact();
     return true;
   };
@@ -124,6 +134,7 @@ bool FrameReader::ReadHeader(Frame& frame) {
     return true;
   }
   pos_ += blockEnd;
+  headerScanned_ = searched_ = 0;
   haveLength_ = true;
   length_ = length;
   return false;

@@ -42,6 +42,8 @@ class FrameReader {
   std::size_t pos_ = 0;            // the first byte of buffer_ not yet taken
   bool haveLength_ = false;        // the header is read; the body's length is length_
   std::size_t length_ = 0;
+  std::size_t headerScanned_ = 0;  // from pos_, the start of the header line not yet whole
+  std::size_t searched_ = 0;       // from pos_, the bytes that hold no LF past headerScanned_
   std::size_t skipping_ = 0;       // bytes of a body too long still to drop
 };
 

@@ -76,8 +76,9 @@ std::size_t OffsetOf(std::string_view text, LinePosition position, PositionEncod
 
 }  // namespace
 
-LanguageServer::LanguageServer(MessageSink& out, EditorConfig& editorConfig, std::size_t maxOutput)
-    : out_(out), editorConfig_(editorConfig), maxOutput_(maxOutput) {}
+LanguageServer::LanguageServer(MessageSink& out, EditorConfig& editorConfig, std::size_t maxOutput,
+                               LayoutFunction layout)
+    : out_(out), editorConfig_(editorConfig), maxOutput_(maxOutput), layout_(layout) {}
 
 void LanguageServer::Send(const json& message) {
   // Text that is not UTF-8 cannot stand in JSON; such bytes go out as
@@ -290,7 +291,7 @@ const DocumentFormat& LanguageServer::FormatOf(const std::string& uri, Document&
     document.format.reset();
     // The dialect is carried in `settings` for the classification to read
     // once it knows dialects; the loop is given the two numbers.
-    document.format = FormatDocument(document.text, settings.format, maxOutput_);
+    document.format = FormatDocument(document.text, settings.format, maxOutput_, layout_);
     document.formatGeneration = document.generation;
     document.formatSettings = settings;
   }

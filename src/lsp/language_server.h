@@ -33,8 +33,10 @@ class MessageSink {
 /// is what the client last sent.
 class LanguageServer {
  public:
-  /// `maxOutput` bounds the size of a re-indented document.
-  LanguageServer(MessageSink& out, EditorConfig& editorConfig, std::size_t maxOutput = std::size_t{1} << 30);
+  /// `maxOutput` bounds the size of a re-indented document; statements
+  /// are laid out by `layout` (nullptr for LayoutStatement).
+  LanguageServer(MessageSink& out, EditorConfig& editorConfig, std::size_t maxOutput = std::size_t{1} << 30,
+                 LayoutFunction layout = nullptr);
 
   /// Handles one frame: a message, or a header that could not be read.
   void Handle(const Frame& frame);
@@ -84,6 +86,7 @@ class LanguageServer {
   MessageSink& out_;
   EditorConfig& editorConfig_;
   std::size_t maxOutput_;
+  LayoutFunction layout_;
   PositionEncoding encoding_ = PositionEncoding::Utf16;
   SettingValues clientSettings_;
   std::map<std::string, Document> documents_;

@@ -65,15 +65,12 @@ void NestingReport::LevelChanged(std::size_t line, std::string_view code, std::i
   }
 }
 
-void NestingReport::NestingBroken(std::size_t line, std::int16_t level) {
-  if (level > 0 || !open_.empty()) {
-    if (level < 0) {
-      // More blocks open than the level can count: it went round past
-      // 32767 into the negative.
-      problems_.push_back({line, "blocks nested more than 32767 deep"});
-    } else {
-      for (const OpenBlock& block : open_) problems_.push_back({block.line, block.keyword + " is never closed"});
-    }
+void NestingReport::NestingBroken(std::size_t /*line*/, std::int16_t level) {
+  // A level below zero was told at its closer. (It cannot go round past
+  // 32767 into the negative: the indentation of so deep a block is more
+  // than a line may hold, a run-time error first.)
+  if (level > 0) {
+    for (const OpenBlock& block : open_) problems_.push_back({block.line, block.keyword + " is never closed"});
   }
   open_.clear();
 }
