@@ -298,8 +298,7 @@ const DocumentFormat& LanguageServer::FormatOf(const std::string& uri, Document&
   return *document.format;
 }
 
-void LanguageServer::Publish(const std::string& uri, Document& document) {
-  const DocumentFormat& format = FormatOf(uri, document);
+void LanguageServer::Publish(const std::string& uri, Document& document, const DocumentFormat& format) {
   pending_.erase(uri);
   if (document.published && *document.published == format.problems) return;
   document.published = format.problems;
@@ -334,7 +333,7 @@ void LanguageServer::PublishDiagnostics() {
       continue;
     }
     try {
-      Publish(uri, found->second);
+      Publish(uri, found->second, FormatOf(uri, found->second));
     } catch (const std::bad_alloc&) {
       pending_.erase(uri);
     }
@@ -378,7 +377,7 @@ json LanguageServer::Formatting(const json& params, bool range) {
   const DocumentFormat& format = FormatOf(uri, document);
   // The run's diagnostics go out with it: a fault of the guard or an error
   // is told there, and the answer is no edit.
-  Publish(uri, document);
+  Publish(uri, document, format);
   if (!range) return EditsJson(document.text, DocumentEdits(document.text, format));
   const std::optional<std::vector<LineEdit>> edits = RangeEdits(document.text, format, firstLine, lastLine);
   if (!edits) {
