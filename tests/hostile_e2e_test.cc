@@ -332,7 +332,13 @@ TEST(HostileTest, AModuleTooLargeForTheMemoryIsItsOwnError) {
   options.errorPath = dir / "err.out";
   options.addressSpaceLimit = 160L << 20;
   Child child(kBinary, options);
-  EXPECT_EQ(child.Finish(), 2);
+  const int status = child.Finish();
+  // AddressSanitizer maps its shadow memory at the start, which no limit of
+  // the address space leaves room for: a sanitized build cannot be run so.
+  if (ReadFile(dir / "err.out").find("ReserveShadowMemoryRange failed") != std::string::npos) {
+    GTEST_SKIP() << "a sanitized tavlo cannot start under an address-space limit";
+  }
+  EXPECT_EQ(status, 2);
   EXPECT_EQ(child.output(), "tree/A.BAS\n1 of 2 modules would change, 1 error\n");
   EXPECT_EQ(ReadFile(dir / "err.out"), "tavlo: tree/B.BAS: Out of string space\n");
 }

@@ -205,13 +205,13 @@ TEST(LanguageServerTest, FormatsWithTheSmallestEdits) {
       {"", json::array()},
       {"        x = 1\n", json::array()},
       {"        x = 1\nFOR i = 1 TO 2\n           y\n        NEXT\n",
-       {Edit(1, 0, 2, 0, "        FOR i = 1 TO 2\n")}},
-      {"x = 1\n        y\nz\n", {Edit(0, 0, 1, 0, "        x = 1\n"), Edit(2, 0, 3, 0, "        z\n")}},
+       json::array({Edit(1, 0, 2, 0, "        FOR i = 1 TO 2\n")})},
+      {"x = 1\n        y\nz\n", json::array({Edit(0, 0, 1, 0, "        x = 1\n"), Edit(2, 0, 3, 0, "        z\n")})},
       // The end of a last line without a line end, counted in UTF-16.
-      {"        a\r\nPRINT \"\xC3\xA9\xF0\x9F\x98\x80\"", {Edit(1, 0, 1, 11, "        PRINT \"\xC3\xA9\xF0\x9F\x98\x80\"\r\n")}},
+      {"        a\r\nPRINT \"\xC3\xA9\xF0\x9F\x98\x80\"", json::array({Edit(1, 0, 1, 11, "        PRINT \"\xC3\xA9\xF0\x9F\x98\x80\"\r\n")})},
       // The marker lines are not written; old ones are taken away.
-      {"NEXT\n" + std::string(kNestingMarker) + "\n        x\n", {Edit(0, 0, 2, 0, "     NEXT\n")}},
-      {"DO\n", {Edit(0, 0, 1, 0, "        DO\n")}},
+      {"NEXT\n" + std::string(kNestingMarker) + "\n        x\n", json::array({Edit(0, 0, 2, 0, "     NEXT\n")})},
+      {"DO\n", json::array({Edit(0, 0, 1, 0, "        DO\n")})},
   };
   Session session;
   for (const Case& c : cases) {
@@ -231,10 +231,10 @@ TEST(LanguageServerTest, FormatsARange) {
                              {{"start", {{"line", line}, {"character", character}}},
                               {"end", {{"line", endLine}, {"character", endCharacter}}}}}});
   };
-  EXPECT_EQ(range(2, 1, 2, 3), (json{Edit(2, 0, 3, 0, "           NEXT\n")}));
+  EXPECT_EQ(range(2, 1, 2, 3), (json::array({Edit(2, 0, 3, 0, "           NEXT\n")})));
   // A range that ends at the start of a line leaves that line out.
-  EXPECT_EQ(range(1, 0, 2, 0), (json{Edit(1, 0, 2, 0, "           FOR i = 1 TO 2\n              PRINT i\n")}));
-  EXPECT_EQ(range(3, 2, 3, 2), (json{Edit(3, 0, 4, 0, "        END SUB\n")}));
+  EXPECT_EQ(range(1, 0, 2, 0), (json::array({Edit(1, 0, 2, 0, "           FOR i = 1 TO 2\n              PRINT i\n")})));
+  EXPECT_EQ(range(3, 2, 3, 2), (json::array({Edit(3, 0, 4, 0, "        END SUB\n")})));
   EXPECT_EQ(range(9, 0, 12, 0), json::array());
   session.Open("a\r\nb\nc\r\n");
   EXPECT_EQ(range(0, 0, 0, 1)["code"], -32803);
@@ -282,7 +282,7 @@ TEST(LanguageServerTest, AppliesChangesOfARangeInTheClientsEncoding) {
                     {"contentChanges",
                      {{{"range", {{"start", {{"line", 0}, {"character", character}}}, {"end", {{"line", 0}, {"character", 99}}}}},
                        {"text", "x\nNEXT"}}}}});
-    EXPECT_EQ(session.Format(), (json{Edit(0, 0, 2, 0, "        P \xF0\x9F\x98\x80x\n     NEXT\n")}));
+    EXPECT_EQ(session.Format(), (json::array({Edit(0, 0, 2, 0, "        P \xF0\x9F\x98\x80x\n     NEXT\n")})));
   }
 }
 
@@ -290,11 +290,11 @@ TEST(LanguageServerTest, TakesSettingsFromTheClientThenEditorConfig) {
   Session session(json{{"capabilities", json::object()}, {"initializationOptions", {{"firstTab", 2}}}});
   session.editorConfig.properties["/w/P.BAS"] = {{"indent_size", "4"}, {"tavlo_first_tab", "9"}};
   session.Open("DO\nx\nLOOP\n");
-  EXPECT_EQ(session.Format(), (json{Edit(0, 0, 3, 0, "      DO\n          x\n      LOOP\n")}));
+  EXPECT_EQ(session.Format(), (json::array({Edit(0, 0, 3, 0, "      DO\n          x\n      LOOP\n")})));
   session.Notify("workspace/didChangeConfiguration", {{"settings", {{"tavlo", {{"indent", 1}}}}}});
-  EXPECT_EQ(session.Format(), (json{Edit(0, 0, 3, 0, "          DO\n           x\n          LOOP\n")}));
+  EXPECT_EQ(session.Format(), (json::array({Edit(0, 0, 3, 0, "          DO\n           x\n          LOOP\n")})));
   session.Open("x\n", "untitled:Untitled-1");
-  EXPECT_EQ(session.Format("untitled:Untitled-1"), (json{Edit(0, 0, 1, 0, "      x\n")}));
+  EXPECT_EQ(session.Format("untitled:Untitled-1"), (json::array({Edit(0, 0, 1, 0, "      x\n")})));
   EXPECT_EQ(session.editorConfig.paths, (std::vector<std::string>{"/w/P.BAS", "/w/P.BAS"}));
 }
 
