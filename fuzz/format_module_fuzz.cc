@@ -89,6 +89,7 @@ class NoScreen : public tavlo::Console {
   void Write(std::string_view) override {}
   void WriteError(std::string_view) override {}
   void Flush() override {}
+  std::string CloseOutput() override { return {}; }
   void ClearScreen() override {}
   bool StdoutIsTerminal() const override { return false; }
   bool StdinIsTerminal() const override { return false; }
