@@ -4,7 +4,8 @@
 #   seconds-per-target  default 600; CI runs 60
 #   jobs                parallel fuzzing processes per target, default: the
 #                       number of cores, at most 8
-#   target              format_module_fuzz, command_line_fuzz (default: both)
+#   target              format_module_fuzz, command_line_fuzz, lsp_server_fuzz
+#                       (default: all three)
 # The corpus grows in build-fuzz/corpus/TARGET and is kept between runs
 # (FUZZ_BUILD=dir puts the build, corpus and findings elsewhere). An
 # input that crashes, trips a sanitizer or runs past the time limit is saved
@@ -18,7 +19,7 @@ cores=$(nproc 2>/dev/null || echo 2)
 jobs=${2:-$((cores < 8 ? cores : 8))}
 shift $(($# < 2 ? $# : 2))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(format_module_fuzz command_line_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(format_module_fuzz command_line_fuzz lsp_server_fuzz)
 
 command -v clang++ >/dev/null || {
   echo "fuzz.sh: clang++ is needed (apt-get install clang libclang-rt-14-dev)" >&2
@@ -34,7 +35,7 @@ cmake --build "$build" -j "$cores" --target "${targets[@]}" >/dev/null
 # of the default settings; the inputs of past faults as they were found.
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds/format_module_fuzz" "$seeds/command_line_fuzz"
+mkdir -p "$seeds/format_module_fuzz" "$seeds/command_line_fuzz" "$seeds/lsp_server_fuzz"
 for module in tests/data/*.BAS examples/*.BAS; do
   name=$(basename "$module")
   { printf '\005\000\003\000'; cat "$module"; } >"$seeds/format_module_fuzz/$name"
@@ -47,9 +48,11 @@ if compgen -G "tests/data/fuzz/*.fuzz" >/dev/null; then
   cp tests/data/fuzz/*.fuzz "$seeds/format_module_fuzz/"
 fi
 cp fuzz/seeds/command_line/* "$seeds/command_line_fuzz/"
+cp fuzz/seeds/lsp_server/* "$seeds/lsp_server_fuzz/"
 
-declare -A dictionary=([format_module_fuzz]=fuzz/module.dict [command_line_fuzz]=fuzz/command_line.dict)
-declare -A maxLength=([format_module_fuzz]=40000 [command_line_fuzz]=512)
+declare -A dictionary=([format_module_fuzz]=fuzz/module.dict [command_line_fuzz]=fuzz/command_line.dict
+  [lsp_server_fuzz]=fuzz/lsp.dict)
+declare -A maxLength=([format_module_fuzz]=40000 [command_line_fuzz]=512 [lsp_server_fuzz]=16384)
 artifacts=$build/artifacts/$(date +%Y%m%d-%H%M%S)-$$
 mkdir -p "$artifacts"
 status=0

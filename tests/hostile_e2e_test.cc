@@ -347,7 +347,8 @@ TEST(HostileTest, AModuleTooLargeForTheMemoryIsItsOwnError) {
   options.errorPath = dir / "err.out";
   options.addressSpaceLimit = 160L << 20;
   Child child(kBinary, options);
-  EXPECT_EQ(child.Finish(), 2);
+  const int status = child.Finish();
+  EXPECT_EQ(status, 2);
   EXPECT_EQ(child.output(), "tree/A.BAS\n1 of 2 modules would change, 1 error\n");
   EXPECT_EQ(ReadFile(dir / "err.out"), "tavlo: tree/B.BAS: Out of string space\n");
 }

@@ -68,6 +68,13 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
   if (!words.empty()) words.front() = std::string(trimSpacesLeft(words.front()));
 
   Options options;
+  if (!words.empty() && words.front() == "--lsp") {
+    if (words.size() > 2 || (words.size() == 2 && words[1] != "--stdio")) {
+      return Mistake("--lsp takes no other option: tavlo --lsp");
+    }
+    options.mode = OptionMode::Lsp;
+    return options;
+  }
   bool haveMode = false;
   bool onlyPaths = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -147,6 +154,8 @@ std::string HelpText() {
       "  processor by default) and --quiet (nothing on standard output but diffs).\n"
       "  A module's .editorconfig gives indent_size, tavlo_first_tab and\n"
       "  tavlo_dialect; options typed here win.\n"
+      "  tavlo --lsp\n"
+      "        Serves editors as a language server on standard input and output.\n"
       "  tavlo --help, tavlo -h\n"
       "        Shows this text.\n"
       "  tavlo --version\n"

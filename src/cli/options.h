@@ -11,7 +11,7 @@
 namespace tavlo {
 
 /// What the option form of the command line asks for.
-enum class OptionMode { Help, Version, Filter, Check, Diff, Write, Mistake };
+enum class OptionMode { Help, Version, Filter, Check, Diff, Write, Lsp, Mistake };
 
 /// The option form, read from the arguments as they were typed, so that
 /// paths keep their case.
@@ -42,6 +42,8 @@ bool IsOptionForm(const std::vector<std::string>& arguments);
 /// `--first-tab N`, `--indent N`, `--dialect D`, `--jobs N` (each also as
 /// `--indent=N`), `--quiet`, with --write `--backup`, and one PATH or more;
 /// `--` ends the options. `--help`, `-h` and `--version` stop the reading.
+/// `--lsp` (with `--stdio` beside it or not, as editors add it) is the
+/// language server and takes nothing else.
 /// An unknown option or a missing value gives Mistake; a bad number is
 /// "Overflow" or "Type mismatch", thrown.
 Options ParseOptions(const std::vector<std::string>& arguments);

@@ -9,6 +9,7 @@
 #include "cli/in_place.h"
 #include "cli/options.h"
 #include "cli/report.h"
+#include "lsp/stdio_server.h"
 
 namespace tavlo {
 namespace {
@@ -52,6 +53,8 @@ int RunOptionForm(const Options& options, Platform& platform, LayoutFunction lay
     case OptionMode::Diff:
     case OptionMode::Write:
       return RunOnModules(options, platform, layout);
+    case OptionMode::Lsp:
+      return RunLanguageServer(0, 1, layout);
     case OptionMode::Mistake:
       break;
   }

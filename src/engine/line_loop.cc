@@ -84,7 +84,8 @@ class Loop {
         level_(part.level),
         endsModule_(part.endsModule),
         writesTail_(part.writesTail),
-        levelChanges_(part.levelChanges) {}
+        levelChanges_(part.levelChanges),
+        observer_(part.levelChanges == nullptr ? part.observer : nullptr) {}
 
   std::int16_t level() const { return level_; }
 
@@ -93,6 +94,7 @@ class Loop {
       if (breakTrap_.Pending()) return LoopEnd::Break;
       std::string_view line;
       if (reader_.ReadLine(line) == ReadStatus::Interrupted) return LoopEnd::Break;
+      ++lineNumber_;
       lines_.SourceLine(line);
       if (!FormatSourceLine(line)) return LoopEnd::Break;
     }
@@ -188,7 +190,13 @@ class Loop {
   // PlanLayout for the statement at the current level, which it moves;
   // when only the nesting is followed, the change is noted instead.
   LayoutPlan Plan(std::string_view code, std::string_view comment, std::string_view firstWord) {
-    if (levelChanges_ == nullptr) return PlanLayout(code, comment, firstWord, settings_, level_);
+    if (levelChanges_ == nullptr) {
+      if (observer_ == nullptr) return PlanLayout(code, comment, firstWord, settings_, level_);
+      const std::int16_t before = level_;
+      const LayoutPlan plan = PlanLayout(code, comment, firstWord, settings_, level_);
+      if (level_ != before) observer_->LevelChanged(lineNumber_, code, static_cast<std::int16_t>(level_ - before));
+      return plan;
+    }
     std::int16_t change = 0;
     const LayoutPlan plan = PlanLayout(code, comment, firstWord, settings_, change);
     if (change != 0) levelChanges_->push_back(change);
@@ -203,6 +211,7 @@ class Loop {
   bool CheckNesting(bool lastOfLine = true) {
     if (levelChanges_ != nullptr) return true;  // the caller follows the level
     if (level_ < 0 || (lastOfLine && reader_.AtEnd() && AtModuleEnd() && level_ != 0)) {
+      if (observer_ != nullptr) observer_->NestingBroken(lineNumber_, level_);
       if (sink_ == &lines_) {
         speaker_.Queue(555, 5);
         speaker_.Queue(333, 9);
@@ -346,6 +355,8 @@ class Loop {
   bool endsModule_;
   bool writesTail_;
   std::vector<std::int16_t>* levelChanges_;
+  NestingObserver* observer_;
+  std::size_t lineNumber_ = 0;  // of the line being formatted, from 1
   std::vector<StatementParts> table_;
   Text statement_;
   Text laidOut_;

@@ -52,6 +52,23 @@ using LayoutFunction = void (*)(std::string_view statement, const FormatSettings
 /// How the line loop ended.
 enum class LoopEnd { Finished, Break };
 
+/// Hears how the statements of a module move the nesting, each with the
+/// number of the source line it stands on (from 1), for a caller that wants
+/// to say where a block went wrong; the loop's output is the same with or
+/// without one.
+class NestingObserver {
+ public:
+  virtual ~NestingObserver() = default;
+  /// A statement moved the level by `change`: +1 for the block it opens,
+  /// minus the blocks it closes ("NEXT j, i" gives -2). `code` is its
+  /// trimmed code without the comment ("NEXT j, i").
+  virtual void LevelChanged(std::size_t line, std::string_view code, std::int16_t change) = 0;
+  /// The loop wrote the nesting marker after the statement on `line` and
+  /// goes on at level 0: `level` fell below zero there, or it is the level
+  /// still open at the end of the module.
+  virtual void NestingBroken(std::size_t line, std::int16_t level) = 0;
+};
+
 /// Where the lines a reader gives stand in the module, when the module is
 /// formatted in parts.
 struct ModulePart {
@@ -71,6 +88,9 @@ struct ModulePart {
   /// whole-module FormatLines sets it; the tail of a module read in parts
   /// runs past the part that holds its Ctrl-Z.
   bool writesTail = false;
+  /// When set (and levelChanges is not), hears of every change of level
+  /// and every nesting error.
+  NestingObserver* observer = nullptr;
 };
 
 /// Re-indents the whole module that `reader` reads, one statement per line,

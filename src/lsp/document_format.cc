@@ -1,0 +1,145 @@
+#include "lsp/document_format.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/line_loop.h"
+#include "engine/line_reader.h"
+#include "engine/output_guard.h"
+#include "lsp/editor_lines.h"
+#include "platform/in_memory.h"
+#include "text/runtime_error.h"
+
+namespace tavlo {
+namespace {
+
+constexpr char kCtrlZ = '\x1A';
+
+struct OutputTooLarge {};
+
+// Keeps the checked lines, line ends added, all but the marker lines.
+class DocumentText : public LineSink {
+ public:
+  DocumentText(std::string& out, const LineReader& reader, std::size_t maxOutput)
+      : out_(out), reader_(reader), maxOutput_(maxOutput) {}
+  void WriteLine(std::string_view text) override {
+    if (text == kNestingMarker) return;
+    out_.append(text);
+    out_.append(reader_.lineEnds() == LineEnds::Lf ? "\n" : "\r\n");
+    if (out_.size() > maxOutput_) throw OutputTooLarge{};
+  }
+
+ private:
+  std::string& out_;
+  const LineReader& reader_;
+  std::size_t maxOutput_;
+};
+
+// In front of the guard: notes where each source line's output begins and
+// whether a source line holds a CR or LF of its own.
+class SourceLines : public LineSink {
+ public:
+  SourceLines(OutputGuard& guard, const std::string& out, DocumentFormat& format)
+      : guard_(guard), out_(out), format_(format) {}
+  void SourceLine(std::string_view line) override {
+    format_.lineOutput.push_back(out_.size());
+    if (line.find_first_of("\r\n") != std::string_view::npos) format_.sourceLinesAreEditorLines = false;
+    guard_.SourceLine(line);
+  }
+  void WriteLine(std::string_view text) override { guard_.WriteLine(text); }
+  void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override {
+    guard_.WriteLaidOut(before, code, after, comment);
+  }
+
+ private:
+  OutputGuard& guard_;
+  const std::string& out_;
+  DocumentFormat& format_;
+};
+
+}  // namespace
+
+DocumentFormat FormatDocument(std::string_view document, const FormatSettings& settings, std::size_t maxOutput,
+                              LayoutFunction layout) {
+  DocumentFormat format;
+  // The module ends at a Ctrl-Z; what follows it is kept as it stands, so
+  // that formatting in an editor never takes away text.
+  const std::size_t ctrlZ = std::min(document.find(kCtrlZ), document.size());
+  const std::string_view module = document.substr(0, ctrlZ);
+  format.sourceLinesAreEditorLines = true;
+  NestingReport nesting;
+  // A problem at `line`, or at the line being read when that is 0.
+  auto failed = [&](std::size_t line, std::string message) {
+    if (line == 0) line = std::max<std::size_t>(format.lineOutput.size(), 1);
+    format.problems = nesting.problems();
+    format.problems.push_back({line, std::move(message)});
+    format.text.clear();
+    format.lineOutput.clear();
+    format.formatted = false;
+    return std::move(format);
+  };
+  try {
+    BytesInput input(module);
+    LineReader reader(input, nullptr);
+    reader.Start();
+    format.text.reserve(module.size() + module.size() / 2);
+    DocumentText text(format.text, reader, maxOutput);
+    OutputGuard guard(text);
+    SourceLines lines(guard, format.text, format);
+    SilentSpeaker silent;
+    NoBreakTrap noBreak;
+    ModulePart part;
+    part.observer = &nesting;
+    if (layout == nullptr) {
+      FormatLines(reader, lines, settings, silent, noBreak, part);
+    } else {
+      FormatLines(reader, lines, settings, silent, noBreak, layout);
+    }
+    if (!guard.Finish()) {
+      return failed(guard.faultLine(), GuardFaultText(guard.faultLine(), "the document"));
+    }
+  } catch (const RuntimeError& error) {
+    return failed(0, std::string(ErrorText(error.kind())) + ": the document is not re-indented");
+  } catch (const std::bad_alloc&) {
+    return failed(0, std::string(ErrorText(ErrorKind::OutOfStringSpace)) + ": the document is not re-indented");
+  } catch (const OutputTooLarge&) {
+    return failed(0, "the re-indented document would be larger than " + std::to_string(maxOutput) +
+                               " bytes: it is not re-indented");
+  }
+  format.lineOutput.push_back(format.text.size());
+  if (format.sourceLinesAreEditorLines) {
+    format.sourceLinesAreEditorLines = EditorLines(module).size() + 1 == format.lineOutput.size();
+  }
+  format.text.append(document.substr(ctrlZ));
+  format.problems = nesting.problems();
+  format.formatted = true;
+  return format;
+}
+
+std::vector<LineEdit> DocumentEdits(std::string_view document, const DocumentFormat& format) {
+  if (!format.formatted || format.text == document) return {};
+  return LineEditsBetween(EditorLines(document), EditorLines(format.text));
+}
+
+std::optional<std::vector<LineEdit>> RangeEdits(std::string_view document, const DocumentFormat& format,
+                                                std::size_t firstLine, std::size_t lastLine) {
+  if (!format.formatted) return std::vector<LineEdit>{};
+  if (!format.sourceLinesAreEditorLines) return std::nullopt;
+  const std::size_t sourceLines = format.lineOutput.size() - 1;
+  lastLine = std::min(lastLine, sourceLines == 0 ? 0 : sourceLines - 1);
+  if (firstLine >= sourceLines || firstLine > lastLine) return std::vector<LineEdit>{};
+  const std::vector<std::string_view> lines = EditorLines(document);
+  const std::vector<std::string_view> before(lines.begin() + static_cast<long>(firstLine),
+                                             lines.begin() + static_cast<long>(lastLine) + 1);
+  const std::size_t from = format.lineOutput[firstLine];
+  const std::vector<std::string_view> after =
+      EditorLines(std::string_view(format.text).substr(from, format.lineOutput[lastLine + 1] - from));
+  std::vector<LineEdit> edits = LineEditsBetween(before, after);
+  for (LineEdit& edit : edits) {
+    edit.firstLine += firstLine;
+    edit.endLine += firstLine;
+  }
+  return edits;
+}
+
+}  // namespace tavlo

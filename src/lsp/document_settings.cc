@@ -1,0 +1,135 @@
+#include "lsp/document_settings.h"
+
+#include <charconv>
+#include <cmath>
+
+#include <editorconfig/editorconfig.h>
+#include <nlohmann/json.hpp>
+
+namespace tavlo {
+namespace {
+
+std::optional<std::int16_t> SettingNumber(long long value) {
+  if (value < 1 || value > 32767) return std::nullopt;
+  return static_cast<std::int16_t>(value);
+}
+
+std::optional<std::int16_t> SettingFromJson(const nlohmann::json& settings, const char* name) {
+  const auto found = settings.find(name);
+  if (found == settings.end()) return std::nullopt;
+  if (found->is_number_integer()) {
+    if (found->is_number_unsigned()) {
+      return found->get<std::uint64_t>() > 32767 ? std::nullopt : SettingNumber(found->get<long long>());
+    }
+    return SettingNumber(found->get<long long>());
+  }
+  if (found->is_number_float()) {
+    const double value = found->get<double>();
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e6) {
+      return SettingNumber(static_cast<long long>(value));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int16_t> SettingFromText(std::string_view text) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return SettingNumber(value);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+SettingValues SettingsFromClient(const nlohmann::json& settings) {
+  SettingValues values;
+  if (!settings.is_object()) return values;
+  if (const auto section = settings.find("tavlo"); section != settings.end() && section->is_object()) {
+    return SettingsFromClient(*section);
+  }
+  values.firstTab = SettingFromJson(settings, "firstTab");
+  values.indent = SettingFromJson(settings, "indent");
+  if (const auto dialect = settings.find("dialect"); dialect != settings.end() && dialect->is_string()) {
+    values.dialect = dialect->get<std::string>();
+  }
+  return values;
+}
+
+SettingValues SettingsFromEditorConfig(const std::vector<std::pair<std::string, std::string>>& properties) {
+  SettingValues values;
+  for (const auto& [name, value] : properties) {
+    if (name == "indent_size") {
+      values.indent = SettingFromText(value);
+    } else if (name == "tavlo_first_tab") {
+      values.firstTab = SettingFromText(value);
+    } else if (name == "tavlo_dialect") {
+      values.dialect = value;
+    }
+  }
+  return values;
+}
+
+DocumentSettings ResolveSettings(const SettingValues& client, const SettingValues& editorConfig) {
+  DocumentSettings settings;
+  settings.format.firstTab = client.firstTab.value_or(editorConfig.firstTab.value_or(settings.format.firstTab));
+  settings.format.indent = client.indent.value_or(editorConfig.indent.value_or(settings.format.indent));
+  settings.dialect = client.dialect.value_or(editorConfig.dialect.value_or(""));
+  return settings;
+}
+
+std::vector<std::pair<std::string, std::string>> LibEditorConfig::PropertiesFor(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> properties;
+  if (path.empty() || path.front() != '/') return properties;
+  editorconfig_handle handle = editorconfig_handle_init();
+  if (handle == nullptr) return properties;
+  if (editorconfig_parse(path.c_str(), handle) == 0) {
+    const int count = editorconfig_handle_get_name_value_count(handle);
+    for (int i = 0; i < count; ++i) {
+      const char* name = nullptr;
+      const char* value = nullptr;
+      editorconfig_handle_get_name_value(handle, i, &name, &value);
+      if (name != nullptr && value != nullptr) properties.emplace_back(name, value);
+    }
+  }
+  editorconfig_handle_destroy(handle);
+  return properties;
+}
+
+std::optional<std::string> PathOfFileUri(std::string_view uri) {
+  constexpr std::string_view kScheme = "file://";
+  if (uri.size() < kScheme.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    const char c = uri[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kScheme[i]) return std::nullopt;
+  }
+  uri.remove_prefix(kScheme.size());
+  const std::size_t slash = uri.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view host = uri.substr(0, slash);
+  if (!host.empty() && host != "localhost") return std::nullopt;
+  std::string path;
+  for (std::size_t i = slash; i < uri.size(); ++i) {
+    char c = uri[i];
+    if (c == '?' || c == '#') break;
+    if (c == '%') {
+      if (i + 2 >= uri.size()) return std::nullopt;
+      const int high = HexDigit(uri[i + 1]);
+      const int low = HexDigit(uri[i + 2]);
+      if (high < 0 || low < 0) return std::nullopt;
+      c = static_cast<char>(high * 16 + low);
+      i += 2;
+    }
+    if (c == '\0') return std::nullopt;
+    path.push_back(c);
+  }
+  return path;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "format/layout.h"
+
+namespace tavlo {
+
+/// The settings one source names; what it does not name is left to the
+/// next source.
+struct SettingValues {
+  std::optional<std::int16_t> firstTab;
+  std::optional<std::int16_t> indent;
+  std::optional<std::string> dialect;
+};
+
+/// The settings a client sends, as initializationOptions or as the settings
+/// of workspace/didChangeConfiguration: {"firstTab": 4, "indent": 2,
+/// "dialect": "qb"}, or the same inside a "tavlo" object. A number is taken
+/// when it is a whole number from 1 to 32767, a dialect when it is a
+/// string; anything else is passed over.
+SettingValues SettingsFromClient(const nlohmann::json& settings);
+
+/// The settings of the .editorconfig properties of a module: indent_size
+/// (the indentation), tavlo_first_tab and tavlo_dialect; numbers as above.
+SettingValues SettingsFromEditorConfig(const std::vector<std::pair<std::string, std::string>>& properties);
+
+/// What a document is formatted with.
+struct DocumentSettings {
+  FormatSettings format;
+  std::string dialect;  ///< empty for the default
+  bool operator==(const DocumentSettings& other) const {
+    return format.firstTab == other.format.firstTab && format.indent == other.format.indent &&
+           dialect == other.dialect;
+  }
+};
+
+/// Each setting from the client if it names it, else from .editorconfig,
+/// else the default.
+DocumentSettings ResolveSettings(const SettingValues& client, const SettingValues& editorConfig);
+
+/// The properties .editorconfig files give a path; a fake in the tests.
+class EditorConfig {
+ public:
+  virtual ~EditorConfig() = default;
+  /// The properties for the file at the absolute `path`, names in lower
+  /// case; none when there are none or they cannot be read.
+  virtual std::vector<std::pair<std::string, std::string>> PropertiesFor(const std::string& path) = 0;
+};
+
+/// EditorConfig through libeditorconfig, which reads the .editorconfig
+/// files from the file's folder up to the root (or to one that says
+/// root = true). It only reads.
+class LibEditorConfig : public EditorConfig {
+ public:
+  std::vector<std::pair<std::string, std::string>> PropertiesFor(const std::string& path) override;
+};
+
+/// The path of a file: URI ("file:///home/a%20b/P.BAS" gives
+/// "/home/a b/P.BAS"); nullopt for another scheme, a host other than
+/// localhost, a bad escape or a NUL.
+std::optional<std::string> PathOfFileUri(std::string_view uri);
+
+}  // namespace tavlo

@@ -1,0 +1,302 @@
+#include "lsp/language_server.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "broken_layout.h"
+
+namespace tavlo {
+namespace {
+
+using nlohmann::json;
+
+class MessageLog : public MessageSink {
+ public:
+  void Send(std::string_view body) override { messages.push_back(json::parse(body)); }
+  // The messages sent since the last call.
+  std::vector<json> Take() { return std::exchange(messages, {}); }
+  std::vector<json> messages;
+};
+
+class FakeEditorConfig : public EditorConfig {
+ public:
+  std::vector<std::pair<std::string, std::string>> PropertiesFor(const std::string& path) override {
+    paths.push_back(path);
+    return properties[path];
+  }
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> properties;
+  std::vector<std::string> paths;
+};
+
+const std::string kUri = "file:///w/P.BAS";
+
+// A server, spoken to one message at a time.
+class Session {
+ public:
+  explicit Session(json initializeParams = {{"capabilities", json::object()}}, LayoutFunction layout = nullptr)
+      : server(log, editorConfig, std::size_t{1} << 30, layout) {
+    Request("initialize", std::move(initializeParams));
+    Notify("initialized", json::object());
+  }
+  void Raw(std::string_view body) {
+    Frame frame;
+    frame.body = std::string(body);
+    server.Handle(frame);
+  }
+  // The answer to a request: its result, or its error.
+  json Request(const std::string& method, json params) {
+    log.Take();
+    Raw(json{{"jsonrpc", "2.0"}, {"id", ++id}, {"method", method}, {"params", std::move(params)}}.dump());
+    for (const json& message : log.messages) {
+      if (message.contains("id") && message["id"] == id) return message.contains("error") ? message["error"] : message["result"];
+    }
+    ADD_FAILURE() << "no answer to " << method;
+    return nullptr;
+  }
+  void Notify(const std::string& method, json params) {
+    Raw(json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}.dump());
+  }
+  void Open(const std::string& text, const std::string& uri = kUri) {
+    Notify("textDocument/didOpen",
+           {{"textDocument", {{"uri", uri}, {"languageId", "basic"}, {"version", 1}, {"text", text}}}});
+  }
+  void Change(const std::string& text, int version = 2) {
+    Notify("textDocument/didChange",
+           {{"textDocument", {{"uri", kUri}, {"version", version}}}, {"contentChanges", {{{"text", text}}}}});
+  }
+  json Format(const std::string& uri = kUri) {
+    return Request("textDocument/formatting",
+                   {{"textDocument", {{"uri", uri}}}, {"options", {{"tabSize", 4}, {"insertSpaces", true}}}});
+  }
+  // The diagnostics published: uri to the messages "LINE:START-END message".
+  std::map<std::string, std::vector<std::string>> Published() {
+    std::map<std::string, std::vector<std::string>> published;
+    for (const json& message : log.Take()) {
+      if (message.value("method", "") != "textDocument/publishDiagnostics") continue;
+      std::vector<std::string>& list = published[message["params"]["uri"]];
+      list.clear();
+      for (const json& d : message["params"]["diagnostics"]) {
+        EXPECT_EQ(d["severity"], 1);
+        EXPECT_EQ(d["source"], "tavlo");
+        list.push_back(std::to_string(d["range"]["start"]["line"].get<int>()) + ":" +
+                       std::to_string(d["range"]["start"]["character"].get<int>()) + "-" +
+                       std::to_string(d["range"]["end"]["character"].get<int>()) + " " +
+                       d["message"].get<std::string>());
+      }
+    }
+    return published;
+  }
+
+  MessageLog log;
+  FakeEditorConfig editorConfig;
+  LanguageServer server;
+  int id = 0;
+};
+
+json Edit(int line, int character, int endLine, int endCharacter, const std::string& text) {
+  return {{"range",
+           {{"start", {{"line", line}, {"character", character}}}, {"end", {{"line", endLine}, {"character", endCharacter}}}}},
+          {"newText", text}};
+}
+
+TEST(LanguageServerTest, SaysWhatItCanDoAndTakesUtf8WhenOffered) {
+  struct Case {
+    json capabilities;
+    std::string want;
+  };
+  const Case cases[] = {
+      {json::object(), "utf-16"},
+      {{{"general", {{"positionEncodings", {"utf-32", "utf-8", "utf-16"}}}}}, "utf-8"},
+      {{{"general", {{"positionEncodings", {"utf-32"}}}}}, "utf-16"},
+      {{{"general", {{"positionEncodings", "utf-8"}}}}, "utf-16"},
+  };
+  for (const Case& c : cases) {
+    MessageLog log;
+    FakeEditorConfig editorConfig;
+    LanguageServer server(log, editorConfig);
+    Frame frame;
+    frame.body = json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", c.capabilities}}}}.dump();
+    server.Handle(frame);
+    ASSERT_EQ(log.messages.size(), 1u);
+    const json& capabilities = log.messages[0]["result"]["capabilities"];
+    EXPECT_EQ(capabilities["positionEncoding"], c.want);
+    EXPECT_EQ(capabilities["textDocumentSync"], (json{{"openClose", true}, {"change", 1}}));
+    EXPECT_EQ(capabilities["documentFormattingProvider"], true);
+    EXPECT_EQ(capabilities["documentRangeFormattingProvider"], true);
+  }
+}
+
+TEST(LanguageServerTest, AnswersWhatItCannotDoWithAnError) {
+  struct Case {
+    std::string body;
+    json want;  // the whole answer; null for none
+  };
+  const Case cases[] = {
+      {R"({"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":{}})",
+       {{"jsonrpc", "2.0"}, {"id", 7}, {"error", {{"code", -32601}, {"message", "no method textDocument/hover"}}}}},
+      {R"({"jsonrpc":"2.0","method":"$/setTrace","params":{"value":"off"}})", nullptr},
+      {R"({"jsonrpc":"2.0","method":"textDocument/didSave","params":{}})", nullptr},
+      {R"({"jsonrpc":"2.0","id":3,"result":null})", nullptr},
+      {R"({"jsonrpc":"2.0","id":3,"method":)",
+       {{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", -32700}, {"message", "the message is not JSON"}}}}},
+      {"[1,2]", {{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", -32600}, {"message", "a message must be a JSON object"}}}}},
+      {R"({"jsonrpc":"2.0","id":"x"})",
+       {{"jsonrpc", "2.0"}, {"id", "x"}, {"error", {{"code", -32600}, {"message", "a message needs a method"}}}}},
+      {R"({"jsonrpc":"2.0","id":[1],"method":"shutdown"})",
+       {{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", -32600}, {"message", "a request id must be a number or a string"}}}}},
+      {R"({"jsonrpc":"2.0","id":4,"method":"textDocument/formatting","params":{"textDocument":{"uri":"file:///none.bas"}}})",
+       {{"jsonrpc", "2.0"}, {"id", 4}, {"error", {{"code", -32602}, {"message", "the document file:///none.bas is not open"}}}}},
+      {R"({"jsonrpc":"2.0","id":5,"method":"textDocument/formatting","params":{"textDocument":{}}})",
+       {{"jsonrpc", "2.0"}, {"id", 5}, {"error", {{"code", -32602}, {"message", "\"uri\" is missing"}}}}},
+      {R"({"jsonrpc":"2.0","id":6,"method":"textDocument/rangeFormatting","params":{"textDocument":{"uri":"file:///w/P.BAS"},"range":{"start":{"line":-1,"character":0},"end":{"line":0,"character":0}}}})",
+       {{"jsonrpc", "2.0"}, {"id", 6}, {"error", {{"code", -32602}, {"message", "\"line\" is not a number of 0 or more"}}}}},
+      {R"({"jsonrpc":"2.0","id":8,"method":"initialize","params":{}})",
+       {{"jsonrpc", "2.0"}, {"id", 8}, {"error", {{"code", -32600}, {"message", "initialize came twice"}}}}},
+      {R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///none.bas"},"contentChanges":[{"text":"x"}]}})",
+       nullptr},
+  };
+  Session session;
+  session.Open("x = 1\n");
+  session.log.Take();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    session.Raw(c.body);
+    const std::vector<json> sent = session.log.Take();
+    if (c.want.is_null()) {
+      EXPECT_EQ(sent, std::vector<json>{});
+    } else {
+      EXPECT_EQ(sent, std::vector<json>{c.want});
+    }
+  }
+  EXPECT_FALSE(session.server.exited());
+}
+
+TEST(LanguageServerTest, EndsWithTheStatusOfTheProtocol) {
+  {
+    MessageLog log;
+    FakeEditorConfig editorConfig;
+    LanguageServer server(log, editorConfig);
+    Frame frame;
+    frame.body = R"({"jsonrpc":"2.0","id":1,"method":"shutdown"})";
+    server.Handle(frame);
+    EXPECT_EQ(log.messages.at(0)["error"]["code"], -32002);  // initialize comes first
+    frame.body = R"({"jsonrpc":"2.0","method":"exit"})";
+    server.Handle(frame);
+    EXPECT_TRUE(server.exited());
+    EXPECT_EQ(server.exitStatus(), 1);
+  }
+  Session session;
+  EXPECT_EQ(session.Request("shutdown", nullptr), nullptr);
+  EXPECT_EQ(session.Format()["code"], -32600);  // after shutdown
+  session.Notify("exit", nullptr);
+  EXPECT_TRUE(session.server.exited());
+  EXPECT_EQ(session.server.exitStatus(), 0);
+}
+
+TEST(LanguageServerTest, FormatsWithTheSmallestEdits) {
+  struct Case {
+    std::string text;
+    json want;
+  };
+  const Case cases[] = {
+      {"", json::array()},
+      {"        x = 1\n", json::array()},
+      {"        x = 1\nFOR i = 1 TO 2\n           y\n        NEXT\n",
+       json::array({Edit(1, 0, 2, 0, "        FOR i = 1 TO 2\n")})},
+      {"x = 1\n        y\nz\n", json::array({Edit(0, 0, 1, 0, "        x = 1\n"), Edit(2, 0, 3, 0, "        z\n")})},
+      // The end of a last line without a line end, counted in UTF-16.
+      {"        a\r\nPRINT \"\xC3\xA9\xF0\x9F\x98\x80\"", json::array({Edit(1, 0, 1, 11, "        PRINT \"\xC3\xA9\xF0\x9F\x98\x80\"\r\n")})},
+      // The marker lines are not written; old ones are taken away.
+      {"NEXT\n" + std::string(kNestingMarker) + "\n        x\n", json::array({Edit(0, 0, 2, 0, "     NEXT\n")})},
+      {"DO\n", json::array({Edit(0, 0, 1, 0, "        DO\n")})},
+  };
+  Session session;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    session.Open(c.text);
+    EXPECT_EQ(session.Format(), c.want);
+  }
+}
+
+TEST(LanguageServerTest, FormatsARange) {
+  Session session;
+  session.Open("SUB a\nFOR i = 1 TO 2: PRINT i\nNEXT\nEND SUB\n");
+  auto range = [&](int line, int character, int endLine, int endCharacter) {
+    return session.Request("textDocument/rangeFormatting",
+                           {{"textDocument", {{"uri", kUri}}},
+                            {"range",
+                             {{"start", {{"line", line}, {"character", character}}},
+                              {"end", {{"line", endLine}, {"character", endCharacter}}}}}});
+  };
+  EXPECT_EQ(range(2, 1, 2, 3), (json::array({Edit(2, 0, 3, 0, "           NEXT\n")})));
+  // A range that ends at the start of a line leaves that line out.
+  EXPECT_EQ(range(1, 0, 2, 0), (json::array({Edit(1, 0, 2, 0, "           FOR i = 1 TO 2\n              PRINT i\n")})));
+  EXPECT_EQ(range(3, 2, 3, 2), (json::array({Edit(3, 0, 4, 0, "        END SUB\n")})));
+  EXPECT_EQ(range(9, 0, 12, 0), json::array());
+  session.Open("a\r\nb\nc\r\n");
+  EXPECT_EQ(range(0, 0, 0, 1)["code"], -32803);
+}
+
+TEST(LanguageServerTest, PublishesDiagnosticsOnceForABurstAndClearsThem) {
+  Session session;
+  session.Open("SUB a\n  FOR i = 1 TO 2\nEND SUB\n");
+  EXPECT_TRUE(session.server.DiagnosticsPending());
+  EXPECT_EQ(session.Published(), (std::map<std::string, std::vector<std::string>>{}));  // not before the quiet
+  session.Change("SUB a\n  FOR i = 1 TO 2\nEND SUB\nNEXT\n", 2);
+  session.Change("SUB a\n  FOR i = 1 TO 2\nEND SUB\n", 3);
+  session.log.Take();
+  session.server.PublishDiagnostics();
+  ASSERT_EQ(session.log.messages.size(), 1u);
+  EXPECT_EQ(session.log.messages[0]["params"]["version"], 3);
+  EXPECT_EQ(session.Published()[kUri],
+            (std::vector<std::string>{"2:0-7 END SUB closes FOR, opened at line 2", "0:0-5 SUB is never closed"}));
+  EXPECT_FALSE(session.server.DiagnosticsPending());
+  session.Change("SUB a\n  FOR i = 1 TO 2\n  NEXT\nEND SUB\n", 4);
+  session.server.PublishDiagnostics();
+  EXPECT_EQ(session.Published()[kUri], std::vector<std::string>{});
+  session.Notify("textDocument/didClose", {{"textDocument", {{"uri", kUri}}}});
+  const std::vector<json> sent = session.log.Take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["params"], (json{{"uri", kUri}, {"diagnostics", json::array()}}));
+  EXPECT_EQ(session.Format()["code"], -32602);
+}
+
+TEST(LanguageServerTest, AFaultOfTheGuardGivesNoEditAndADiagnostic) {
+  Session session(json{{"capabilities", json::object()}}, LayoutLosingALastDigit);
+  session.Open("DO\nx = 1\nLOOP\n");
+  session.log.Take();
+  EXPECT_EQ(session.Format(), json::array());
+  EXPECT_EQ(session.Published()[kUri],
+            std::vector<std::string>{"1:0-5 TAVLO found a fault in its own output at line 2; the document is unchanged"});
+}
+
+TEST(LanguageServerTest, AppliesChangesOfARangeInTheClientsEncoding) {
+  for (const auto& [encodings, character] : {std::pair<json, int>{json::array(), 4}, {{"utf-8"}, 6}}) {
+    Session session(json{{"capabilities", {{"general", {{"positionEncodings", encodings}}}}}});
+    session.Open("P \xF0\x9F\x98\x80 = 1\n");  // the emoji is two UTF-16 units and four bytes
+    session.Notify("textDocument/didChange",
+                   {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                    {"contentChanges",
+                     {{{"range", {{"start", {{"line", 0}, {"character", character}}}, {"end", {{"line", 0}, {"character", 99}}}}},
+                       {"text", "x\nNEXT"}}}}});
+    EXPECT_EQ(session.Format(), (json::array({Edit(0, 0, 2, 0, "        P \xF0\x9F\x98\x80x\n     NEXT\n")})));
+  }
+}
+
+TEST(LanguageServerTest, TakesSettingsFromTheClientThenEditorConfig) {
+  Session session(json{{"capabilities", json::object()}, {"initializationOptions", {{"firstTab", 2}}}});
+  session.editorConfig.properties["/w/P.BAS"] = {{"indent_size", "4"}, {"tavlo_first_tab", "9"}};
+  session.Open("DO\nx\nLOOP\n");
+  EXPECT_EQ(session.Format(), (json::array({Edit(0, 0, 3, 0, "      DO\n          x\n      LOOP\n")})));
+  session.Notify("workspace/didChangeConfiguration", {{"settings", {{"tavlo", {{"indent", 1}}}}}});
+  EXPECT_EQ(session.Format(), (json::array({Edit(0, 0, 3, 0, "          DO\n           x\n          LOOP\n")})));
+  session.Open("x\n", "untitled:Untitled-1");
+  EXPECT_EQ(session.Format("untitled:Untitled-1"), (json::array({Edit(0, 0, 1, 0, "      x\n")})));
+  EXPECT_EQ(session.editorConfig.paths, (std::vector<std::string>{"/w/P.BAS", "/w/P.BAS"}));
+}
+
+}  // namespace
+}  // namespace tavlo

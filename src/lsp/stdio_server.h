@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/line_loop.h"
+
+namespace tavlo {
+
+/// `tavlo --lsp`: the language server on the descriptors `input` and
+/// `output` (standard input and output). Diagnostics go out once the client
+/// has been quiet for `debounceMs` after a change. Returns the exit status:
+/// that of the exit notification (0 after shutdown, 1 without), or 0 when
+/// the client closes its end of either pipe. Statements are laid out by
+/// `layout` (nullptr for LayoutStatement).
+int RunLanguageServer(int input, int output, LayoutFunction layout = nullptr, int debounceMs = 150);
+
+}  // namespace tavlo
