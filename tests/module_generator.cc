@@ -326,8 +326,7 @@ class Expectation {
       if (!item.comment.empty()) line += Spaces(16 - static_cast<long>(line.size() % 16)) + item.comment;
       lines_.push_back(line);
     }
-    if (level_ < 0 || (lastLine && level_ != 0)) {
-      if (lastLine && level_ > 0 && !lastOfLine) markerMoves_ = true;
+    if (level_ < 0 || (lastLine && lastOfLine && level_ != 0)) {
       lines_.push_back(std::string(kNestingMarker));
       level_ = 0;
     }
@@ -338,13 +337,11 @@ class Expectation {
     for (const std::string& line : lines_) text += line + std::string(lineEnd);
     return text;
   }
-  bool markerMoves() const { return markerMoves_; }
 
  private:
   long firstTab_;
   long indent_;
   long level_ = 0;
-  bool markerMoves_ = false;
   std::vector<std::string> lines_;
 };
 
@@ -489,7 +486,6 @@ GeneratedModule GenerateModule(std::uint32_t seed, const FormatSettings& setting
   const bool unix = firstEnd != std::string::npos && module.source[firstEnd] == '\n' &&
                     firstEnd < module.source.find('\x1a');
   module.expected = expectation.Text(unix ? "\n" : "\r\n");
-  module.markerMovesOnSecondRun = expectation.markerMoves();
   return module;
 }
 

@@ -20,10 +20,6 @@ struct GeneratedModule {
   /// of its line numbers and everything after a Ctrl-Z: the bytes that
   /// re-indenting must keep, in order.
   std::string essence;
-  /// The one case in which a second run changes the result: a block still
-  /// open at the end and a last line of several statements, so the first
-  /// run writes the marker after the first of them.
-  bool markerMovesOnSecondRun = false;
 };
 
 /// How a module ends.

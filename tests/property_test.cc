@@ -194,23 +194,18 @@ TEST(PropertyTest, GeneratedModulesLoseNothing) {
   }
 }
 
-TEST(PropertyTest, GeneratedModulesAreStableButForTheMovingMarker) {
-  int moving = 0;
+TEST(PropertyTest, GeneratedModulesAreStable) {
+  int openAtTheEndOfMany = 0;
   for (const Sample& s : Samples()) {
     SCOPED_TRACE(Describe(s));
     const GeneratedModule module = Generate(s);
     const std::string once = FormatModuleText(module.source, s.settings);
-    const std::string twice = FormatModuleText(once, s.settings);
-    if (module.markerMovesOnSecondRun) {
-      ++moving;
-      // The marker moves behind the last statement, and stays there.
-      EXPECT_NE(twice, once);
-      EXPECT_EQ(FormatModuleText(twice, s.settings), twice);
-    } else {
-      EXPECT_EQ(twice, once);
-    }
+    // A block left open is flagged after the last statement of the last
+    // line, so a second run finds the marker where it would write it.
+    if (s.end == ModuleEnd::OpenLastOfMany) ++openAtTheEndOfMany;
+    EXPECT_EQ(FormatModuleText(once, s.settings), once);
   }
-  EXPECT_GE(moving, 100);  // the exception itself is exercised
+  EXPECT_GE(openAtTheEndOfMany, 100);
 }
 
 TEST(PropertyTest, GeneratedModulesStandInTheColumnsOfTheirNesting) {

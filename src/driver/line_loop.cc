@@ -1,23 +1,18 @@
 #include "driver/line_loop.h"
 
-#include <array>
 #include <vector>
 
+#include "driver/masked_sink.h"
 #include "format/code_comment.h"
 #include "format/lexing.h"
+#include "format/lone_statements.h"
+#include "format/nesting_state.h"
 #include "format/words.h"
 #include "text/number_text.h"
 #include "text/numeric_value.h"
 
 namespace tavlo {
 namespace {
-
-// Statements that can stand alone as one word, so such a word before a colon
-// is a statement and not a label.
-constexpr std::array<std::string_view, 30> kLoneStatements = {
-    "BEEP",  "CLEAR",   "CLOSE", "CLS",   "CONT",   "DO",     "ELSE",  "END",       "FILES", "LOOP",
-    "LPRINT", "NEXT",   "PALETTE", "PRINT", "RANDOMIZE", "RESET", "RESTORE", "RESUME", "RETURN", "RUN",
-    "SHELL", "SLEEP",   "STOP",  "SYSTEM", "TROFF", "TRON",   "VIEW",  "WEND",      "WINDOW", "WRITE"};
 
 // "Again" in "Again: x = x + 1": a letter, then letters, digits and full stops,
 // and no statement that stands alone.
@@ -27,10 +22,7 @@ bool IsLabelWord(std::string_view statement) {
   for (char c : word) {
     if (!IsAsciiLetter(c) && !IsDigit(c) && c != '.') return false;
   }
-  for (std::string_view lone : kLoneStatements) {
-    if (EqualsUpper(word, lone)) return false;
-  }
-  return true;
+  return !IsLoneStatement(word);
 }
 
 bool IsCommentLine(std::string_view text) { return !text.empty() && (text[0] == '\'' || IsRemAt(text, 0)); }
@@ -38,7 +30,7 @@ bool IsCommentLine(std::string_view text) { return !text.empty() && (text[0] == 
 class Loop {
  public:
   Loop(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
-       const BreakTrap& breakTrap, LayoutFunction layout, const ModulePart& part)
+       const BreakTrap& breakTrap, LayoutFunction layout, const ModulePart& part, NestingState* state)
       : reader_(reader),
         sink_(sink),
         settings_(settings),
@@ -47,7 +39,8 @@ class Loop {
         layout_(layout),
         level_(part.level),
         endsModule_(part.endsModule),
-        levelChanges_(part.levelChanges) {}
+        levelChanges_(part.levelChanges),
+        state_(state) {}
 
   std::int16_t level() const { return level_; }
 
@@ -71,15 +64,34 @@ class Loop {
   }
 
   bool FormatLine(std::string_view line) {
-    if (CodeAndComment lone; layout_ == nullptr && SplitLoneStatement(line, lone)) return FormatLoneStatement(lone);
+    if (CodeAndComment lone; layout_ == nullptr && state_ == nullptr && SplitLoneStatement(line, lone)) {
+      return FormatLoneStatement(lone);
+    }
+    bool continues = false;  // the first statement is the rest of one continued above
+    bool whole = false;      // the line is one statement
+    if (state_ != nullptr) {
+      const NestingState::LineReading reading = state_->ReadLine(line);
+      if (reading.mode == NestingState::LineMode::Verbatim) return Write(line) && CheckNesting(true);
+      line = reading.text;
+      continues = reading.continues;
+      whole = reading.mode == NestingState::LineMode::Whole;
+    }
     const std::string_view trimmedLine = trimSpacesRight(line);
     const bool colonFlag = !trimmedLine.empty() && trimmedLine.back() == ':';
-    SplitStatementsAtColons(line, table_);
+    if (whole) {
+      table_.clear();
+      table_.push_back(StatementParts{line, SplitCode(line)});
+    } else {
+      SplitStatementsAtColons(line, table_);
+      if (state_ != nullptr) state_->JoinDirectives(line, table_);
+    }
     for (std::size_t i = 0; i < table_.size(); ++i) {
       if (breakTrap_.Pending()) return false;
       std::string_view statement = table_[i].text;
       const CodeAndComment* parts = &table_[i].parts;  // until the statement changes
       const bool last = i + 1 == table_.size();
+      const bool piece = i == 0 && continues;
+      lastOfLine_ = last;
       if (last && colonFlag) {
         // A colon-ended line gives its colon back to its last statement,
         // unless that already ends in one (a comment such as "' Main loop:").
@@ -88,18 +100,20 @@ class Loop {
           statement = WithColon(statement);
           parts = nullptr;
         }
-      } else if (i == 0 && !last && IsLabelWord(statement)) {
+      } else if (i == 0 && !last && !piece && IsLabelWord(statement)) {
         // "Again: x = x + 1" keeps its label. The colon goes back against the
         // word, so "Again : x" keeps one too rather than becoming "Again :".
         statement = WithColon(TrimTrailing(statement, kBlankSet));
         parts = nullptr;
       }
       // A statement shorter than the marker cannot be one.
-      if (statement.size() < kNestingMarker.size() ||
-          TrimBlanks(statement) != kNestingMarker) {
+      const bool marker = statement.size() >= kNestingMarker.size() && TrimBlanks(statement) == kNestingMarker;
+      if (piece) {
+        if (!WriteContinuation(statement, parts, marker)) return false;
+      } else if (!marker) {
         if (!WriteStatement(statement, parts)) return false;
       }
-      if (!CheckNesting()) return false;
+      if (!CheckNesting(last)) return false;
     }
     return true;
   }
@@ -119,12 +133,13 @@ class Loop {
         sink_.WriteLaidOut(plan.before, parts.code, plan.after, parts.comment);
       }
     }
-    return CheckNesting();
+    return CheckNesting(true);
   }
 
   // PlanLayout for the statement at the current level, which it moves;
   // when only the nesting is followed, the change is noted instead.
   LayoutPlan Plan(std::string_view code, std::string_view comment, std::string_view firstWord) {
+    if (state_ != nullptr) return PlanInDialect(code, comment);
     if (levelChanges_ == nullptr) return PlanLayout(code, comment, firstWord, settings_, level_);
     std::int16_t change = 0;
     const LayoutPlan plan = PlanLayout(code, comment, firstWord, settings_, change);
@@ -132,15 +147,79 @@ class Loop {
     return plan;
   }
 
+  // Plan for a dialect's statement: its rules classify it and move the
+  // level. A statement with no code but a block comment stands in column 1,
+  // as a lone comment does.
+  LayoutPlan PlanInDialect(std::string_view code, std::string_view comment) {
+    const std::string_view seen = state_->ClassView(code);
+    if (seen.empty()) {
+      std::int16_t level = level_;
+      return PlanLayoutAs(code.empty() ? StatementKind::Plain : StatementKind::Label, 1, code, comment, settings_,
+                          level);
+    }
+    const NestingState::Step step = state_->Take(seen, lastOfLine_, level_);
+    std::int16_t level = step.layoutLevel;
+    const LayoutPlan plan = PlanLayoutAs(step.kind, step.closes, code, comment, settings_, level);
+    if (state_->continuing()) pieceBefore_ = static_cast<long>(plan.before) + settings_.indent;
+    return plan;
+  }
+
+  // The next piece of a statement continued with "_": its line goes one
+  // indentation step right of the statement's first line, a comment after
+  // it at the next multiple of 16 columns. A marker line or a piece with
+  // no code ends the statement.
+  bool WriteContinuation(std::string_view statement, const CodeAndComment* parts, bool marker) {
+    const CodeAndComment split =
+        marker ? CodeAndComment{} : parts != nullptr ? *parts : SplitCode(statement);
+    state_->TakePiece(state_->ClassView(split.code), lastOfLine_, level_);
+    if (marker) return true;
+    if (split.code.empty()) {
+      if (!split.comment.empty()) return Write(split.comment);  // a comment alone goes to column 1
+      std::int16_t level = level_;
+      const LayoutPlan plan = PlanLayoutAs(StatementKind::Plain, 1, {}, {}, settings_, level);
+      if (breakTrap_.Pending()) return false;
+      sink_.WriteLaidOut(plan.before, {}, 0, {});
+      return true;
+    }
+    std::size_t length = LengthWithSpaces(0, pieceBefore_);
+    length = LengthWith(length, split.code.size());
+    std::size_t after = 0;
+    if (!split.comment.empty()) {
+      after = 16 - length % 16;
+      length = LengthWith(length, after);
+    }
+    LengthWith(length, split.comment.size());
+    if (breakTrap_.Pending()) return false;
+    sink_.WriteLaidOut(static_cast<std::size_t>(pieceBefore_), split.code, after, split.comment);
+    return true;
+  }
+
   // After a statement: a level below zero, or one left open at the end of
-  // the module, is a nesting error; the alarm sounds and the marker follows.
-  bool CheckNesting() {
+  // the module (after the last statement of the last line), is a nesting
+  // error; the alarm sounds, the marker follows and the level starts again
+  // at 0. So does a fault against a dialect's block rules, which leaves the
+  // level as those rules set it. A statement that goes on on the next line
+  // is checked after its last piece.
+  bool CheckNesting(bool lastOfLine) {
     if (levelChanges_ != nullptr) return true;  // the caller follows the level
-    if (level_ < 0 || (reader_.AtEnd() && endsModule_ && level_ != 0)) {
+    const bool moduleEnds = lastOfLine && reader_.AtEnd() && endsModule_;
+    bool fault = false;
+    if (state_ != nullptr) {
+      if (state_->continuing()) {
+        if (!moduleEnds) return true;
+        state_->FinishStatement(level_);
+      }
+      fault = state_->TakeFault();
+    }
+    const bool reset = level_ < 0 || (moduleEnds && level_ != 0);
+    if (fault || reset) {
       speaker_.Queue(555, 5);
       speaker_.Queue(333, 9);
       if (!Write(kNestingMarker)) return false;
-      level_ = 0;
+      if (reset) {
+        level_ = 0;
+        if (state_ != nullptr) state_->Forget();
+      }
     }
     return true;
   }
@@ -268,6 +347,9 @@ class Loop {
   std::int16_t level_;
   bool endsModule_;
   std::vector<std::int16_t>* levelChanges_;
+  NestingState* state_;      // the dialect's rules; none for QuickBASIC
+  bool lastOfLine_ = true;   // the statement laid out is the last of its line
+  long pieceBefore_ = 0;     // the blanks before the pieces of a continued statement
   std::vector<StatementParts> table_;
   Text statement_;
   Text laidOut_;
@@ -277,12 +359,23 @@ class Loop {
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, LayoutFunction layout) {
-  return Loop(reader, sink, settings, speaker, breakTrap, layout, ModulePart{}).Run();
+  ModulePart whole;
+  if (settings.dialect != Dialect::Qb && layout == nullptr) return FormatLines(reader, sink, settings, speaker, breakTrap, whole);
+  return Loop(reader, sink, settings, speaker, breakTrap, layout, whole, nullptr).Run();
 }
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, ModulePart& part) {
-  Loop loop(reader, sink, settings, speaker, breakTrap, nullptr, part);
+  if (settings.dialect != Dialect::Qb) {
+    // The dialects' rules follow the module from its first line.
+    NestingState state(settings.dialect);
+    MaskedSink restoring(sink, state);
+    Loop loop(reader, restoring, settings, speaker, breakTrap, nullptr, part, &state);
+    const LoopEnd end = loop.Run();
+    part.level = loop.level();
+    return end;
+  }
+  Loop loop(reader, sink, settings, speaker, breakTrap, nullptr, part, nullptr);
   const LoopEnd end = loop.Run();
   part.level = loop.level();
   return end;

@@ -70,8 +70,22 @@ TEST(FormatLinesTest, Modules) {
       {"numbers in a row", Crlf({"10 20 PRINT", "10 ' c", "10   "}),
        Crlf({" 10 ", " 20 ", Sp(8) + "PRINT", " 10 ", "' c", " 10 "})},
       {"open at the end", Crlf({"FOR i = 1 TO 3"}), Crlf({Sp(8) + "FOR i = 1 TO 3", kMarker})},
+      // The block still open is flagged after the last statement only.
       {"open at the end, last line of several", Crlf({"DO: x = 1: y = 2"}),
-       Crlf({Sp(8) + "DO", kMarker, Sp(8) + "x = 1", Sp(8) + "y = 2"})},
+       Crlf({Sp(8) + "DO", Sp(11) + "x = 1", Sp(11) + "y = 2", kMarker})},
+      {"closed on the last line of several", Crlf({"FOR i = 1 TO 3: PRINT i: NEXT"}),
+       Crlf({Sp(8) + "FOR i = 1 TO 3", Sp(11) + "PRINT i", Sp(8) + "NEXT"})},
+      {"below zero on the last line", Crlf({"x = 1: NEXT: y = 2"}),
+       Crlf({Sp(8) + "x = 1", Sp(5) + "NEXT", kMarker, Sp(8) + "y = 2"})},
+      // A keyword touching "(" or a TAB is still the keyword; one with its
+      // colon is no label; END closes only before a block's word.
+      {"keywords as words", Crlf({"WHILE(NOT EOF(1))", "FOR\ti = 1 TO 2", "NEXT", "WEND", "END$ = \"\""}),
+       Crlf({Sp(8) + "WHILE(NOT EOF(1))", Sp(11) + "FOR\ti = 1 TO 2", Sp(11) + "NEXT", Sp(8) + "WEND",
+             Sp(8) + "END$ = \"\""})},
+      {"keywords with their colon", Crlf({"DO:", "PRINT:", "LOOP:"}),
+       Crlf({Sp(8) + "DO:", Sp(11) + "PRINT:", Sp(8) + "LOOP:"})},
+      {"END with a number", Crlf({"IF a THEN", "END 1", "END IF"}),
+       Crlf({Sp(8) + "IF a THEN", Sp(11) + "END 1", Sp(8) + "END IF"})},
       {"close without open", Crlf({"NEXT", "x = 1"}), Crlf({Sp(5) + "NEXT", kMarker, Sp(8) + "x = 1"})},
       {"marker lines are our own", Crlf({"NEXT", kMarker, "x = 1", "  " + kMarker + "  "}),
        Crlf({Sp(5) + "NEXT", kMarker, Sp(8) + "x = 1"})},
