@@ -28,6 +28,8 @@ bool IsOptionForm(const std::vector<std::string>& arguments);
 /// Reads the option form. `-` is the filter, its settings the second and
 /// third words as on the plain command line; `--check` and `--diff` take
 /// `--first-tab N`, `--indent N` (or `--indent=N`) and one PATH or more;
+/// every form takes `--dialect qb|qb64|fb` (qb when none is named), the
+/// filter before or after its `-`;
 /// `--` ends the options. `--help`, `-h` and `--version` stop the reading.
 /// An unknown option or a missing value gives Mistake; a bad number is
 /// "Overflow" or "Type mismatch", thrown.

@@ -82,14 +82,49 @@ TEST(OptionsTest, MistakesAreNamedOnOneLine) {
       {{"--check"}, "tavlo: --check needs a PATH"},
       {{"--diff", "--indent", "2"}, "tavlo: --diff needs a PATH"},
       {{"--first-tab", "4", "a"}, "tavlo: say --check or --diff, or - for the filter (tavlo --help tells more)"},
-      {{"-", "--indent", "2"}, "tavlo: the filter takes no option --indent: tavlo - [first-tab] [indentation]"},
-      {{"-,4,--x"}, "tavlo: the filter takes no option --x: tavlo - [first-tab] [indentation]"},
+      {{"-", "--indent", "2"},
+       "tavlo: the filter takes no option --indent: tavlo [--dialect D] - [first-tab] [indentation]"},
+      {{"-,4,--x"}, "tavlo: the filter takes no option --x: tavlo [--dialect D] - [first-tab] [indentation]"},
+      {{"--dialect", "vb", "-"}, "tavlo: unknown dialect vb: say qb, qb64 or fb"},
+      {{"--check", "--dialect=", "a"}, "tavlo: option --dialect needs a value"},
+      {{"--check", "a", "--dialect"}, "tavlo: option --dialect needs a value"},
+      {{"-", "--dialect"}, "tavlo: option --dialect needs a value"},
+      {{"--dialect", "fb"}, "tavlo: say --check or --diff, or - for the filter (tavlo --help tells more)"},
+      {{"--check", "-", "a"}, "tavlo: unknown option -"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     const Options options = ParseOptions(c.arguments);
     EXPECT_EQ(options.mode, OptionMode::Mistake);
     EXPECT_EQ(options.mistake, c.want);
+  }
+}
+
+// Every option form takes the dialect; none named is QuickBASIC.
+TEST(OptionsTest, Dialects) {
+  struct Case {
+    Words arguments;
+    OptionMode mode;
+    Dialect dialect;
+    std::int16_t firstTab;
+  };
+  const Case cases[] = {
+      {{"-"}, OptionMode::Filter, Dialect::Qb, 5},
+      {{"--dialect", "fb", "-"}, OptionMode::Filter, Dialect::Fb, 5},
+      {{"--dialect=QB64", "-", "4"}, OptionMode::Filter, Dialect::Qb64, 4},
+      {{"-", "4", "--dialect", "fb"}, OptionMode::Filter, Dialect::Fb, 4},
+      {{"-,--dialect=fb,4"}, OptionMode::Filter, Dialect::Fb, 4},
+      {{"--dialect", "fb", "-", "--dialect", "qb"}, OptionMode::Filter, Dialect::Qb, 5},
+      {{"--check", "--dialect", "qb64", "a"}, OptionMode::Check, Dialect::Qb64, 5},
+      {{"--diff", "a", "--dialect=fb", "--first-tab", "2"}, OptionMode::Diff, Dialect::Fb, 2},
+      {{"--check", "--dialect", "qb", "a"}, OptionMode::Check, Dialect::Qb, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Options options = ParseOptions(c.arguments);
+    EXPECT_EQ(options.mode, c.mode) << options.mistake;
+    EXPECT_EQ(options.settings.dialect, c.dialect);
+    EXPECT_EQ(options.settings.firstTab, c.firstTab);
   }
 }
 
@@ -102,8 +137,9 @@ TEST(OptionsTest, BadNumbersAreRunTimeErrors) {
 TEST(OptionsTest, HelpAndVersion) {
   const std::string help = HelpText();
   EXPECT_TRUE(help.starts_with(UsageText()));
-  for (const char* form : {"tavlo - [first-tab] [indentation]", "tavlo --check [--first-tab N] [--indent N] PATH...",
-                           "tavlo --diff [--first-tab N] [--indent N] PATH...", "tavlo --version"}) {
+  for (const char* form : {"tavlo [--dialect D] - [first-tab] [indentation]",
+                           "tavlo --check [--dialect D] [--first-tab N] [--indent N] PATH...",
+                           "tavlo --diff [--dialect D] [--first-tab N] [--indent N] PATH...", "tavlo --version"}) {
     EXPECT_NE(help.find(form), std::string::npos) << form;
   }
   EXPECT_EQ(VersionText(), "tavlo " TAVLO_VERSION "\n");
