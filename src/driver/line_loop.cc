@@ -15,14 +15,14 @@ namespace tavlo {
 namespace {
 
 // "Again" in "Again: x = x + 1": a letter, then letters, digits and full stops,
-// and no statement that stands alone.
-bool IsLabelWord(std::string_view statement) {
+// and no statement that stands alone in `dialect`.
+bool IsLabelWord(std::string_view statement, Dialect dialect) {
   const std::string_view word = TrimBlanks(statement);
   if (word.empty() || !IsAsciiLetter(word[0])) return false;
   for (char c : word) {
     if (!IsAsciiLetter(c) && !IsDigit(c) && c != '.') return false;
   }
-  return !IsLoneStatement(word);
+  return !IsLoneStatement(word, dialect);
 }
 
 bool IsCommentLine(std::string_view text) { return !text.empty() && (text[0] == '\'' || IsRemAt(text, 0)); }
@@ -100,7 +100,7 @@ class Loop {
           statement = WithColon(statement);
           parts = nullptr;
         }
-      } else if (i == 0 && !last && !piece && IsLabelWord(statement)) {
+      } else if (i == 0 && !last && !piece && IsLabelWord(statement, settings_.dialect)) {
         // "Again: x = x + 1" keeps its label. The colon goes back against the
         // word, so "Again : x" keeps one too rather than becoming "Again :".
         statement = WithColon(TrimTrailing(statement, kBlankSet));

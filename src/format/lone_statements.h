@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "format/dialect.h"
 #include "text/text.h"
 
 namespace tavlo {
@@ -20,6 +21,16 @@ inline bool IsLoneStatement(std::string_view word) {
     if (EqualsUpper(word, lone)) return true;
   }
   return false;
+}
+
+/// The same in `dialect`, which adds its block words that stand alone:
+/// ENDIF, and in FreeBASIC SCOPE, UNION, ENUM and ASM ("Scope: x = 1").
+inline bool IsLoneStatement(std::string_view word, Dialect dialect) {
+  if (IsLoneStatement(word)) return true;
+  if (dialect == Dialect::Qb) return false;
+  if (EqualsUpper(word, "ENDIF")) return true;
+  return dialect == Dialect::Fb && (EqualsUpper(word, "SCOPE") || EqualsUpper(word, "UNION") ||
+                                    EqualsUpper(word, "ENUM") || EqualsUpper(word, "ASM"));
 }
 
 }  // namespace tavlo

@@ -353,7 +353,7 @@ NestingState::Step NestingState::Classify(std::string_view code, std::int16_t& l
   // A label, unless a statement that stands alone ends in the colon.
   const std::string_view firstWord = FirstWordOf(code);
   if (!firstWord.empty() && firstWord.back() == ':' &&
-      !IsLoneStatement(firstWord.substr(0, firstWord.size() - 1))) {
+      !IsLoneStatement(firstWord.substr(0, firstWord.size() - 1), dialect_)) {
     return Step{StatementKind::Label, 1, level};
   }
   std::string_view body = code;
