@@ -64,18 +64,24 @@ class Loop {
   }
 
   bool FormatLine(std::string_view line) {
-    if (CodeAndComment lone; layout_ == nullptr && state_ == nullptr && SplitLoneStatement(line, lone)) {
-      return FormatLoneStatement(lone);
-    }
-    bool continues = false;  // the first statement is the rest of one continued above
-    bool whole = false;      // the line is one statement
-    if (state_ != nullptr) {
-      const NestingState::LineReading reading = state_->ReadLine(line);
-      if (reading.mode == NestingState::LineMode::Verbatim) return Write(line) && CheckNesting(true);
-      line = reading.text;
-      continues = reading.continues;
-      whole = reading.mode == NestingState::LineMode::Whole;
-    }
+    if (state_ != nullptr) return FormatLineInDialect(line);
+    if (CodeAndComment lone; layout_ == nullptr && SplitLoneStatement(line, lone)) return FormatLoneStatement(lone);
+    return FormatStatements(line, false, false);
+  }
+
+  // A line under a dialect's rules, which say how it is cut: as it is (in
+  // a block comment), whole, or at its colons, maybe as the rest of a
+  // statement continued above.
+  bool FormatLineInDialect(std::string_view line) {
+    const NestingState::LineReading reading = state_->ReadLine(line);
+    if (reading.mode == NestingState::LineMode::Verbatim) return Write(line) && CheckNesting(true);
+    return FormatStatements(reading.text, reading.continues, reading.mode == NestingState::LineMode::Whole);
+  }
+
+  // The line cut into its statements (one when `whole`), each laid out and
+  // written; when `continues`, the first is the next piece of a statement
+  // continued above.
+  bool FormatStatements(std::string_view line, bool continues, bool whole) {
     const std::string_view trimmedLine = trimSpacesRight(line);
     const bool colonFlag = !trimmedLine.empty() && trimmedLine.back() == ':';
     if (whole) {

@@ -73,7 +73,9 @@ bool IsEndBlockWord(std::string_view word) {
   }
 }
 
-StatementKind KindOfKeyword(std::string_view code, std::string_view keyword) {
+namespace {
+
+StatementKind KindOf(std::string_view code, std::string_view keyword) {
   using K = StatementKind;
   const std::size_t n = keyword.size();
   if (n < 2 || n > 8) return K::Plain;
@@ -112,6 +114,10 @@ StatementKind KindOfKeyword(std::string_view code, std::string_view keyword) {
   }
 }
 
+}  // namespace
+
+StatementKind KindOfKeyword(std::string_view code, std::string_view keyword) { return KindOf(code, keyword); }
+
 void ClassifyStatement(std::string_view code, std::string_view firstWord, StatementKind& kind) {
   if (!code.empty() && code[0] == '$') return;  // a metacommand is an ordinary statement
   const std::size_t n = firstWord.size();
@@ -121,7 +127,13 @@ void ClassifyStatement(std::string_view code, std::string_view firstWord, Statem
     kind = StatementKind::Label;
     return;
   }
-  kind = KindOfKeyword(code, KeywordOf(code));
+  // The keyword is at most eight bytes and starts with a letter; a longer
+  // run is no keyword, whatever follows it.
+  std::size_t run = 0;
+  while (run < code.size() && run < 9 && IsNameByte(code[run])) ++run;
+  if (run < 2 || run > 8 || !IsAsciiLetter(code[0])) return;
+  if (run < code.size() && IsTypeMark(code[run])) return;
+  kind = KindOf(code, code.substr(0, run));
 }
 
 }  // namespace tavlo

@@ -10,8 +10,10 @@ std::int16_t Wrap(int value) { return static_cast<std::int16_t>(value); }
 
 }  // namespace
 
-LayoutPlan PlanLayoutAs(StatementKind kind, int closes, std::string_view code, std::string_view comment,
-                       const FormatSettings& settings, std::int16_t& level) {
+namespace {
+
+inline LayoutPlan PlanAs(StatementKind kind, int closes, std::string_view code, std::string_view comment,
+                         const FormatSettings& settings, std::int16_t& level) {
   const int firstTab = settings.firstTab;
   const int indent = settings.indent;
   LayoutPlan plan;
@@ -60,6 +62,13 @@ LayoutPlan PlanLayoutAs(StatementKind kind, int closes, std::string_view code, s
   return plan;
 }
 
+}  // namespace
+
+LayoutPlan PlanLayoutAs(StatementKind kind, int closes, std::string_view code, std::string_view comment,
+                        const FormatSettings& settings, std::int16_t& level) {
+  return PlanAs(kind, closes, code, comment, settings, level);
+}
+
 int BlocksClosed(std::string_view code) {
   // NEXT j, i closes one loop per variable.
   if (!EqualsUpper(KeywordOf(code), "NEXT")) return 1;
@@ -70,7 +79,7 @@ LayoutPlan PlanLayout(std::string_view code, std::string_view comment, std::stri
                       const FormatSettings& settings, std::int16_t& level) {
   StatementKind kind = StatementKind::Plain;
   if (!firstWord.empty()) ClassifyStatement(code, firstWord, kind);
-  return PlanLayoutAs(kind, kind == StatementKind::Close ? BlocksClosed(code) : 1, code, comment, settings, level);
+  return PlanAs(kind, kind == StatementKind::Close ? BlocksClosed(code) : 1, code, comment, settings, level);
 }
 
 std::size_t LayoutStatement(const CodeAndComment& parts, const FormatSettings& settings, std::int16_t& level,
