@@ -74,7 +74,14 @@ class Loop {
   // statement continued above.
   bool FormatLineInDialect(std::string_view line) {
     const NestingState::LineReading reading = state_->ReadLine(line);
-    if (reading.mode == NestingState::LineMode::Verbatim) return Write(line) && CheckNesting(true);
+    if (reading.mode == NestingState::LineMode::Verbatim) {
+      // The marker is ours even inside a block comment: it goes, to be
+      // written afresh where the nesting is still wrong.
+      if (line.size() < kNestingMarker.size() || TrimBlanks(line) != kNestingMarker) {
+        if (!Write(line)) return false;
+      }
+      return CheckNesting(true);
+    }
     return FormatStatements(reading.text, reading.continues, reading.mode == NestingState::LineMode::Whole);
   }
 
@@ -96,8 +103,10 @@ class Loop {
       std::string_view statement = table_[i].text;
       const CodeAndComment* parts = &table_[i].parts;  // until the statement changes
       const bool last = i + 1 == table_.size();
-      const bool piece = i == 0 && continues;
-      lastOfLine_ = last;
+      // A statement continued with "_" goes on in the next one, on this
+      // line after a colon or on the next: written on a line of its own it
+      // would go on there too.
+      const bool piece = (i == 0 && continues) || (state_ != nullptr && state_->continuing());
       if (last && colonFlag) {
         // A colon-ended line gives its colon back to its last statement,
         // unless that already ends in one (a comment such as "' Main loop:").
@@ -163,7 +172,7 @@ class Loop {
       return PlanLayoutAs(code.empty() ? StatementKind::Plain : StatementKind::Label, 1, code, comment, settings_,
                           level);
     }
-    const NestingState::Step step = state_->Take(seen, lastOfLine_, level_);
+    const NestingState::Step step = state_->Take(seen, level_);
     std::int16_t level = step.layoutLevel;
     const LayoutPlan plan = PlanLayoutAs(step.kind, step.closes, code, comment, settings_, level);
     if (state_->continuing()) pieceBefore_ = static_cast<long>(plan.before) + settings_.indent;
@@ -177,7 +186,7 @@ class Loop {
   bool WriteContinuation(std::string_view statement, const CodeAndComment* parts, bool marker) {
     const CodeAndComment split =
         marker ? CodeAndComment{} : parts != nullptr ? *parts : SplitCode(statement);
-    state_->TakePiece(state_->ClassView(split.code), lastOfLine_, level_);
+    state_->TakePiece(state_->ClassView(split.code), level_);
     if (marker) return true;
     if (split.code.empty()) {
       if (!split.comment.empty()) return Write(split.comment);  // a comment alone goes to column 1
@@ -217,17 +226,23 @@ class Loop {
       }
       fault = state_->TakeFault();
     }
-    const bool reset = level_ < 0 || (moduleEnds && level_ != 0);
-    if (fault || reset) {
-      speaker_.Queue(555, 5);
-      speaker_.Queue(333, 9);
-      if (!Write(kNestingMarker)) return false;
-      if (reset) {
-        level_ = 0;
-        if (state_ != nullptr) state_->Forget();
-      }
+    // A fault and a level gone wrong are flagged each on its own, so that a
+    // second run, which finds the first marker after the statement and the
+    // second at the end, writes the same.
+    if (fault && !Flag()) return false;
+    if (level_ < 0 || (moduleEnds && level_ != 0)) {
+      if (!Flag()) return false;
+      level_ = 0;
+      if (state_ != nullptr) state_->Forget();
     }
     return true;
+  }
+
+  // The alarm and the marker line.
+  bool Flag() {
+    speaker_.Queue(555, 5);
+    speaker_.Queue(333, 9);
+    return Write(kNestingMarker);
   }
 
   // The statement with a colon appended; it lives in statement_. The
@@ -354,7 +369,6 @@ class Loop {
   bool endsModule_;
   std::vector<std::int16_t>* levelChanges_;
   NestingState* state_;      // the dialect's rules; none for QuickBASIC
-  bool lastOfLine_ = true;   // the statement laid out is the last of its line
   long pieceBefore_ = 0;     // the blanks before the pieces of a continued statement
   std::vector<StatementParts> table_;
   Text statement_;

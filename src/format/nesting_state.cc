@@ -217,11 +217,11 @@ void NestingState::JoinDirectives(std::string_view line, std::vector<StatementPa
   }
 }
 
-NestingState::Step NestingState::Take(std::string_view code, bool lastOfLine, std::int16_t& level) {
+NestingState::Step NestingState::Take(std::string_view code, std::int16_t& level) {
   pending_ = Pending{};
   if (code == "_") return Step{StatementKind::Plain, 1, level};  // it only joins the next line to this one
   const std::int16_t entry = level;
-  const bool continued = lastOfLine && !skipping_ && !InAsm() && EndsInContinuation(code);
+  const bool continued = !skipping_ && !InAsm() && EndsInContinuation(code);
   const std::string_view body = continued ? TrimBlanks(code.substr(0, code.size() - 1)) : code;
   Step step = Classify(body, level);
   if (continued) {
@@ -240,8 +240,8 @@ NestingState::Step NestingState::Take(std::string_view code, bool lastOfLine, st
   return step;
 }
 
-void NestingState::TakePiece(std::string_view code, bool lastOfLine, std::int16_t& level) {
-  const bool more = lastOfLine && EndsInContinuation(code);
+void NestingState::TakePiece(std::string_view code, std::int16_t& level) {
+  const bool more = EndsInContinuation(code);
   const std::string_view body = more ? TrimBlanks(code.substr(0, code.size() - 1)) : code;
   if (pending_.isNext) pending_.levelAfter = Wrap(pending_.levelAfter - Commas(body));
   if (more) {

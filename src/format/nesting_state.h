@@ -71,10 +71,11 @@ class NestingState {
   };
 
   /// Classifies a statement's code (ClassView, not empty) and moves `level`
-  /// as its dialect says. A statement that goes on on the next line (the
-  /// last of its line, EndsInContinuation) is classified by its first
-  /// piece, but its change of level waits for its last.
-  Step Take(std::string_view code, bool lastOfLine, std::int16_t& level);
+  /// as its dialect says. A statement that goes on in the next one
+  /// (EndsInContinuation: on the next line, or on this one after a colon,
+  /// which puts it on a line of its own) is classified by its first piece,
+  /// but its change of level waits for its last.
+  Step Take(std::string_view code, std::int16_t& level);
 
   /// Whether the statement of the last Take goes on on the next line.
   bool continuing() const { return pending_.active; }
@@ -82,7 +83,7 @@ class NestingState {
   /// The next piece of the continued statement (its code as ClassView
   /// gives it, maybe empty): when it is the last, the statement's change of
   /// level is made, with the THEN test of a block IF on this piece.
-  void TakePiece(std::string_view code, bool lastOfLine, std::int16_t& level);
+  void TakePiece(std::string_view code, std::int16_t& level);
 
   /// The module ended inside a continued statement: its change is made.
   void FinishStatement(std::int16_t& level);

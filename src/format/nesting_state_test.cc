@@ -31,7 +31,7 @@ struct Taken {
 Taken TakeOne(Dialect dialect, std::string_view code) {
   NestingState state(dialect);
   std::int16_t level = 1;
-  const NestingState::Step step = state.Take(code, true, level);
+  const NestingState::Step step = state.Take(code, level);
   return {step.kind, state.TakeFault(), level};
 }
 
