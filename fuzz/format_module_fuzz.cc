@@ -23,6 +23,7 @@
 #include "engine/open_files.h"
 #include "engine/line_reader.h"
 #include "parallel/write_behind.h"
+#include "engine/guarded_format.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/in_memory.h"
 #include "text/runtime_error.h"
@@ -206,6 +207,33 @@ std::optional<std::string> FormatBothWays(std::string_view module, const FormatS
   return error ? std::nullopt : text;
 }
 
+// In a dialect (the filter, --check and --diff; never in place): formats
+// once in the loop's own thread and once as the filter does, under the
+// guard; both must give the same text or the same error, and the guard
+// must find nothing wrong.
+std::optional<std::string> FormatGuardedToo(std::string_view module, const FormatSettings& settings) {
+  std::optional<std::string> text;
+  std::optional<tavlo::ErrorKind> error;
+  try {
+    text = Format(module, settings);
+  } catch (const tavlo::RuntimeError& e) {
+    error = e.kind();
+  }
+  tavlo::BytesInput input(module);
+  tavlo::SilentSpeaker speaker;
+  tavlo::NoBreakTrap noBreak;
+  std::string out;
+  std::optional<tavlo::ErrorKind> guardedError;
+  try {
+    if (tavlo::FormatGuarded(input, settings, speaker, noBreak, nullptr, out).faultLine != 0) __builtin_trap();
+  } catch (const tavlo::RuntimeError& e) {
+    guardedError = e.kind();
+  }
+  if (guardedError != error) __builtin_trap();
+  if (!error && text && out != *text) __builtin_trap();
+  return error ? std::nullopt : text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -218,6 +246,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Format(*once, input->settings);
     } catch (const tavlo::RuntimeError&) {
       // "Illegal function call" and the like end a run normally.
+    }
+  }
+  // The same module in each of the other dialects.
+  for (const tavlo::Dialect dialect : {tavlo::Dialect::Qb64, tavlo::Dialect::Fb}) {
+    FormatSettings settings = input->settings;
+    settings.dialect = dialect;
+    if (const std::optional<std::string> once = FormatGuardedToo(input->module, settings)) {
+      try {
+        Format(*once, settings);
+      } catch (const tavlo::RuntimeError&) {
+      }
     }
   }
   return 0;

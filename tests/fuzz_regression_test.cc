@@ -33,11 +33,13 @@ std::vector<std::string> FuzzFixtures() {
   return names;
 }
 
-// What the fuzz target does with an input: format it, and format the result
-// again. Returns the first result, or nullopt after a run-time error.
-std::optional<std::string> AsTheTargetRuns(const std::string& bytes) {
-  const auto input = ReadModuleFuzzInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+// What the fuzz target does with an input in `dialect`: format it, and
+// format the result again. Returns the first result, or nullopt after a
+// run-time error.
+std::optional<std::string> AsTheTargetRuns(const std::string& bytes, Dialect dialect = Dialect::Qb) {
+  auto input = ReadModuleFuzzInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   if (!input) return std::nullopt;
+  input->settings.dialect = dialect;
   try {
     std::string once = FormatModuleText(input->module, input->settings);
     FormatModuleText(once, input->settings);
@@ -53,7 +55,9 @@ TEST(FuzzRegressionTest, EveryKeptInputEndsNormally) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string bytes = testing_support::ReadFile(kFuzzData + "/" + name);
-    EXPECT_NO_THROW(AsTheTargetRuns(bytes));  // nothing but a run-time error may end it
+    for (const Dialect dialect : {Dialect::Qb, Dialect::Qb64, Dialect::Fb}) {
+      EXPECT_NO_THROW(AsTheTargetRuns(bytes, dialect));  // nothing but a run-time error may end it
+    }
   }
 }
 

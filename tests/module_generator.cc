@@ -74,9 +74,10 @@ constexpr std::string_view kLabels[] = {"Start", "Again", "Retry2", "Done.1", "H
 
 struct BlockShape {
   std::vector<std::string_view> opens;
-  std::vector<std::string_view> middles;  // empty: the block has no middle part
-  std::vector<std::string_view> closes;
-  bool fields = false;  // a TYPE holds field lines
+  std::vector<std::string_view> middles = {};  // empty: the block has no middle part
+  std::vector<std::string_view> closes = {};
+  std::vector<std::string_view> fields = {};   // a TYPE's field lines, a library's prototypes; empty: a body
+  bool ownLines = false;                  // its statements end their lines, and have no comment
 };
 
 const BlockShape kBlocks[] = {
@@ -92,9 +93,37 @@ const BlockShape kBlocks[] = {
     {{"SUB Report (a, b)", "SUB Init STATIC", "sub Draw"}, {}, {"END SUB", "end sub"}},
     {{"FUNCTION Total% (n)", "function Max (a, b)"}, {}, {"END FUNCTION", "End Function"}},
     {{"DEF FNMax (a, b)", "def fnMin(a, b)"}, {}, {"END DEF"}},
-    {{"TYPE Item", "type Rec"}, {}, {"END TYPE", "end type"}, true},
+    {{"TYPE Item", "type Rec"}, {}, {"END TYPE", "end type"}, {"code AS INTEGER", "title AS STRING * 20", "price AS SINGLE"}},
 };
-constexpr std::string_view kFields[] = {"code AS INTEGER", "title AS STRING * 20", "price AS SINGLE"};
+
+// The blocks each dialect adds.
+const BlockShape kQb64Blocks[] = {
+    {{"$IF WIN THEN", "$if BITS = 64 then"}, {"$ELSE", "$ELSEIF MAC THEN"}, {"$END IF", "$ENDIF"}, {}, true},
+    {{"DECLARE LIBRARY", "DECLARE DYNAMIC LIBRARY \"libc\""}, {}, {"END DECLARE"},
+     {"SUB glClear (BYVAL m AS LONG)", "FUNCTION getpid& ()", "sub Wait"}},
+    {{"SELECT EVERYCASE x"}, {"CASE 1", "CASE IS > 2"}, {"END SELECT"}},
+    {{"IF a THEN", "If(x) Then"}, {"ELSE"}, {"ENDIF", "EndIf"}},
+    {{"TYPE Sprite"}, {}, {"END TYPE"}, {"Scope AS LONG", "x AS SINGLE"}},
+};
+const BlockShape kFbBlocks[] = {
+    {{"Scope"}, {}, {"End Scope"}},
+    {{"With obj", "with p"}, {}, {"End With"}},
+    {{"Namespace Geo"}, {}, {"End Namespace"}},
+    {{"Private Sub Draw()", "Static Sub Spin", "Public Sub Run"}, {}, {"End Sub"}},
+    {{"Private Function F() As Integer"}, {}, {"End Function"}},
+    {{"Constructor Foo()"}, {}, {"End Constructor"}},
+    {{"Property Foo.Bar() As Integer"}, {}, {"End Property"}},
+    {{"Operator Foo.Cast() As String", "Operator = (ByRef a As T, ByRef b As T) As Integer"}, {}, {"End Operator"}},
+    {{"Enum Color"}, {}, {"End Enum"}, {"Red", "Green = 2"}},
+    {{"Union"}, {}, {"End Union"}, {"a As Integer", "scope As Long"}},
+    {{"Extern \"C\""}, {}, {"End Extern"}, {"Declare Function puts(ByVal s As ZString Ptr) As Long"}},
+    {{"Asm"}, {}, {"End Asm"}, {"mov eax, 1", "xor ebx, ebx", "push ecx"}, true},
+    {{"#ifdef __FB_WIN32__", "#if X > 1"}, {"#else", "#elseifdef Y"}, {"#endif"}, {}, true},
+    // A macro body may hold half a block, so a block line gone from it
+    // could not be flagged; its body here is plain statements.
+    {{"#macro M(x)"}, {}, {"#endmacro"}, {"x = x + 1", "Print \"m: n\""}, true},
+    {{"If a Then"}, {"Else"}, {"EndIf"}},
+};
 
 enum class Role { Statement, LoneComment, Blank, NumberOnly };
 
@@ -113,7 +142,7 @@ struct Item {
 
 class Builder {
  public:
-  Builder(Random& random, std::size_t budget) : r_(random), budget_(budget) {}
+  Builder(Random& random, std::size_t budget, Dialect dialect) : r_(random), budget_(budget), dialect_(dialect) {}
 
   std::vector<Item> Build(ModuleEnd end) {
     while (budget_ > 0) Body(0, true);
@@ -167,12 +196,23 @@ class Builder {
     }
   }
 
+  const BlockShape& PickShape() {
+    if (dialect_ == Dialect::Qb64 && r_.Chance(30)) return kQb64Blocks[r_.Below(std::size(kQb64Blocks))];
+    if (dialect_ == Dialect::Fb && r_.Chance(40)) return kFbBlocks[r_.Below(std::size(kFbBlocks))];
+    return kBlocks[r_.Below(std::size(kBlocks))];
+  }
+
   void Block(int depth) {
-    const BlockShape& shape = kBlocks[r_.Below(std::size(kBlocks))];
+    const BlockShape& shape = PickShape();
     items_.push_back(Open(shape));
-    if (shape.fields) {
+    if (!shape.fields.empty()) {
       const std::size_t count = 1 + r_.Below(3);
-      for (std::size_t i = 0; i < count; ++i) items_.push_back(Statement(std::string(r_.Pick(kFields))));
+      for (std::size_t i = 0; i < count; ++i) {
+        Item field = Statement(std::string(shape.fields[r_.Below(shape.fields.size())]));
+        // A word alone before a colon would be a label.
+        field.endsLine = field.endsLine || shape.ownLines || field.code.find(' ') == std::string::npos;
+        items_.push_back(field);
+      }
     } else {
       Body(depth + 1, false);
     }
@@ -181,6 +221,7 @@ class Builder {
       for (std::size_t i = 0; i < count; ++i) {
         Item middle = Statement(std::string(shape.middles[r_.Below(shape.middles.size())]));
         middle.kind = StatementKind::Middle;
+        middle.endsLine = middle.endsLine || shape.ownLines;
         items_.push_back(middle);
         Body(depth + 1, false);
       }
@@ -194,7 +235,7 @@ class Builder {
       return;
     }
     const std::string_view close = shape.closes[r_.Below(shape.closes.size())];
-    items_.push_back(Close(isFor && r_.Chance(50) ? std::string_view("NEXT j") : close));
+    items_.push_back(Close(isFor && r_.Chance(50) ? std::string_view("NEXT j") : close, shape.ownLines));
   }
 
   Item Statement(std::string code) {
@@ -224,14 +265,22 @@ class Builder {
   Item Open(const BlockShape& shape) {
     Item item = Statement(std::string(shape.opens[r_.Below(shape.opens.size())]));
     item.kind = StatementKind::Open;
-    MaybeComment(item);
+    if (shape.ownLines) {
+      item.endsLine = true;
+    } else {
+      MaybeComment(item);
+    }
     return item;
   }
 
-  Item Close(std::string_view code) {
+  Item Close(std::string_view code, bool ownLine = false) {
     Item item = Statement(std::string(code));
     item.kind = StatementKind::Close;
-    MaybeComment(item);
+    if (ownLine) {
+      item.endsLine = true;
+    } else {
+      MaybeComment(item);
+    }
     return item;
   }
 
@@ -273,6 +322,7 @@ class Builder {
  private:
   Random& r_;
   std::size_t budget_;
+  Dialect dialect_;
   std::vector<Item> items_;
   long lineNumber_ = 0;
 };
@@ -353,7 +403,7 @@ enum class LineEnds { CrLf, CrLfWithLoneCr, Lf, LfWithCrLf };
 GeneratedModule GenerateModule(std::uint32_t seed, const FormatSettings& settings, std::size_t statements,
                                ModuleEnd end, Endings endings) {
   Random r(seed);
-  Builder builder(r, statements);
+  Builder builder(r, statements, settings.dialect);
   std::vector<Item> items = builder.Build(end);
 
   // Group the items into lines.
@@ -396,6 +446,13 @@ GeneratedModule GenerateModule(std::uint32_t seed, const FormatSettings& setting
     constexpr std::string_view kLead[] = {"", "", "", "  ", "\t", " \t"};
     text += r.Pick(kLead);
 
+    int change = 0;
+    for (const Item& item : line) {
+      if (item.role != Role::Statement) continue;
+      if (item.kind == StatementKind::Open) change += 1;
+      if (item.kind == StatementKind::Close) change -= item.closes;
+    }
+    module.lineChanges.push_back(change);
     const Item& first = line[0];
     if (first.role == Role::NumberOnly) {
       text += std::to_string(first.number);

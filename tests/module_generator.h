@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "format/layout.h"
 
@@ -20,6 +21,9 @@ struct GeneratedModule {
   /// of its line numbers and everything after a Ctrl-Z: the bytes that
   /// re-indenting must keep, in order.
   std::string essence;
+  /// How each line of the source moves the nesting: +1 for each block it
+  /// opens, minus the blocks it closes.
+  std::vector<int> lineChanges;
 };
 
 /// How a module ends.
@@ -43,7 +47,10 @@ enum class Endings {
 /// and REM, lone comments, blank lines, TABs and trailing blanks, several
 /// statements to a line, lines ending in a colon, a stray block end or two,
 /// NUL bytes, and line ends of CR LF, LF, lone CR or a mix, with or without
-/// a last line end and with or without a Ctrl-Z and rubbish after it.
+/// a last line end and with or without a Ctrl-Z and rubbish after it. In
+/// the QB64 and FreeBASIC dialects (settings.dialect) their own blocks are
+/// among them: preprocessor branches, DECLARE LIBRARY, ENDIF, SCOPE, WITH,
+/// ENUM, ASM, macros and the rest.
 GeneratedModule GenerateModule(std::uint32_t seed, const FormatSettings& settings, std::size_t statements,
                                ModuleEnd end, Endings endings = Endings::Any);
 

@@ -18,6 +18,7 @@
 
 #include "binary_runner.h"
 #include "cli/options.h"
+#include "engine/line_loop.h"
 
 namespace tavlo {
 namespace {
@@ -114,6 +115,39 @@ TEST(OptionsE2eTest, FilterWritesTheWorkFileBytesAndTouchesNoFile) {
   r = Tavlo(dir, {"-"}, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
+}
+
+// Modules of the dialects, written in them, give no marker in their own
+// dialect, and are re-indented already once they are; under QuickBASIC's
+// rules the same modules are flagged.
+TEST(OptionsE2eTest, DialectModulesInTheFilterAndTheCheck) {
+  struct Fixture {
+    const char* name;
+    const char* dialect;
+  };
+  for (const Fixture f : {Fixture{"FBSHAPES", "fb"}, Fixture{"QB64DEMO", "qb64"}}) {
+    SCOPED_TRACE(f.name);
+    TempDir dir;
+    const std::string source = ReadFile(kData + "/" + f.name + ".BAS");
+    const std::string expected = ReadFile(kData + "/" + f.name + ".expected");
+    RunResult r = Tavlo(dir, {"--dialect", f.dialect, "-"}, source);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.out.find(kNestingMarker), std::string::npos);
+    EXPECT_EQ(r.err, "");
+    r = Tavlo(dir, {"-", "--dialect=" + std::string(f.dialect)}, expected);
+    EXPECT_EQ(r.out, expected);
+    r = Tavlo(dir, {"-"}, source);
+    EXPECT_NE(r.out.find(kNestingMarker), std::string::npos);
+    dir.Write("m.bas", expected);
+    r = Tavlo(dir, {"--check", "--dialect", f.dialect, "m.bas"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "0 of 1 module would change\n");
+    dir.Write("m.bas", source);
+    r = Tavlo(dir, {"--diff", "--dialect", f.dialect, "m.bas"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("+++ m.bas (re-indented)"), std::string::npos);
+  }
 }
 
 TEST(OptionsE2eTest, FilterReportsOnStandardError) {

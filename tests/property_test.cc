@@ -149,6 +149,7 @@ std::vector<std::string> FixtureModules() {
 }
 
 const FormatSettings kSettings[] = {{5, 3}, {1, 1}, {8, 2}, {3, 7}, {16, 4}};
+constexpr Dialect kDialects[] = {Dialect::Qb, Dialect::Qb64, Dialect::Fb};
 
 TEST(PropertyTest, CheckerFindsWhatIsLost) {
   // The checker itself: a byte dropped, a byte changed, bytes swapped, a
@@ -171,8 +172,10 @@ TEST(PropertyTest, FixturesLoseNothingAndAreStable) {
   ASSERT_GE(fixtures.size(), 5u);
   for (const std::string& path : fixtures) {
     const std::string source = testing_support::ReadFile(path);
-    for (const FormatSettings& settings : kSettings) {
-      SCOPED_TRACE(path + " with " + std::to_string(settings.firstTab) + " " + std::to_string(settings.indent));
+    for (FormatSettings settings : kSettings) for (const Dialect dialect : kDialects) {
+      settings.dialect = dialect;
+      SCOPED_TRACE(path + " with " + std::to_string(settings.firstTab) + " " + std::to_string(settings.indent) + " " +
+                   std::string(DialectName(dialect)));
       const std::string once = FormatModuleText(source, settings);
       EXPECT_EQ(Lost(source, once), "");
       EXPECT_EQ(FormatModuleText(once, settings), once);
@@ -190,7 +193,9 @@ std::vector<Sample> Samples() {
   constexpr ModuleEnd kEnds[] = {ModuleEnd::Closed, ModuleEnd::OpenLastAlone, ModuleEnd::OpenLastOfMany};
   std::vector<Sample> samples;
   for (std::uint32_t seed = 1; seed <= 600; ++seed) {
-    samples.push_back({seed, kSettings[seed % std::size(kSettings)], kEnds[seed % 3]});
+    FormatSettings settings = kSettings[seed % std::size(kSettings)];
+    settings.dialect = kDialects[seed / 3 % 3];  // each dialect with each way to end
+    samples.push_back({seed, settings, kEnds[seed % 3]});
   }
   return samples;
 }
@@ -199,7 +204,7 @@ GeneratedModule Generate(const Sample& s) { return GenerateModule(s.seed, s.sett
 
 std::string Describe(const Sample& s) {
   return "seed " + std::to_string(s.seed) + ", settings " + std::to_string(s.settings.firstTab) + " " +
-         std::to_string(s.settings.indent);
+         std::to_string(s.settings.indent) + ", dialect " + std::string(DialectName(s.settings.dialect));
 }
 
 TEST(PropertyTest, GeneratedModulesLoseNothing) {
@@ -243,6 +248,45 @@ TEST(PropertyTest, GeneratedModulesStandInTheColumnsOfTheirNesting) {
     // Every byte, line ends included.
     EXPECT_EQ(FormatModuleText(module.source, s.settings), module.expected);
   }
+}
+
+// In every dialect, a clean module less one line that opens or closes a
+// block is flagged: the rules that keep real programs free of markers do not
+// hide a block line gone.
+TEST(PropertyTest, ADeletedBlockLineIsFlagged) {
+  int deleted = 0;
+  for (const Dialect dialect : kDialects) {
+    for (std::uint32_t seed = 1; seed <= 150; ++seed) {
+      FormatSettings settings;
+      settings.dialect = dialect;
+      const GeneratedModule module = GenerateModule(seed, settings, 40 + seed % 120, ModuleEnd::Closed, Endings::CrLf);
+      ASSERT_EQ(FormatModuleText(module.source, settings), module.expected);
+      if (module.expected.find(kNestingMarker) != std::string::npos) continue;  // a stray end is flagged already
+      std::vector<std::string> lines;
+      for (std::size_t at = 0; at < module.source.size();) {
+        const std::size_t end = module.source.find("\r\n", at);
+        lines.push_back(module.source.substr(at, end - at));
+        at = end + 2;
+      }
+      ASSERT_EQ(lines.size(), module.lineChanges.size());
+      std::vector<std::size_t> blockLines;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (module.lineChanges[i] != 0) blockLines.push_back(i);
+      }
+      for (std::size_t k = 0; k < blockLines.size() && k < 4; ++k) {
+        const std::size_t gone = blockLines[(seed * 7 + k * 13) % blockLines.size()];
+        std::string less;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+          if (i != gone) less += lines[i] + "\r\n";
+        }
+        SCOPED_TRACE(std::string(DialectName(dialect)) + " seed " + std::to_string(seed) + " without line " +
+                     std::to_string(gone + 1) + ": " + lines[gone]);
+        EXPECT_NE(FormatModuleText(less, settings).find(kNestingMarker), std::string::npos);
+        ++deleted;
+      }
+    }
+  }
+  EXPECT_GE(deleted, 600);
 }
 
 }  // namespace

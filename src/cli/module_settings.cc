@@ -33,11 +33,17 @@ ModuleSettings SettingsFor(const Options& options, const ConfigFound& found, con
   if (indent != nullptr && *indent == "tab") indent = ValueOf(found, "tab_width");
   number("indent_size", indent, 3, settings.format.indent);
   number("tavlo_first_tab", ValueOf(found, "tavlo_first_tab"), 5, settings.format.firstTab);
-  if (const std::string* dialect = ValueOf(found, "tavlo_dialect")) settings.dialect = *dialect;
+  if (const std::string* dialect = ValueOf(found, "tavlo_dialect")) {
+    if (const std::optional<Dialect> named = DialectNamed(*dialect)) {
+      settings.format.dialect = *named;
+    } else {
+      settings.unused.push_back("tavlo_dialect = " + *dialect + " (for " + path + ") is no dialect: say qb, qb64 or fb");
+    }
+  }
 
   if (options.firstTabGiven) settings.format.firstTab = options.settings.firstTab;
   if (options.indentGiven) settings.format.indent = options.settings.indent;
-  if (options.dialect) settings.dialect = options.dialect;
+  if (options.dialect) settings.format.dialect = *options.dialect;
   return settings;
 }
 

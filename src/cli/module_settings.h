@@ -12,8 +12,7 @@ namespace tavlo {
 
 /// The settings one module is re-indented with.
 struct ModuleSettings {
-  FormatSettings format;
-  std::optional<std::string> dialect;  ///< passed on as it is
+  FormatSettings format;  ///< the dialect among them
   /// Values of the configuration that could not be used, each named in one
   /// line such as "indent_size = wide (for src/A.BAS) is no number".
   std::vector<std::string> unused;

@@ -17,29 +17,36 @@ TEST(ModuleSettingsTest, TheConfigurationGivesWhatTheOptionsDoNot) {
     Values values;
     std::int16_t firstTab;
     std::int16_t indent;
-    std::optional<std::string> dialect;
+    Dialect dialect;
   };
   const Case cases[] = {
-      {{"--check", "a"}, {}, 5, 3, std::nullopt},
-      {{"--check", "a"}, {{"indent_size", "2"}, {"tavlo_first_tab", "8"}, {"tavlo_dialect", "qb64"}}, 8, 2, "qb64"},
-      {{"--check", "--indent", "4", "a"}, {{"indent_size", "2"}, {"tavlo_first_tab", "8"}}, 8, 4, std::nullopt},
+      {{"--check", "a"}, {}, 5, 3, Dialect::Qb},
+      {{"--check", "a"}, {{"indent_size", "2"}, {"tavlo_first_tab", "8"}, {"tavlo_dialect", "qb64"}}, 8, 2, Dialect::Qb64},
+      {{"--check", "--indent", "4", "a"}, {{"indent_size", "2"}, {"tavlo_first_tab", "8"}}, 8, 4, Dialect::Qb},
       {{"--check", "--first-tab=1", "--dialect", "fb", "a"}, {{"indent_size", "2"}, {"tavlo_dialect", "qb"}}, 1, 2,
-       "fb"},
+       Dialect::Fb},
       // Numbers are read as on the command line; below 1 is the default.
-      {{"--check", "a"}, {{"indent_size", "&h4"}, {"tavlo_first_tab", "0"}}, 5, 4, std::nullopt},
-      {{"--check", "a"}, {{"indent_size", "tab"}, {"tab_width", "6"}}, 5, 6, std::nullopt},
-      {{"--check", "a"}, {{"indent_size", "unset"}, {"indent_style", "space"}}, 5, 3, std::nullopt},
+      {{"--check", "a"}, {{"indent_size", "&h4"}, {"tavlo_first_tab", "0"}}, 5, 4, Dialect::Qb},
+      {{"--check", "a"}, {{"indent_size", "tab"}, {"tab_width", "6"}}, 5, 6, Dialect::Qb},
+      {{"--check", "a"}, {{"indent_size", "unset"}, {"indent_style", "space"}}, 5, 3, Dialect::Qb},
       // The options' defaults are no choice: the configuration still gives its own.
-      {{"--check", "--dialect", "qb", "a"}, {{"indent_size", "1"}}, 5, 1, "qb"},
+      {{"--check", "--dialect", "qb", "a"}, {{"indent_size", "1"}}, 5, 1, Dialect::Qb},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments) + ::testing::PrintToString(c.values));
     const ModuleSettings settings = SettingsFor(ParseOptions(c.arguments), ConfigFound{c.values, {}}, "a");
     EXPECT_EQ(settings.format.firstTab, c.firstTab);
     EXPECT_EQ(settings.format.indent, c.indent);
-    EXPECT_EQ(settings.dialect, c.dialect);
+    EXPECT_EQ(settings.format.dialect, c.dialect);
     EXPECT_TRUE(settings.unused.empty());
   }
+}
+
+TEST(ModuleSettingsTest, AnUnknownDialectIsNamedAndNotUsed) {
+  const ModuleSettings settings =
+      SettingsFor(ParseOptions({"--check", "a"}), ConfigFound{{{"tavlo_dialect", "vb6"}}, {}}, "a");
+  EXPECT_EQ(settings.format.dialect, Dialect::Qb);
+  EXPECT_EQ(settings.unused, (std::vector<std::string>{"tavlo_dialect = vb6 (for a) is no dialect: say qb, qb64 or fb"}));
 }
 
 TEST(ModuleSettingsTest, ANumberOutOfRangeIsNamedAndNotUsed) {

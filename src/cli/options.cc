@@ -18,18 +18,39 @@ Options Mistake(std::string text) {
   return options;
 }
 
-// The filter: "- [first-tab] [indentation]", words as on the plain command line.
-Options FilterOptions(const std::string& rawText) {
-  // Its settings are words, as on the plain command line; an option there
-  // would silently read as a default, so it is named instead.
+// Reads the value of `--dialect VALUE` or `--dialect=VALUE` into `dialect`;
+// the empty text when it is right, else the mistake.
+std::string ReadDialect(std::string_view value, Dialect& dialect) {
+  if (value.empty()) return "option --dialect needs a value";
+  const std::optional<Dialect> named = DialectNamed(value);
+  if (!named) return "unknown dialect " + std::string(value) + ": say qb, qb64 or fb";
+  dialect = *named;
+  return "";
+}
+
+// The filter: "- [first-tab] [indentation]", words as on the plain command
+// line, with --dialect anywhere among them; `dialect` is the one already
+// named before the "-".
+Options FilterOptions(const std::string& rawText, Dialect dialect) {
+  // Its settings are words, as on the plain command line; any other option
+  // there would silently read as a default, so it is named instead.
   std::string_view words = rawText;
+  std::string settingWords;  // the words less the dialect's
   while (!words.empty()) {
     const std::string_view word = NextWord(words, kWordDelimiters, WordRules::PlainWords);
-    if (word.starts_with("--")) {
-      return Mistake("the filter takes no option " + std::string(word) + ": tavlo - [first-tab] [indentation]");
+    if (word == "--dialect" || word.starts_with("--dialect=")) {
+      const std::string_view value =
+          word == "--dialect" ? NextWord(words, kWordDelimiters, WordRules::PlainWords) : word.substr(10);
+      if (std::string mistake = ReadDialect(value, dialect); !mistake.empty()) return Mistake(mistake);
+      continue;
     }
+    if (word.starts_with("--")) {
+      return Mistake("the filter takes no option " + std::string(word) +
+                     ": tavlo [--dialect D] - [first-tab] [indentation]");
+    }
+    settingWords.append(word).append(" ");
   }
-  const Text text = upper(rawText);
+  const Text text = upper(settingWords);
   std::string_view rest = text;
   NextWord(rest, kWordDelimiters, WordRules::PlainWords);
   const std::string_view firstTab = NextWord(rest, kWordDelimiters, WordRules::PlainWords);
@@ -38,6 +59,7 @@ Options FilterOptions(const std::string& rawText) {
   options.mode = OptionMode::Filter;
   options.settings.firstTab = SettingFromWord(firstTab, 5);
   options.settings.indent = SettingFromWord(indent, 3);
+  options.settings.dialect = dialect;
   return options;
 }
 
@@ -58,7 +80,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     for (const std::string& word : arguments) {
       if (word != "--quiet") words.push_back(word);
     }
-    return FilterOptions(JoinedArguments(words));
+    return FilterOptions(JoinedArguments(words), Dialect::Qb);
   }
 
   // The words as typed; the spaces before the first are dropped, as the
@@ -82,6 +104,14 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     if (onlyPaths || word.empty() || word.front() != '-') {
       options.paths.push_back(word);
       continue;
+    }
+    if (word == "-" && !haveMode) {
+      // "--dialect fb -": the filter, with the words after it.
+      std::string rest;
+      for (std::size_t j = i; j < words.size(); ++j) {
+        if (words[j] != "--quiet") rest.append(words[j]).append(" ");
+      }
+      return FilterOptions(rest, options.settings.dialect);
     }
     const std::string_view name = std::string_view(word).substr(0, word.find('='));
     if (word == "--") {
@@ -114,7 +144,10 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
         options.settings.indent = SettingFromWord(upper(value), 3);
         options.indentGiven = true;
       } else if (name == "--dialect") {
-        options.dialect = value;
+        Dialect dialect = Dialect::Qb;
+        if (std::string mistake = ReadDialect(value, dialect); !mistake.empty()) return Mistake(mistake);
+        options.dialect = dialect;
+        options.settings.dialect = dialect;
       } else {
         unsigned jobs = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
@@ -141,7 +174,7 @@ std::string HelpText() {
   text +=
       "\n"
       "Option forms:\n"
-      "  tavlo - [first-tab] [indentation]\n"
+      "  tavlo [--dialect D] - [first-tab] [indentation]\n"
       "        Re-indents the module on standard input to standard output.\n"
       "  tavlo --check [--first-tab N] [--indent N] PATH...\n"
       "        Names each module that re-indenting would change.\n"
@@ -160,6 +193,9 @@ std::string HelpText() {
       "        Shows this text.\n"
       "  tavlo --version\n"
       "        Shows the version.\n"
+      "D is the dialect the modules are read in: qb (QuickBASIC, the default),\n"
+      "qb64 (QB64, with its line continuation, $IF blocks and DECLARE LIBRARY)\n"
+      "or fb (FreeBASIC, with its blocks, # directives and /' '/ comments).\n"
       "A PATH is a module or a directory, searched for files whose names end in\n"
       ".bas in any case. Exit status: 0 when nothing would change (or --write\n"
       "did its work), 1 when a module would change, 2 after an error.\n";

@@ -22,8 +22,8 @@ struct Options {
   /// gives the others.
   bool firstTabGiven = false;
   bool indentGiven = false;
-  /// --dialect as given, passed on as it is.
-  std::optional<std::string> dialect;
+  /// --dialect as given; settings.dialect holds it too.
+  std::optional<Dialect> dialect;
   bool backup = false;    ///< --write keeps NAME.BAK
   bool quiet = false;     ///< nothing on standard output but diffs
   std::size_t jobs = 0;   ///< modules at once; 0: one per processor
@@ -41,6 +41,8 @@ bool IsOptionForm(const std::vector<std::string>& arguments);
 /// allowed and changes nothing); `--check`, `--diff` and `--write` take
 /// `--first-tab N`, `--indent N`, `--dialect D`, `--jobs N` (each also as
 /// `--indent=N`), `--quiet`, with --write `--backup`, and one PATH or more;
+/// every form takes `--dialect qb|qb64|fb` (qb when none is named), the
+/// filter before or after its `-`;
 /// `--` ends the options. `--help`, `-h` and `--version` stop the reading.
 /// `--lsp` (with `--stdio` beside it or not, as editors add it) is the
 /// language server and takes nothing else.

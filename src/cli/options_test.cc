@@ -91,8 +91,14 @@ TEST(OptionsTest, MistakesAreNamedOnOneLine) {
       {{"--write", "--jobs", "4x", "a"}, "tavlo: option --jobs needs a whole number of 1 or more, not 4x"},
       {{"--check", "--dialect", "--quiet", "a"}, "tavlo: option --dialect needs a value"},
       {{"--check", "--quiet=yes", "a"}, "tavlo: unknown option --quiet=yes"},
-      {{"-", "--indent", "2"}, "tavlo: the filter takes no option --indent: tavlo - [first-tab] [indentation]"},
-      {{"-,4,--x"}, "tavlo: the filter takes no option --x: tavlo - [first-tab] [indentation]"},
+      {{"-", "--indent", "2"}, "tavlo: the filter takes no option --indent: tavlo [--dialect D] - [first-tab] [indentation]"},
+      {{"-,4,--x"}, "tavlo: the filter takes no option --x: tavlo [--dialect D] - [first-tab] [indentation]"},
+      {{"--dialect", "vb", "-"}, "tavlo: unknown dialect vb: say qb, qb64 or fb"},
+      {{"--check", "--dialect=", "a"}, "tavlo: option --dialect needs a value"},
+      {{"--check", "a", "--dialect"}, "tavlo: option --dialect needs a value"},
+      {{"-", "--dialect"}, "tavlo: option --dialect needs a value"},
+      {{"--dialect", "fb"}, "tavlo: say --check, --diff or --write, or - for the filter (tavlo --help tells more)"},
+      {{"--check", "-", "a"}, "tavlo: unknown option -"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -108,7 +114,7 @@ TEST(OptionsTest, TheOptionsOfTheTreeForms) {
     OptionMode mode;
     bool firstTabGiven, indentGiven, backup, quiet;
     std::size_t jobs;
-    std::optional<std::string> dialect;
+    std::optional<Dialect> dialect;
     Words paths;
   };
   const Case cases[] = {
@@ -116,8 +122,8 @@ TEST(OptionsTest, TheOptionsOfTheTreeForms) {
       {{"--write", "--backup", "--jobs", "3", "a", "b"}, OptionMode::Write, false, false, true, false, 3,
        std::nullopt, {"a", "b"}},
       {{"--quiet", "--diff", "--jobs=12", "--dialect", "qb64", "a"}, OptionMode::Diff, false, false, false, true,
-       12, "qb64", {"a"}},
-      {{"--check", "--indent", "3", "--dialect=fb", "a"}, OptionMode::Check, false, true, false, false, 0, "fb",
+       12, Dialect::Qb64, {"a"}},
+      {{"--check", "--indent", "3", "--dialect=fb", "a"}, OptionMode::Check, false, true, false, false, 0, Dialect::Fb,
        {"a"}},
       {{"--check", "--first-tab=5", "a"}, OptionMode::Check, true, false, false, false, 0, std::nullopt, {"a"}},
       {{"--check", "--jobs", "99999", "a"}, OptionMode::Check, false, false, false, false, 1024, std::nullopt,
@@ -143,6 +149,34 @@ TEST(OptionsTest, TheOptionsOfTheTreeForms) {
   EXPECT_EQ(filter.settings.indent, 2);
 }
 
+// Every option form takes the dialect; none named is QuickBASIC.
+TEST(OptionsTest, Dialects) {
+  struct Case {
+    Words arguments;
+    OptionMode mode;
+    Dialect dialect;
+    std::int16_t firstTab;
+  };
+  const Case cases[] = {
+      {{"-"}, OptionMode::Filter, Dialect::Qb, 5},
+      {{"--dialect", "fb", "-"}, OptionMode::Filter, Dialect::Fb, 5},
+      {{"--dialect=QB64", "-", "4"}, OptionMode::Filter, Dialect::Qb64, 4},
+      {{"-", "4", "--dialect", "fb"}, OptionMode::Filter, Dialect::Fb, 4},
+      {{"-,--dialect=fb,4"}, OptionMode::Filter, Dialect::Fb, 4},
+      {{"--dialect", "fb", "-", "--dialect", "qb"}, OptionMode::Filter, Dialect::Qb, 5},
+      {{"--check", "--dialect", "qb64", "a"}, OptionMode::Check, Dialect::Qb64, 5},
+      {{"--diff", "a", "--dialect=fb", "--first-tab", "2"}, OptionMode::Diff, Dialect::Fb, 2},
+      {{"--check", "--dialect", "qb", "a"}, OptionMode::Check, Dialect::Qb, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Options options = ParseOptions(c.arguments);
+    EXPECT_EQ(options.mode, c.mode) << options.mistake;
+    EXPECT_EQ(options.settings.dialect, c.dialect);
+    EXPECT_EQ(options.settings.firstTab, c.firstTab);
+  }
+}
+
 TEST(OptionsTest, BadNumbersAreRunTimeErrors) {
   EXPECT_EQ(ErrorOf([] { ParseOptions({"--check", "--indent", "40000", "a"}); }), ErrorKind::Overflow);
   EXPECT_EQ(ErrorOf([] { ParseOptions({"--check", "--first-tab=1E400", "a"}); }), ErrorKind::Overflow);
@@ -152,7 +186,8 @@ TEST(OptionsTest, BadNumbersAreRunTimeErrors) {
 TEST(OptionsTest, HelpAndVersion) {
   const std::string help = HelpText();
   EXPECT_TRUE(help.starts_with(UsageText()));
-  for (const char* form : {"tavlo - [first-tab] [indentation]", "tavlo --check [--first-tab N] [--indent N] PATH...",
+  for (const char* form : {"tavlo [--dialect D] - [first-tab] [indentation]",
+                           "tavlo --check [--first-tab N] [--indent N] PATH...",
                            "tavlo --diff [--first-tab N] [--indent N] PATH...",
                            "tavlo --write [--first-tab N] [--indent N] [--backup] PATH...", "tavlo --version"}) {
     EXPECT_NE(help.find(form), std::string::npos) << form;

@@ -1,11 +1,13 @@
 #include "engine/line_loop.h"
 
-#include <array>
 #include <vector>
 
 #include "engine/verbatim_region.h"
+#include "engine/masked_sink.h"
 #include "format/code_comment.h"
 #include "format/lexing.h"
+#include "format/lone_statements.h"
+#include "format/nesting_state.h"
 #include "format/words.h"
 #include "text/number_text.h"
 #include "text/numeric_value.h"
@@ -13,25 +15,15 @@
 namespace tavlo {
 namespace {
 
-// Statements that can stand alone as one word, so such a word before a colon
-// is a statement and not a label.
-constexpr std::array<std::string_view, 30> kLoneStatements = {
-    "BEEP",  "CLEAR",   "CLOSE", "CLS",   "CONT",   "DO",     "ELSE",  "END",       "FILES", "LOOP",
-    "LPRINT", "NEXT",   "PALETTE", "PRINT", "RANDOMIZE", "RESET", "RESTORE", "RESUME", "RETURN", "RUN",
-    "SHELL", "SLEEP",   "STOP",  "SYSTEM", "TROFF", "TRON",   "VIEW",  "WEND",      "WINDOW", "WRITE"};
-
 // "Again" in "Again: x = x + 1": a letter, then letters, digits and full stops,
-// and no statement that stands alone.
-bool IsLabelWord(std::string_view statement) {
+// and no statement that stands alone in `dialect`.
+bool IsLabelWord(std::string_view statement, Dialect dialect) {
   const std::string_view word = TrimBlanks(statement);
   if (word.empty() || !IsAsciiLetter(word[0])) return false;
   for (char c : word) {
     if (!IsAsciiLetter(c) && !IsDigit(c) && c != '.') return false;
   }
-  for (std::string_view lone : kLoneStatements) {
-    if (EqualsUpper(word, lone)) return false;
-  }
-  return true;
+  return !IsLoneStatement(word, dialect);
 }
 
 bool IsCommentLine(std::string_view text) { return !text.empty() && (text[0] == '\'' || IsRemAt(text, 0)); }
@@ -73,7 +65,7 @@ bool IsLineNumber(std::string_view digits) {
 class Loop {
  public:
   Loop(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
-       const BreakTrap& breakTrap, LayoutFunction layout, const ModulePart& part)
+       const BreakTrap& breakTrap, LayoutFunction layout, const ModulePart& part, NestingState* state)
       : reader_(reader),
         lines_(sink),
         sink_(&sink),
@@ -85,7 +77,8 @@ class Loop {
         endsModule_(part.endsModule),
         writesTail_(part.writesTail),
         levelChanges_(part.levelChanges),
-        observer_(part.levelChanges == nullptr ? part.observer : nullptr) {}
+        observer_(part.levelChanges == nullptr ? part.observer : nullptr),
+        state_(state) {}
 
   std::int16_t level() const { return level_; }
 
@@ -136,15 +129,49 @@ class Loop {
   }
 
   bool FormatLine(std::string_view line) {
+    if (state_ != nullptr) return FormatLineInDialect(line);
     if (CodeAndComment lone; layout_ == nullptr && SplitLoneStatement(line, lone)) return FormatLoneStatement(lone);
+    return FormatStatements(line, false, false);
+  }
+
+  // A line under a dialect's rules, which say how it is cut: as it is (in
+  // a block comment), whole, or at its colons, maybe as the rest of a
+  // statement continued above.
+  bool FormatLineInDialect(std::string_view line) {
+    const NestingState::LineReading reading = state_->ReadLine(line);
+    if (reading.mode == NestingState::LineMode::Verbatim) {
+      // The marker is ours even inside a block comment: it goes, to be
+      // written afresh where the nesting is still wrong.
+      if (line.size() < kNestingMarker.size() || TrimBlanks(line) != kNestingMarker) {
+        if (!Write(line)) return false;
+      }
+      return CheckNesting(true);
+    }
+    return FormatStatements(reading.text, reading.continues, reading.mode == NestingState::LineMode::Whole);
+  }
+
+  // The line cut into its statements (one when `whole`), each laid out and
+  // written; when `continues`, the first is the next piece of a statement
+  // continued above.
+  bool FormatStatements(std::string_view line, bool continues, bool whole) {
     const std::string_view trimmedLine = trimSpacesRight(line);
     const bool colonFlag = !trimmedLine.empty() && trimmedLine.back() == ':';
-    SplitStatementsAtColons(line, table_);
+    if (whole) {
+      table_.clear();
+      table_.push_back(StatementParts{line, SplitCode(line)});
+    } else {
+      SplitStatementsAtColons(line, table_);
+      if (state_ != nullptr) state_->JoinDirectives(line, table_);
+    }
     for (std::size_t i = 0; i < table_.size(); ++i) {
       if (breakTrap_.Pending()) return false;
       std::string_view statement = table_[i].text;
       const CodeAndComment* parts = &table_[i].parts;  // until the statement changes
       const bool last = i + 1 == table_.size();
+      // A statement continued with "_" goes on in the next one, on this
+      // line after a colon or on the next: written on a line of its own it
+      // would go on there too.
+      const bool piece = (i == 0 && continues) || (state_ != nullptr && state_->continuing());
       if (last && colonFlag) {
         // A colon-ended line gives its colon back to its last statement,
         // unless that already ends in one (a comment such as "' Main loop:").
@@ -153,15 +180,17 @@ class Loop {
           statement = WithColon(statement);
           parts = nullptr;
         }
-      } else if (i == 0 && !last && IsLabelWord(statement)) {
+      } else if (i == 0 && !last && !piece && IsLabelWord(statement, settings_.dialect)) {
         // "Again: x = x + 1" keeps its label. The colon goes back against the
         // word, so "Again : x" keeps one too rather than becoming "Again :".
         statement = WithColon(TrimTrailing(statement, kBlankSet));
         parts = nullptr;
       }
       // A statement shorter than the marker cannot be one.
-      if (statement.size() < kNestingMarker.size() ||
-          TrimBlanks(statement) != kNestingMarker) {
+      const bool marker = statement.size() >= kNestingMarker.size() && TrimBlanks(statement) == kNestingMarker;
+      if (piece) {
+        if (!WriteContinuation(statement, parts, marker)) return false;
+      } else if (!marker) {
         if (!WriteStatement(statement, parts)) return false;
       }
       if (!CheckNesting(last)) return false;
@@ -184,12 +213,13 @@ class Loop {
         sink_->WriteLaidOut(plan.before, parts.code, plan.after, parts.comment);
       }
     }
-    return CheckNesting();
+    return CheckNesting(true);
   }
 
   // PlanLayout for the statement at the current level, which it moves;
   // when only the nesting is followed, the change is noted instead.
   LayoutPlan Plan(std::string_view code, std::string_view comment, std::string_view firstWord) {
+    if (state_ != nullptr) return PlanInDialect(code, comment);
     if (levelChanges_ == nullptr) {
       if (observer_ == nullptr) return PlanLayout(code, comment, firstWord, settings_, level_);
       const std::int16_t before = level_;
@@ -203,21 +233,82 @@ class Loop {
     return plan;
   }
 
-  // After a statement: a level below zero, or one left open after the last
-  // statement of the module, is a nesting error; the alarm sounds and the
-  // marker follows. While the last line is read the reader is at the end
-  // already, but the statements after the first on that line may still
-  // close what is open, so the open blocks count only after its last.
+  // Plan for a dialect's statement: its rules classify it and move the
+  // level. A statement with no code but a block comment stands in column 1,
+  // as a lone comment does.
+  LayoutPlan PlanInDialect(std::string_view code, std::string_view comment) {
+    const std::string_view seen = state_->ClassView(code);
+    if (seen.empty()) {
+      std::int16_t level = level_;
+      return PlanLayoutAs(code.empty() ? StatementKind::Plain : StatementKind::Label, 1, code, comment, settings_,
+                          level);
+    }
+    const NestingState::Step step = state_->Take(seen, level_);
+    std::int16_t level = step.layoutLevel;
+    const LayoutPlan plan = PlanLayoutAs(step.kind, step.closes, code, comment, settings_, level);
+    if (state_->continuing()) pieceBefore_ = static_cast<long>(plan.before) + settings_.indent;
+    return plan;
+  }
+
+  // The next piece of a statement continued with "_": its line goes one
+  // indentation step right of the statement's first line, a comment after
+  // it at the next multiple of 16 columns. A marker line or a piece with
+  // no code ends the statement.
+  bool WriteContinuation(std::string_view statement, const CodeAndComment* parts, bool marker) {
+    const CodeAndComment split =
+        marker ? CodeAndComment{} : parts != nullptr ? *parts : SplitCode(statement);
+    state_->TakePiece(state_->ClassView(split.code), level_);
+    if (marker) return true;
+    if (split.code.empty()) {
+      if (!split.comment.empty()) return Write(split.comment);  // a comment alone goes to column 1
+      std::int16_t level = level_;
+      const LayoutPlan plan = PlanLayoutAs(StatementKind::Plain, 1, {}, {}, settings_, level);
+      if (breakTrap_.Pending()) return false;
+      sink_->WriteLaidOut(plan.before, {}, 0, {});
+      return true;
+    }
+    std::size_t length = LengthWithSpaces(0, pieceBefore_);
+    length = LengthWith(length, split.code.size());
+    std::size_t after = 0;
+    if (!split.comment.empty()) {
+      after = 16 - length % 16;
+      length = LengthWith(length, after);
+    }
+    LengthWith(length, split.comment.size());
+    if (breakTrap_.Pending()) return false;
+    sink_->WriteLaidOut(static_cast<std::size_t>(pieceBefore_), split.code, after, split.comment);
+    return true;
+  }
+
+  // After a statement: a level below zero, or one left open at the end of
+  // the module (after the last statement of the last line), is a nesting
+  // error; the alarm sounds, the marker follows and the level starts again
+  // at 0. So does a fault against a dialect's block rules, which leaves the
+  // level as those rules set it. A statement that goes on on the next line
+  // is checked after its last piece. While the last line is read the reader
+  // is at the end already, but the statements after the first on that line
+  // may still close what is open, so the open blocks count only after its
+  // last.
   bool CheckNesting(bool lastOfLine = true) {
     if (levelChanges_ != nullptr) return true;  // the caller follows the level
-    if (level_ < 0 || (lastOfLine && reader_.AtEnd() && AtModuleEnd() && level_ != 0)) {
-      if (observer_ != nullptr) observer_->NestingBroken(lineNumber_, level_);
-      if (sink_ == &lines_) {
-        speaker_.Queue(555, 5);
-        speaker_.Queue(333, 9);
-        if (!Write(kNestingMarker)) return false;
+    const bool moduleEnds = lastOfLine && reader_.AtEnd() && AtModuleEnd();
+    bool fault = false;
+    if (state_ != nullptr) {
+      if (state_->continuing()) {
+        if (!moduleEnds) return true;
+        state_->FinishStatement(level_);
       }
+      fault = state_->TakeFault();
+    }
+    // A fault and a level gone wrong are flagged each on its own, so that a
+    // second run, which finds the first marker after the statement and the
+    // second at the end, writes the same.
+    if (fault && !Flag()) return false;
+    if (level_ < 0 || (moduleEnds && level_ != 0)) {
+      if (observer_ != nullptr) observer_->NestingBroken(lineNumber_, level_);
+      if (!Flag()) return false;
       level_ = 0;
+      if (state_ != nullptr) state_->Forget();
     }
     return true;
   }
@@ -225,6 +316,15 @@ class Loop {
   // Whether the reader's end, once it is there, is the module's: a Ctrl-Z
   // ends the module in whatever part it stands.
   bool AtModuleEnd() const { return endsModule_ || reader_.EndedAtCtrlZ(); }
+
+  // The alarm and the marker line; neither between lines kept as they
+  // stand, which get nothing added.
+  bool Flag() {
+    if (sink_ != &lines_) return true;
+    speaker_.Queue(555, 5);
+    speaker_.Queue(333, 9);
+    return Write(kNestingMarker);
+  }
 
   // The statement with a colon appended; it lives in statement_. The
   // statements of a line are views into it and are not copied otherwise.
@@ -357,6 +457,8 @@ class Loop {
   std::vector<std::int16_t>* levelChanges_;
   NestingObserver* observer_;
   std::size_t lineNumber_ = 0;  // of the line being formatted, from 1
+  NestingState* state_;      // the dialect's rules; none for QuickBASIC
+  long pieceBefore_ = 0;     // the blanks before the pieces of a continued statement
   std::vector<StatementParts> table_;
   Text statement_;
   Text laidOut_;
@@ -369,12 +471,24 @@ LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& se
                     const BreakTrap& breakTrap, LayoutFunction layout) {
   ModulePart whole;
   whole.writesTail = true;
-  return Loop(reader, sink, settings, speaker, breakTrap, layout, whole).Run();
+  if (settings.dialect != Dialect::Qb && layout == nullptr) {
+    return FormatLines(reader, sink, settings, speaker, breakTrap, whole);
+  }
+  return Loop(reader, sink, settings, speaker, breakTrap, layout, whole, nullptr).Run();
 }
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, ModulePart& part) {
-  Loop loop(reader, sink, settings, speaker, breakTrap, nullptr, part);
+  if (settings.dialect != Dialect::Qb) {
+    // The dialects' rules follow the module from its first line.
+    NestingState state(settings.dialect);
+    MaskedSink restoring(sink, state);
+    Loop loop(reader, restoring, settings, speaker, breakTrap, nullptr, part, &state);
+    const LoopEnd end = loop.Run();
+    part.level = loop.level();
+    return end;
+  }
+  Loop loop(reader, sink, settings, speaker, breakTrap, nullptr, part, nullptr);
   const LoopEnd end = loop.Run();
   part.level = loop.level();
   return end;

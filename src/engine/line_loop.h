@@ -97,10 +97,13 @@ struct ModulePart {
 /// into `sink`: each line cut at its colons, each statement laid out for the
 /// nesting level, a leading line number put on a line of its own, comment-only
 /// statements in column 1, and after a statement that closed a block that was
-/// not open, or one still open at the end, the alarm and the nesting marker.
-/// After the last line come, unchanged, the module's bytes from the Ctrl-Z
-/// that ended it on, unless they are only Ctrl-Z and NUL padding. A break
-/// recorded by `breakTrap` ends the loop before the next line read,
+/// not open, or after the last statement of a module with a block still
+/// open, the alarm and the nesting marker. In the QB64 and FreeBASIC
+/// dialects (settings.dialect) their rules (NestingState) follow the module
+/// from its first line, so a module part is formatted in them only from the
+/// module's start. After the last line come, unchanged, the module's bytes
+/// from the Ctrl-Z that ended it on, unless they are only Ctrl-Z and NUL
+/// padding. A break recorded by `breakTrap` ends the loop before the next line read,
 /// statement or line written.
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, LayoutFunction layout = nullptr);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "format/lexing.h"
+#include "format/lone_statements.h"
 #include "text/text.h"
 
 namespace tavlo {
@@ -23,75 +25,115 @@ constexpr std::uint64_t Packed(std::string_view keyword) {
   return packed;
 }
 
+// The word read as a number, each byte with its 0x20 bit cleared: that
+// turns a-z into A-Z, and no byte but a letter's two cases comes out as an
+// upper-case letter, so the number equals a keyword's exactly when the word
+// is that keyword in any case. Words of more than eight bytes give 0.
+std::uint64_t PackedUpper(std::string_view word) {
+  if (word.size() > 8) return 0;
+  std::uint64_t packed = 0;
+  for (std::size_t i = word.size(); i-- > 0;) packed = packed << 8 | (static_cast<unsigned char>(word[i]) & 0xDFu);
+  return packed;
+}
+
 bool EndsWithUpper(std::string_view text, std::string_view upperPattern) {
   return text.size() >= upperPattern.size() &&
          EqualsUpper(text.substr(text.size() - upperPattern.size()), upperPattern);
 }
 
+bool IsTypeMark(char c) { return c == '$' || c == '%' || c == '&' || c == '!' || c == '#'; }
+
 }  // namespace
+
+std::string_view KeywordOf(std::string_view code) {
+  std::size_t n = 0;
+  while (n < code.size() && IsNameByte(code[n])) ++n;
+  if (n < code.size() && IsTypeMark(code[n])) return {};
+  return code.substr(0, n);
+}
+
+std::string_view NextWordAt(std::string_view code, std::size_t& from) {
+  while (from < code.size() && IsBlank(code[from])) ++from;
+  const std::size_t start = from;
+  while (from < code.size() && IsNameByte(code[from])) ++from;
+  return code.substr(start, from - start);
+}
+
+bool IsEndBlockWord(std::string_view word) {
+  switch (PackedUpper(word)) {
+    case Packed("IF"):
+    case Packed("SELECT"):
+    case Packed("SUB"):
+    case Packed("FUNCTION"):
+    case Packed("DEF"):
+    case Packed("TYPE"):
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+StatementKind KindOf(std::string_view code, std::string_view keyword) {
+  using K = StatementKind;
+  const std::size_t n = keyword.size();
+  if (n < 2 || n > 8) return K::Plain;
+  switch (PackedUpper(keyword)) {
+    case Packed("DO"):
+    case Packed("FOR"):
+    case Packed("SUB"):
+    case Packed("WHILE"):
+    case Packed("SELECT"):
+    case Packed("FUNCTION"):
+      return K::Open;
+    case Packed("IF"):
+      return EndsWithUpper(code, "THEN") ? K::Open : K::Plain;
+    case Packed("DEF"): {
+      if (code.find('=') != std::string_view::npos) return K::Plain;
+      std::size_t after = n;
+      if (ContainsUpper(code, " SEG") || EqualsUpper(NextWordAt(code, after), "SEG")) return K::Plain;
+      return K::Open;
+    }
+    case Packed("END"): {
+      std::size_t after = n;
+      return IsEndBlockWord(NextWordAt(code, after)) ? K::Close : K::Plain;
+    }
+    case Packed("TYPE"):
+      return n < code.size() && IsBlank(code[n]) ? K::Open : K::Plain;
+    case Packed("ELSE"):
+    case Packed("CASE"):
+    case Packed("ELSEIF"):
+      return K::Middle;
+    case Packed("NEXT"):
+    case Packed("LOOP"):
+    case Packed("WEND"):
+      return K::Close;
+    default:
+      return K::Plain;
+  }
+}
+
+}  // namespace
+
+StatementKind KindOfKeyword(std::string_view code, std::string_view keyword) { return KindOf(code, keyword); }
 
 void ClassifyStatement(std::string_view code, std::string_view firstWord, StatementKind& kind) {
   if (!code.empty() && code[0] == '$') return;  // a metacommand is an ordinary statement
   const std::size_t n = firstWord.size();
-  // A word ending in a colon is no keyword.
-  if (n != 0 && firstWord[n - 1] == ':') {
+  // A word ending in a colon is a label, unless it is a statement that
+  // stands alone with its colon.
+  if (n != 0 && firstWord[n - 1] == ':' && !IsLoneStatement(firstWord.substr(0, n - 1))) {
     kind = StatementKind::Label;
     return;
   }
-  // Every keyword has two to eight letters. The word is read as a number,
-  // each byte with its 0x20 bit cleared: that turns a-z into A-Z, and no
-  // byte but a letter's two cases comes out as an upper-case letter, so the
-  // number equals a keyword's exactly when the word is that keyword in any
-  // case.
-  if (n < 2 || n > 8) return;
-  std::uint64_t word = 0;
-  for (std::size_t i = n; i-- > 0;) word = word << 8 | (static_cast<unsigned char>(firstWord[i]) & 0xDFu);
-  switch (n) {
-    case 2:
-      if (word == Packed("DO")) {
-        kind = StatementKind::Open;
-      } else if (word == Packed("IF")) {
-        kind = EndsWithUpper(code, "THEN") ? StatementKind::Open : StatementKind::Plain;
-      }
-      break;
-    case 3:
-      if (word == Packed("DEF")) {
-        if (code.find('=') != std::string_view::npos) {
-          kind = StatementKind::Plain;
-        } else if (!ContainsUpper(code, " SEG")) {
-          kind = StatementKind::Open;
-        }
-      } else if (word == Packed("END")) {
-        kind = EqualsUpper(code, "END") ? StatementKind::Plain : StatementKind::Close;
-      } else if (word == Packed("FOR") || word == Packed("SUB")) {
-        kind = StatementKind::Open;
-      }
-      break;
-    case 4:
-      if (word == Packed("ELSE") || word == Packed("CASE")) {
-        kind = StatementKind::Middle;
-      } else if (word == Packed("TYPE")) {
-        kind = StatementKind::Open;
-      } else if (word == Packed("NEXT") || word == Packed("LOOP") || word == Packed("WEND")) {
-        kind = StatementKind::Close;
-      }
-      break;
-    case 5:
-      if (word == Packed("WHILE")) kind = StatementKind::Open;
-      break;
-    case 6:
-      if (word == Packed("ELSEIF")) {
-        kind = StatementKind::Middle;
-      } else if (word == Packed("SELECT")) {
-        kind = StatementKind::Open;
-      }
-      break;
-    case 8:
-      if (word == Packed("FUNCTION")) kind = StatementKind::Open;
-      break;
-    default:
-      break;
-  }
+  // The keyword is at most eight bytes and starts with a letter; a longer
+  // run is no keyword, whatever follows it.
+  std::size_t run = 0;
+  while (run < code.size() && run < 9 && IsNameByte(code[run])) ++run;
+  if (run < 2 || run > 8 || !IsAsciiLetter(code[0])) return;
+  if (run < code.size() && IsTypeMark(code[run])) return;
+  kind = KindOf(code, code.substr(0, run));
 }
 
 }  // namespace tavlo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -8,12 +9,34 @@ namespace tavlo {
 /// How a statement moves the nesting of blocks.
 enum class StatementKind : std::int16_t { Middle = -2, Close = -1, Plain = 0, Open = 1, Label = 2 };
 
-/// Sets `kind` from the statement's first word and its trimmed code, both in
-/// any case: FOR, DO, SELECT, SUB, FUNCTION, TYPE, WHILE, a block IF (THEN as
-/// the code's last four bytes) and a multi-line DEF open a block; NEXT, LOOP,
-/// WEND and END with a word after it close one; ELSE, ELSEIF and CASE divide
-/// one; a first word ending in ":" is a label; a metacommand and anything
-/// else, END alone included, are `Plain`. `kind` comes in as `Plain`.
+/// The keyword of a trimmed code: its leading run of letters, digits, "_"
+/// and ".", in the code's own case. A run that a type mark ($ % & ! #)
+/// follows is a variable and gives no keyword: "FOR\ti = 1" gives "FOR",
+/// "WHILE(x)" gives "WHILE", "END$ = x" gives "".
+std::string_view KeywordOf(std::string_view code);
+
+/// The word that follows position `from` of `code` after blanks: its run of
+/// letters, digits, "_" and "."; `from` moves past it. "END  IF" from 3
+/// gives "IF".
+std::string_view NextWordAt(std::string_view code, std::size_t& from);
+
+/// Sets `kind` from the statement's trimmed code and its first word (the
+/// code up to its first space), both in any case. The keyword (KeywordOf)
+/// decides: FOR, DO, SELECT, SUB, FUNCTION, WHILE, TYPE with a blank after
+/// it, a block IF (THEN as the code's last four bytes) and a multi-line DEF
+/// open a block; NEXT, LOOP, WEND and END before IF, SELECT, SUB, FUNCTION,
+/// DEF or TYPE close one; ELSE, ELSEIF and CASE divide one. A first word
+/// ending in ":" is a label unless the word before the colon is a statement
+/// that stands alone ("DO:" opens). A metacommand and anything else, END
+/// alone or "END 1" included, are `Plain`. `kind` comes in as `Plain`.
 void ClassifyStatement(std::string_view code, std::string_view firstWord, StatementKind& kind);
+
+/// The kind the keyword table gives `code`, whose keyword is `keyword`, with
+/// no label or metacommand test.
+StatementKind KindOfKeyword(std::string_view code, std::string_view keyword);
+
+/// True when `word` is one of the words after END that make it close a
+/// block: IF, SELECT, SUB, FUNCTION, DEF, TYPE.
+bool IsEndBlockWord(std::string_view word);
 
 }  // namespace tavlo

@@ -56,8 +56,34 @@ TEST(ClassifyStatementTest, KeywordTable) {
       {"DEFINT A-Z", K::Plain},
       {"ENDIF", K::Plain},
       {"ELSEWHERE = 1", K::Plain},
-      {"Loop:", K::Label},
-      {"ELSE:", K::Label},
+      // A statement that stands alone keeps its kind with its colon.
+      {"Loop:", K::Close},
+      {"ELSE:", K::Middle},
+      {"DO:", K::Open},
+      {"PRINT:", K::Plain},
+      {"Again:", K::Label},
+      {"Done.1:", K::Label},
+      // The keyword is the leading word, whatever byte ends it.
+      {"WHILE(NOT EOF(1))", K::Open},
+      {"If( x ) Then", K::Open},
+      {"FOR\ti = 1 TO 9", K::Open},
+      {"END$ = \"\"", K::Plain},
+      {"NEXT% = 1", K::Plain},
+      {"FOR.I = 1", K::Plain},
+      {"DEF\tSEG", K::Plain},
+      {"type(0, 3, 12)", K::Plain},
+      {"TYPE", K::Plain},
+      {"TYPE\tPoint", K::Open},
+      // END closes only before a block's word.
+      {"END 1", K::Plain},
+      {"END IF:", K::Close},
+      {"END\tIF", K::Close},
+      {"END FUNCTION", K::Close},
+      {"END DEF", K::Close},
+      {"END SELECT ' x", K::Close},
+      {"END IFS", K::Plain},
+      {"END WHILE", K::Plain},
+      {"END:", K::Plain},
       {"IF a THEN:", K::Plain},
       // Keywords and the tests on the code in any case.
       {"for i = 1 to 3", K::Open},
@@ -91,7 +117,8 @@ TEST(ClassifyStatementTest, KeywordsInEveryCaseAndNoOtherByte) {
                               {"TYPE", K::Open},   {"NEXT", K::Close},  {"LOOP", K::Close},   {"WEND", K::Close},
                               {"WHILE", K::Open},  {"ELSEIF", K::Middle}, {"SELECT", K::Open}, {"FUNCTION", K::Open}};
   auto kindOf = [](const std::string& word) {
-    const std::string code = word + " x";
+    // END closes before a block's word only.
+    const std::string code = word + (EqualsUpper(word, "END") ? " IF" : " x");
     StatementKind kind = StatementKind::Plain;
     ClassifyStatement(code, word, kind);
     return kind;
@@ -110,6 +137,12 @@ TEST(ClassifyStatementTest, KeywordsInEveryCaseAndNoOtherByte) {
         std::string word(keyword.word);
         const char c = static_cast<char>(byte);
         if (c == word[i] || c == word[i] + ('a' - 'A') || c == ' ' || c == ':') continue;
+        // A byte that ends a word leaves a shorter one, and a type mark a
+        // variable; only bytes that continue a name, and type marks, are
+        // tried here.
+        const bool continuesName = IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '.';
+        const bool typeMark = c == '$' || c == '%' || c == '&' || c == '!' || c == '#';
+        if (!continuesName && !typeMark) continue;
         word[i] = c;
         ASSERT_EQ(kindOf(word), K::Plain) << keyword.word << " with byte " << byte << " at " << i;
       }

@@ -10,8 +10,10 @@ std::int16_t Wrap(int value) { return static_cast<std::int16_t>(value); }
 
 }  // namespace
 
-LayoutPlan PlanLayout(std::string_view code, std::string_view comment, std::string_view firstWord,
-                      const FormatSettings& settings, std::int16_t& level) {
+namespace {
+
+inline LayoutPlan PlanAs(StatementKind kind, int closes, std::string_view code, std::string_view comment,
+                         const FormatSettings& settings, std::int16_t& level) {
   const int firstTab = settings.firstTab;
   const int indent = settings.indent;
   LayoutPlan plan;
@@ -27,23 +29,17 @@ LayoutPlan PlanLayout(std::string_view code, std::string_view comment, std::stri
     addSpaces(plan.before, firstTab);
     addSpaces(plan.before, nesting);
   };
-  if (!firstWord.empty()) {
-    StatementKind kind = StatementKind::Plain;
-    ClassifyStatement(code, firstWord, kind);
+  if (!code.empty()) {
     switch (kind) {
       case StatementKind::Middle:
         indentBy(Wrap(indent * level));
         length = LengthWith(length, code.size());
         break;
-      case StatementKind::Close: {
+      case StatementKind::Close:
         indentBy(Wrap(indent * level));
         length = LengthWith(length, code.size());
-        // NEXT j, i closes one loop per variable.
-        int closed = 1;
-        if (EqualsUpper(firstWord, "NEXT")) closed += static_cast<int>(std::count(code.begin(), code.end(), ','));
-        level = Wrap(level - closed);
+        level = Wrap(level - closes);
         break;
-      }
       case StatementKind::Plain:
         indentBy(Wrap(Wrap(level + 1) * indent));
         length = LengthWith(length, code.size());
@@ -64,6 +60,26 @@ LayoutPlan PlanLayout(std::string_view code, std::string_view comment, std::stri
   }
   LengthWith(length, comment.size());
   return plan;
+}
+
+}  // namespace
+
+LayoutPlan PlanLayoutAs(StatementKind kind, int closes, std::string_view code, std::string_view comment,
+                        const FormatSettings& settings, std::int16_t& level) {
+  return PlanAs(kind, closes, code, comment, settings, level);
+}
+
+int BlocksClosed(std::string_view code) {
+  // NEXT j, i closes one loop per variable.
+  if (!EqualsUpper(KeywordOf(code), "NEXT")) return 1;
+  return 1 + static_cast<int>(std::count(code.begin(), code.end(), ','));
+}
+
+LayoutPlan PlanLayout(std::string_view code, std::string_view comment, std::string_view firstWord,
+                      const FormatSettings& settings, std::int16_t& level) {
+  StatementKind kind = StatementKind::Plain;
+  if (!firstWord.empty()) ClassifyStatement(code, firstWord, kind);
+  return PlanAs(kind, kind == StatementKind::Close ? BlocksClosed(code) : 1, code, comment, settings, level);
 }
 
 std::size_t LayoutStatement(const CodeAndComment& parts, const FormatSettings& settings, std::int16_t& level,

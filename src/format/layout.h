@@ -6,15 +6,18 @@
 
 #include "format/classify.h"
 #include "format/code_comment.h"
+#include "format/dialect.h"
 #include "text/text.h"
 
 namespace tavlo {
 
 /// The two numbers of the command line: the spaces before every indented
-/// statement and the spaces per level of nesting.
+/// statement and the spaces per level of nesting; and the dialect the
+/// module is read in.
 struct FormatSettings {
   std::int16_t firstTab = 5;
   std::int16_t indent = 3;
+  Dialect dialect = Dialect::Qb;
 };
 
 /// Lays one statement out as an output line into `out` (which it replaces):
@@ -48,5 +51,15 @@ struct LayoutPlan {
 /// the code, `after` spaces and the comment.
 LayoutPlan PlanLayout(std::string_view code, std::string_view comment, std::string_view firstWord,
                       const FormatSettings& settings, std::int16_t& level);
+
+/// The same for a statement whose kind is known already: a Close ends
+/// `closes` blocks. An empty `code` is a statement without code whatever
+/// the kind.
+LayoutPlan PlanLayoutAs(StatementKind kind, int closes, std::string_view code, std::string_view comment,
+                        const FormatSettings& settings, std::int16_t& level);
+
+/// The blocks a closing statement ends: one, or for NEXT one more for each
+/// comma ("NEXT j, i" ends two).
+int BlocksClosed(std::string_view code);
 
 }  // namespace tavlo

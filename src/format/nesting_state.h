@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "format/classify.h"
+#include "format/dialect.h"
+#include "format/words.h"
+#include "text/text.h"
+
+namespace tavlo {
+
+/// True when a trimmed code without its comment goes on on the next line:
+/// it ends in "_" after a blank or one of , ( ) { } ; : + - * / & = < >, or
+/// is "_" alone. "PRINT a; _" and "f(a,_" go on; "x = max_" does not.
+bool EndsInContinuation(std::string_view code);
+
+/// What the rules of the QB64 and FreeBASIC dialects keep from one
+/// statement to the next while a module's lines go by: a statement
+/// continued with "_", the preprocessor branches with the levels they
+/// started and ended at, DECLARE LIBRARY, ASM and #MACRO blocks, the first
+/// branch of "#IF 0", and (FreeBASIC) block comments "/' ... '/".
+///
+/// For each source line the line loop asks ReadLine how to cut it, and for
+/// each statement Take (or TakePiece, for the rest of a continued one) how
+/// to lay it out; they move the nesting level. QuickBASIC needs none of it.
+class NestingState {
+ public:
+  explicit NestingState(Dialect dialect);
+
+  enum class LineMode {
+    Statements,  ///< cut at its colons as usual
+    Whole,       ///< one statement, all of the line (ASM, or after THEN or a "#" directive continued)
+    Verbatim,    ///< comment text inside a block comment: written as it is
+  };
+  struct LineReading {
+    LineMode mode = LineMode::Statements;
+    /// The line to cut: the source line, or a copy of it whose block
+    /// comment bytes other than blanks are the mask byte.
+    std::string_view text;
+    /// The first statement of the line is the next piece of the statement
+    /// continued above.
+    bool continues = false;
+  };
+
+  /// Reads the block comments of the next source line and tells how to cut it.
+  LineReading ReadLine(std::string_view line);
+
+  /// Whether the last line read was masked, with which byte, and the bytes
+  /// the mask stands for, in order.
+  bool masked() const { return masked_; }
+  char maskByte() const { return maskByte_; }
+  std::string_view maskedBytes() const { return maskedBytes_; }
+
+  /// A code of the last line read as the rules see it: mask bytes read as
+  /// blanks and trimmed. Valid until the next call.
+  std::string_view ClassView(std::string_view code);
+
+  /// FreeBASIC: a statement whose code begins with "#" runs to the end of
+  /// `line`, the line `table` was cut from: it takes the statements after it.
+  void JoinDirectives(std::string_view line, std::vector<StatementParts>& table) const;
+
+  /// How to lay out a statement: its kind, the blocks a Close ends and the
+  /// level it is laid out at (as PlanLayoutAs takes it).
+  struct Step {
+    StatementKind kind = StatementKind::Plain;
+    int closes = 1;
+    std::int16_t layoutLevel = 0;
+  };
+
+  /// Classifies a statement's code (ClassView, not empty) and moves `level`
+  /// as its dialect says. A statement that goes on in the next one
+  /// (EndsInContinuation: on the next line, or on this one after a colon,
+  /// which puts it on a line of its own) is classified by its first piece,
+  /// but its change of level waits for its last.
+  Step Take(std::string_view code, std::int16_t& level);
+
+  /// Whether the statement of the last Take goes on on the next line.
+  bool continuing() const { return pending_.active; }
+
+  /// The next piece of the continued statement (its code as ClassView
+  /// gives it, maybe empty): when it is the last, the statement's change of
+  /// level is made, with the THEN test of a block IF on this piece.
+  void TakePiece(std::string_view code, std::int16_t& level);
+
+  /// The module ended inside a continued statement: its change is made.
+  void FinishStatement(std::int16_t& level);
+
+  /// True once after a statement broke a rule of the dialect's blocks (a
+  /// branch that ends at another level than the first, END DECLARE with no
+  /// library, another block's end inside ASM or DECLARE LIBRARY); the level
+  /// it left is already the one to go on with.
+  bool TakeFault() {
+    const bool fault = fault_;
+    fault_ = false;
+    return fault;
+  }
+
+  /// After a nesting error the level starts again at 0: every block is forgotten.
+  void Forget();
+
+ private:
+  enum class BlockType : std::uint8_t { Branches, Macro, Library, Asm };
+  struct Block {
+    BlockType type;
+    std::int16_t inner;     // the level just inside the block
+    std::int16_t end = 0;   // Branches: the level the first branch of code ended at
+    bool haveEnd = false;
+  };
+  struct Pending {
+    bool active = false;
+    bool whole = false;      // the next pieces are not cut at colons
+    bool isIf = false;       // the THEN test waits for the last piece
+    bool isNext = false;     // the commas of every piece count
+    std::int16_t levelAfter = 0;
+  };
+
+  Step Classify(std::string_view code, std::int16_t& level);
+  StatementKind KindIn(std::string_view code, std::string_view keyword, std::int16_t level);
+  Step Apply(StatementKind kind, std::string_view code, std::int16_t& level);
+  bool Mask(std::string_view line);
+  bool InAsm() const { return !blocks_.empty() && blocks_.back().type == BlockType::Asm; }
+  bool InLibrary() const;
+  bool TopIs(BlockType type) const { return !blocks_.empty() && blocks_.back().type == type; }
+
+  Dialect dialect_;
+  std::vector<Block> blocks_;
+  bool skipping_ = false;  // in the first branch of "#IF 0"
+  int skipNest_ = 0;       // the "#IF"s open inside it
+  bool fault_ = false;
+  Pending pending_;
+  int commentDepth_ = 0;
+  bool masked_ = false;
+  char maskByte_ = 0;
+  Text maskedText_;
+  Text maskedBytes_;
+  Text classView_;
+};
+
+}  // namespace tavlo
