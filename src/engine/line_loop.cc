@@ -219,11 +219,13 @@ class Loop {
   // PlanLayout for the statement at the current level, which it moves;
   // when only the nesting is followed, the change is noted instead.
   LayoutPlan Plan(std::string_view code, std::string_view comment, std::string_view firstWord) {
-    if (state_ != nullptr) return PlanInDialect(code, comment);
     if (levelChanges_ == nullptr) {
-      if (observer_ == nullptr) return PlanLayout(code, comment, firstWord, settings_, level_);
+      if (observer_ == nullptr) {
+        return state_ != nullptr ? PlanInDialect(code, comment) : PlanLayout(code, comment, firstWord, settings_, level_);
+      }
       const std::int16_t before = level_;
-      const LayoutPlan plan = PlanLayout(code, comment, firstWord, settings_, level_);
+      const LayoutPlan plan =
+          state_ != nullptr ? PlanInDialect(code, comment) : PlanLayout(code, comment, firstWord, settings_, level_);
       if (level_ != before) observer_->LevelChanged(lineNumber_, code, static_cast<std::int16_t>(level_ - before));
       return plan;
     }

@@ -1,5 +1,7 @@
 #include "lsp/language_server.h"
 
+#include "format/dialect.h"
+
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -289,9 +291,10 @@ const DocumentFormat& LanguageServer::FormatOf(const std::string& uri, Document&
   const DocumentSettings settings = ResolveSettings(clientSettings_, fromEditorConfig);
   if (!document.format || document.formatGeneration != document.generation || document.formatSettings != settings) {
     document.format.reset();
-    // The dialect is carried in `settings` for the classification to read
-    // once it knows dialects; the loop is given the two numbers.
-    document.format = FormatDocument(document.text, settings.format, maxOutput_, layout_);
+    FormatSettings format = settings.format;
+    // A dialect the program does not know reads as the default one.
+    format.dialect = DialectNamed(settings.dialect).value_or(Dialect::Qb);
+    document.format = FormatDocument(document.text, format, maxOutput_, layout_);
     document.formatGeneration = document.generation;
     document.formatSettings = settings;
   }

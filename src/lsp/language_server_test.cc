@@ -298,5 +298,28 @@ TEST(LanguageServerTest, TakesSettingsFromTheClientThenEditorConfig) {
   EXPECT_EQ(session.editorConfig.paths, (std::vector<std::string>{"/w/P.BAS", "/w/P.BAS"}));
 }
 
+TEST(LanguageServerTest, ReadsTheDocumentInTheDialectOfItsSettings) {
+  // ENDIF in one word closes only in the newer dialects.
+  const std::string module = "IF x THEN\nx = 1\nENDIF\n";
+  struct Case {
+    json options;
+    std::vector<std::string> published;
+  };
+  const Case cases[] = {
+      {json::object(), {"0:0-9 IF is never closed"}},
+      {{{"dialect", "fb"}}, {}},
+      {{{"dialect", "qb64"}}, {}},
+      {{{"dialect", "no such"}}, {"0:0-9 IF is never closed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.dump());
+    Session session(json{{"capabilities", json::object()}, {"initializationOptions", c.options}});
+    session.Open(module);
+    session.log.Take();
+    session.server.PublishDiagnostics();
+    EXPECT_EQ(session.Published()[kUri], c.published);
+  }
+}
+
 }  // namespace
 }  // namespace tavlo
