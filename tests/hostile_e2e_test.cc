@@ -273,8 +273,15 @@ TEST(HostileTest, StandardOutputThatFailsIsAnErrorInEveryOptionForm) {
       SCOPED_TRACE(c.name + ", output " + std::to_string(static_cast<int>(output)));
       const OutputRun run = RunWithFailingOutput(dir, c.arguments, output, c.input);
       EXPECT_EQ(run.status, 2);
-      EXPECT_EQ(run.err.rfind("tavlo: cannot write standard output: ", 0), 0u) << run.err;
-      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      // Beside where the nesting went wrong, one line says so.
+      std::size_t said = 0, cannotWrite = 0;
+      for (std::size_t at = 0; at < run.err.size(); at = run.err.find('\n', at) + 1) {
+        if (run.err.compare(at, 7, "tavlo: ") == 0) ++said;
+        if (run.err.compare(at, 37, "tavlo: cannot write standard output: ") == 0) ++cannotWrite;
+        if (run.err.find('\n', at) == std::string::npos) break;
+      }
+      EXPECT_EQ(said, 1u) << run.err;
+      EXPECT_EQ(cannotWrite, 1u) << run.err;
     }
   }
   // The module itself is never touched by the filter or a check.

@@ -103,7 +103,9 @@ TEST(OptionsE2eTest, FilterWritesTheWorkFileBytesAndTouchesNoFile) {
     RunResult r = Tavlo(dir, {"-"}, source);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, ReadFile(kData + "/" + name + ".expected"));
-    EXPECT_EQ(r.err, "");
+    // Standard error says only where the nesting went wrong.
+    EXPECT_EQ(r.err, std::string(name) == "NESTING" ? "-:2: END IF without an open block\n-:3: FOR is never closed\n"
+                                                    : "");
     EXPECT_TRUE(dir.Files().empty());
   }
   TempDir dir;

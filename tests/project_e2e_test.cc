@@ -19,6 +19,20 @@
 namespace tavlo {
 namespace {
 
+// The lines of standard error that tell of errors, without those that say
+// where the nesting of a module went wrong ("PATH:LINE: message").
+std::string Errors(const std::string& err) {
+  std::string errors;
+  std::size_t at = 0;
+  while (at < err.size()) {
+    std::size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(at, 7, "tavlo: ") == 0) errors.append(err, at, end - at);
+    at = end;
+  }
+  return errors;
+}
+
 using testing_support::GenerateModule;
 using testing_support::Endings;
 using testing_support::ModuleEnd;
@@ -100,7 +114,7 @@ TEST(ProjectE2eTest, WriteGivesWhatTheFilterGivesAndACheckAfterItSaysNothing) {
 
     const RunResult r = Tavlo(dir, {"--write", "--jobs", jobs, "tree"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Errors(r.err), "");
     std::string names;
     std::size_t changed = 0;
     for (const auto& [name, bytes] : modules) {
@@ -145,7 +159,7 @@ TEST(ProjectE2eTest, ManyAtOnceSaysWhatOneAtATimeSays) {
     EXPECT_EQ(many.status, one.status);
     EXPECT_EQ(many.out, one.out);
     EXPECT_EQ(many.err, one.err);
-    EXPECT_EQ(one.err, "tavlo: tree/gen/LONG.BAS: Illegal function call\n");
+    EXPECT_EQ(Errors(one.err), "tavlo: tree/gen/LONG.BAS: Illegal function call\n");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/guarded_format.h"
+#include "engine/nesting_report.h"
 #include "cli/exit_status.h"
 #include "cli/module_replacement.h"
 #include "cli/module_settings.h"
@@ -80,6 +81,7 @@ struct Outcome {
   bool broke = false;  // a break came first
   std::string out;     // for standard output
   std::string error;   // an error, for standard error
+  std::string nesting;  // where the nesting went wrong, "PATH:LINE: message" lines
   std::string note;
   std::vector<std::string> configProblems;
 };
@@ -197,6 +199,10 @@ class ModuleRun {
       if (configProblems_.insert(problem).second) Note(problem + "; it is not used");
     }
     if (!outcome.note.empty()) Note(outcome.note);
+    if (!outcome.nesting.empty()) {
+      platform_.console.Flush();
+      platform_.console.WriteError(outcome.nesting);
+    }
     if (!outcome.error.empty()) {
       ++errors_;
       Note(outcome.error);
@@ -286,8 +292,9 @@ class ModuleRun {
     }
     std::string source, out;
     RecordingInput input(*files.source, source);
-    SilentSpeaker silent;  // no sound from many modules: nesting errors show in the output
-    const GuardedEnd end = FormatGuarded(input, settings.format, silent, platform_.breakTrap, layout_, out);
+    SilentSpeaker silent;  // no sound from many modules: nesting errors are told on standard error
+    NestingReport nesting;
+    const GuardedEnd end = FormatGuarded(input, settings.format, silent, platform_.breakTrap, layout_, out, &nesting);
     if (end.end == LoopEnd::Break) {
       outcome.broke = true;
       return;
@@ -300,6 +307,7 @@ class ModuleRun {
       return;
     }
     outcome.looked = true;
+    outcome.nesting = DiagnosticLines(path, nesting.problems());
     if (out == source) return;
     if (!writing_) {
       outcome.changed = true;

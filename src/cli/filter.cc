@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/guarded_format.h"
+#include "engine/nesting_report.h"
 #include "cli/exit_status.h"
 #include "engine/output_guard.h"
 
@@ -12,12 +13,17 @@ int RunFilter(const FormatSettings& settings, Platform& platform, LayoutFunction
   platform.breakTrap.Arm();
   std::unique_ptr<InputFile> input = platform.files.StandardInput();
   std::string out;
-  const GuardedEnd end = FormatGuarded(*input, settings, platform.speaker, platform.breakTrap, layout, out);
+  NestingReport nesting;
+  const GuardedEnd end =
+      FormatGuarded(*input, settings, platform.speaker, platform.breakTrap, layout, out, &nesting);
   if (end.end == LoopEnd::Break || platform.breakTrap.Pending()) return kStatusBreak;
   if (end.faultLine != 0) {
     platform.console.WriteError(GuardFaultText(end.faultLine, "the module") + "\n");
     return kStatusError;
   }
+  // Where the nesting went wrong, as "-:LINE: message" (the module came on
+  // standard input); the output holds the markers.
+  platform.console.WriteError(DiagnosticLines("-", nesting.problems()));
   platform.console.Write(out);
   return kStatusOk;
 }

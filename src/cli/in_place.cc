@@ -7,6 +7,9 @@
 
 #include "parallel/format_in_parts.h"
 #include "engine/line_loop.h"
+#include "engine/nesting_report.h"
+#include "platform/in_memory.h"
+#include "text/runtime_error.h"
 #include "engine/line_reader.h"
 #include "cli/module_replacement.h"
 #include "engine/verbatim_region.h"
@@ -37,9 +40,57 @@ PartsPlan PlanParts(const FileAtOffsets* module) {
   return plan;
 }
 
+// Passes tones on and counts them.
+class CountingSpeaker : public Speaker {
+ public:
+  explicit CountingSpeaker(Speaker& speaker) : speaker_(speaker) {}
+  void Queue(int hertz, int ticks) override {
+    ++tones_;
+    speaker_.Queue(hertz, ticks);
+  }
+  void Silence() override { speaker_.Silence(); }
+  std::size_t tones() const { return tones_; }
+
+ private:
+  Speaker& speaker_;
+  std::size_t tones_ = 0;
+};
+
+// Takes the lines of a pass that only follows the nesting.
+class NoLines : public LineSink {
+ public:
+  void WriteLine(std::string_view) override {}
+  void WriteLaidOut(std::size_t, std::string_view, std::size_t, std::string_view) override {}
+};
+
+// Says on standard error, as "NAME.BAS:LINE: message", where the nesting of
+// the module that `source` read went wrong, from a second reading of it
+// (none for a pipe, which cannot be read again).
+void TellWhereTheNestingWentWrong(const InputFile& source, const FormatSettings& settings, const std::string& name,
+                                  Platform& platform) {
+  const std::unique_ptr<InputFile> again = source.ReadAgain();
+  if (!again) return;
+  LineReader reader(*again, nullptr);
+  if (reader.Start() != ReadStatus::Ok) return;
+  NoLines none;
+  SilentSpeaker silent;
+  NoBreakTrap noBreak;
+  NestingReport nesting;
+  try {
+    FormatLines(reader, none, settings, silent, noBreak, nullptr, &nesting);
+  } catch (const RuntimeError&) {
+    return;  // the module changed since: nothing sure can be said
+  }
+  platform.console.Flush();
+  platform.console.WriteError(DiagnosticLines(name, nesting.problems()));
+}
+
 }  // namespace
 
 int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles& files, LayoutFunction layout) {
+  // The alarm sounds once for each nesting error: only a run that heard it
+  // looks at the module again to say where.
+  CountingSpeaker alarm(platform.speaker);
   BreakTrap& breakTrap = platform.breakTrap;
   FileSystem& fileSystem = platform.files;
   breakTrap.Arm();
@@ -81,7 +132,7 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   if (plan.workers != 0) partsLineEnds = FirstLineEnds(*atOffsets, 64 * 1024);
   if (partsLineEnds) {
     const LineEnds lineEnds = *partsLineEnds;
-    WriteBehind behind(platform.console, files, platform.speaker, lineEnds);
+    WriteBehind behind(platform.console, files, alarm, lineEnds);
     behind.LeaveGuardToCaller();
     std::exception_ptr loopError;
     try {
@@ -97,7 +148,7 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
     LineReader reader(*files.source, &breakTrap);
     // The guard, the screen, the work file and the alarm are served by a
     // second thread while the loop formats on.
-    WriteBehind behind(platform.console, files, platform.speaker, reader.lineEnds(), files.source->ReadAgain());
+    WriteBehind behind(platform.console, files, alarm, reader.lineEnds(), files.source->ReadAgain());
     if (reader.Start() == ReadStatus::Ok) {
       // The loop's own error comes after whatever the writing thread met in
       // the lines before it.
@@ -138,6 +189,7 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
 
   // The module is replaced only by renames, never by writing to it.
   if (PutWorkInPlace(fileSystem, breakTrap, names, true) == RenamesEnd::Break) return kStatusBreak;
+  if (alarm.tones() != 0) TellWhereTheNestingWentWrong(*files.source, commandLine.settings, names.source, platform);
   return kStatusOk;
 }
 

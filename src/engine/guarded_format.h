@@ -34,7 +34,9 @@ struct GuardedEnd {
 /// Re-indents the module that `input` holds into `out`, exactly the bytes of
 /// its work file, with every line checked by the output guard. Run-time
 /// errors are thrown; a break recorded by `breakTrap` ends it early.
+/// `observer`, when set, hears how each statement moves the nesting.
 GuardedEnd FormatGuarded(InputFile& input, const FormatSettings& settings, Speaker& speaker,
-                         const BreakTrap& breakTrap, LayoutFunction layout, std::string& out);
+                         const BreakTrap& breakTrap, LayoutFunction layout, std::string& out,
+                         NestingObserver* observer = nullptr);
 
 }  // namespace tavlo

@@ -246,6 +246,12 @@ class Loop {
                           level);
     }
     const NestingState::Step step = state_->Take(seen, level_);
+    if (observer_ != nullptr && state_->continuing()) {
+      // The statement goes on on the next lines, which will move the level:
+      // the observer hears of it then, at this first piece.
+      continuedCode_.assign(code);
+      continuedLine_ = lineNumber_;
+    }
     std::int16_t level = step.layoutLevel;
     const LayoutPlan plan = PlanLayoutAs(step.kind, step.closes, code, comment, settings_, level);
     if (state_->continuing()) pieceBefore_ = static_cast<long>(plan.before) + settings_.indent;
@@ -259,7 +265,9 @@ class Loop {
   bool WriteContinuation(std::string_view statement, const CodeAndComment* parts, bool marker) {
     const CodeAndComment split =
         marker ? CodeAndComment{} : parts != nullptr ? *parts : SplitCode(statement);
+    const std::int16_t before = level_;
     state_->TakePiece(state_->ClassView(split.code), level_);
+    TellContinuedChange(before);
     if (marker) return true;
     if (split.code.empty()) {
       if (!split.comment.empty()) return Write(split.comment);  // a comment alone goes to column 1
@@ -298,7 +306,9 @@ class Loop {
     if (state_ != nullptr) {
       if (state_->continuing()) {
         if (!moduleEnds) return true;
+        const std::int16_t before = level_;
         state_->FinishStatement(level_);
+        TellContinuedChange(before);
       }
       fault = state_->TakeFault();
     }
@@ -318,6 +328,13 @@ class Loop {
   // Whether the reader's end, once it is there, is the module's: a Ctrl-Z
   // ends the module in whatever part it stands.
   bool AtModuleEnd() const { return endsModule_ || reader_.EndedAtCtrlZ(); }
+
+  // The observer hears how a statement continued over several lines moved
+  // the level, at its first piece.
+  void TellContinuedChange(std::int16_t before) {
+    if (observer_ == nullptr || level_ == before) return;
+    observer_->LevelChanged(continuedLine_, continuedCode_, static_cast<std::int16_t>(level_ - before));
+  }
 
   // The alarm and the marker line; neither between lines kept as they
   // stand, which get nothing added.
@@ -461,6 +478,8 @@ class Loop {
   std::size_t lineNumber_ = 0;  // of the line being formatted, from 1
   NestingState* state_;      // the dialect's rules; none for QuickBASIC
   long pieceBefore_ = 0;     // the blanks before the pieces of a continued statement
+  Text continuedCode_;       // for the observer: the first piece of a continued statement
+  std::size_t continuedLine_ = 0;  // and its line
   std::vector<StatementParts> table_;
   Text statement_;
   Text laidOut_;
@@ -470,9 +489,10 @@ class Loop {
 }  // namespace
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
-                    const BreakTrap& breakTrap, LayoutFunction layout) {
+                    const BreakTrap& breakTrap, LayoutFunction layout, NestingObserver* observer) {
   ModulePart whole;
   whole.writesTail = true;
+  whole.observer = observer;
   if (settings.dialect != Dialect::Qb && layout == nullptr) {
     return FormatLines(reader, sink, settings, speaker, breakTrap, whole);
   }

@@ -106,7 +106,8 @@ struct ModulePart {
 /// padding. A break recorded by `breakTrap` ends the loop before the next line read,
 /// statement or line written.
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
-                    const BreakTrap& breakTrap, LayoutFunction layout = nullptr);
+                    const BreakTrap& breakTrap, LayoutFunction layout = nullptr,
+                    NestingObserver* observer = nullptr);
 
 /// The same for one part of a module (with no layout handed in).
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,

@@ -9,7 +9,7 @@
 #include "engine/line_loop.h"
 #include "format/layout.h"
 #include "lsp/line_edits.h"
-#include "lsp/nesting_report.h"
+#include "engine/nesting_report.h"
 
 namespace tavlo {
 

@@ -38,7 +38,12 @@ class NestingReport : public NestingObserver {
     std::size_t line;
   };
   std::vector<OpenBlock> open_;
+  std::string lastCloser_;  // the closer of the last statement that lowered the level
   std::vector<LineProblem> problems_;
 };
+
+/// The problems as a compiler gives them, one a line, for standard error:
+/// "src/A.BAS:12: NEXT without an open block".
+std::string DiagnosticLines(std::string_view path, const std::vector<LineProblem>& problems);
 
 }  // namespace tavlo

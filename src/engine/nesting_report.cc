@@ -1,4 +1,4 @@
-#include "lsp/nesting_report.h"
+#include "engine/nesting_report.h"
 
 #include "format/code_comment.h"
 #include "text/text.h"
@@ -27,8 +27,14 @@ std::string OpenerOf(std::string_view closer) {
   if (closer == "NEXT") return "FOR";
   if (closer == "LOOP") return "DO";
   if (closer == "WEND") return "WHILE";
+  if (closer == "ENDIF") return "IF";
   if (closer.starts_with("END ")) return std::string(closer.substr(4));
   return {};
+}
+
+// Words that only say who may call what follows them: "Private Sub" is a SUB.
+bool IsAccessWord(std::string_view word) {
+  return word == "PRIVATE" || word == "PUBLIC" || word == "STATIC" || word == "VIRTUAL";
 }
 
 }  // namespace
@@ -36,6 +42,13 @@ std::string OpenerOf(std::string_view closer) {
 void NestingReport::LevelChanged(std::size_t line, std::string_view code, std::int16_t change) {
   std::string_view rest = code;
   std::string word = TakeWord(rest);
+  if (IsAccessWord(word)) {
+    std::string_view after = rest;
+    if (std::string next = TakeWord(after); !next.empty()) {
+      word = std::move(next);
+      rest = after;
+    }
+  }
   if (word.empty()) word = std::string(FirstWordOf(code));
   if (change > 0) {
     std::string keyword = word;
@@ -50,29 +63,37 @@ void NestingReport::LevelChanged(std::size_t line, std::string_view code, std::i
   if (word == "END") {
     if (std::string second = TakeWord(rest); !second.empty()) closer += " " + second;
   }
+  lastCloser_ = closer;
+  // Only the innermost block is matched against the closer: a closer that
+  // ends several ("NEXT j, i") ends them in their order.
   const std::string opener = OpenerOf(closer);
-  for (int closed = 0; closed < -static_cast<int>(change); ++closed) {
-    if (open_.empty()) {
-      problems_.push_back({line, closer + " without an open block"});
-      return;
-    }
+  if (!open_.empty() && !opener.empty() && change == -1 && open_.back().word != opener) {
     const OpenBlock& block = open_.back();
-    if (!opener.empty() && block.word != opener) {
-      problems_.push_back(
-          {line, closer + " closes " + block.keyword + ", opened at line " + std::to_string(block.line)});
-    }
-    open_.pop_back();
+    problems_.push_back({line, closer + " closes " + block.keyword + ", opened at line " + std::to_string(block.line)});
   }
+  for (int closed = 0; closed < -static_cast<int>(change) && !open_.empty(); ++closed) open_.pop_back();
 }
 
-void NestingReport::NestingBroken(std::size_t /*line*/, std::int16_t level) {
-  // A level below zero was told at its closer. (It cannot go round past
-  // 32767 into the negative: the indentation of so deep a block is more
-  // than a line may hold, a run-time error first.)
-  if (level > 0) {
+void NestingReport::NestingBroken(std::size_t line, std::int16_t level) {
+  // Below zero: the closer just seen had no block to close. (The level
+  // cannot go round past 32767 into the negative: the indentation of so
+  // deep a block is more than a line may hold, a run-time error first.)
+  if (level < 0) {
+    problems_.push_back({line, (lastCloser_.empty() ? std::string("a block end") : lastCloser_) +
+                                   " without an open block"});
+  } else {
     for (const OpenBlock& block : open_) problems_.push_back({block.line, block.keyword + " is never closed"});
   }
   open_.clear();
+}
+
+std::string DiagnosticLines(std::string_view path, const std::vector<LineProblem>& problems) {
+  std::string lines;
+  for (const LineProblem& problem : problems) {
+    lines.append(path).append(":").append(std::to_string(problem.line)).append(": ").append(problem.message);
+    lines += '\n';
+  }
+  return lines;
 }
 
 }  // namespace tavlo

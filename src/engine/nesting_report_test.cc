@@ -1,4 +1,4 @@
-#include "lsp/nesting_report.h"
+#include "engine/nesting_report.h"
 
 #include <gtest/gtest.h>
 
