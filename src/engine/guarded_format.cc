@@ -6,7 +6,7 @@ namespace tavlo {
 
 void ModuleTextSink::WriteLine(std::string_view text) {
   out_.append(text);
-  out_.append(reader_.lineEnds() == LineEnds::Lf ? "\n" : "\r\n");
+  out_.append(LineEndOf(reader_.lineEnds()));
 }
 
 GuardedEnd FormatGuarded(InputFile& input, const FormatSettings& settings, Speaker& speaker,

@@ -21,6 +21,9 @@ inline bool IsPadding(std::string_view bytes) {
 /// How the module ends its lines, decided by its first CR or LF byte.
 enum class LineEnds { CrLf, Lf };
 
+/// The bytes that end a line written with `ends`: LF, or CR LF.
+inline std::string_view LineEndOf(LineEnds ends) { return ends == LineEnds::Lf ? "\n" : "\r\n"; }
+
 /// Whether a read finished or a break cut it short.
 enum class ReadStatus { Ok, Interrupted };
 

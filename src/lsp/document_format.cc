@@ -25,7 +25,7 @@ class DocumentText : public LineSink {
   void WriteLine(std::string_view text) override {
     if (text == kNestingMarker) return;
     out_.append(text);
-    out_.append(reader_.lineEnds() == LineEnds::Lf ? "\n" : "\r\n");
+    out_.append(LineEndOf(reader_.lineEnds()));
     if (out_.size() > maxOutput_) throw OutputTooLarge{};
   }
 
