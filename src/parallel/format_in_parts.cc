@@ -246,8 +246,8 @@ class PartsFormatter {
   PartsFormatter& operator=(const PartsFormatter&) = delete;
   ~PartsFormatter() { Stop(); }
 
-  PartsEnd Run() {
-    PartsEnd result;
+  GuardedEnd Run() {
+    GuardedEnd result;
     if (threads_.empty()) {
       // No thread to be had: the module is one part, formatted in turn.
       std::int16_t level = 0;
@@ -332,7 +332,7 @@ class PartsFormatter {
   // bytes from there to the end of the file go out as they are, unless they
   // are only Ctrl-Z and NUL padding, once a second reading of them agrees;
   // otherwise that is a fault at the line after the last of the `lines`.
-  void WriteTail(std::uint64_t ctrlZ, std::size_t lines, PartsEnd& result) {
+  void WriteTail(std::uint64_t ctrlZ, std::size_t lines, GuardedEnd& result) {
     if (ctrlZ == kNoCtrlZ || result.faultLine != 0) return;
     const std::string tail = ReadFrom(module_, ctrlZ);
     if (IsPadding(tail)) return;
@@ -559,45 +559,7 @@ class PartsFormatter {
 
 }  // namespace
 
-std::optional<LineEnds> FirstLineEnds(const FileAtOffsets& module, std::size_t within) {
-  std::string head(within, '\0');
-  head.resize(module.ReadAt(0, head.data(), head.size()));
-  const std::size_t i = head.find_first_of(std::string_view("\r\n\x1a", 3));
-  if (i == std::string::npos || head[i] == kCtrlZ) return std::nullopt;
-  return head[i] == '\n' ? LineEnds::Lf : LineEnds::CrLf;
-}
-
-PartStart NextPartStart(const FileAtOffsets& module, std::uint64_t from, LineEnds ends) {
-  constexpr std::size_t kWindow = 4096;
-  char window[kWindow];
-  std::uint64_t base = from - 2;
-  int previous = -1;          // the byte before the window's first
-  bool lineBegins = false;    // a line begins at the window's next byte
-  for (;;) {
-    const std::size_t got = module.ReadAt(base, window, kWindow);
-    if (got == 0) return PartStart{base, true};
-    for (std::size_t i = 0; i < got; ++i) {
-      const std::uint64_t at = base + i;
-      const char c = window[i];
-      if (lineBegins) {
-        // One LF right behind the CR belongs to its line end.
-        if (ends == LineEnds::CrLf && c == '\n' && previous == '\r') {
-          previous = c;
-          continue;
-        }
-        return PartStart{at, c == kCtrlZ};
-      }
-      if (at + 1 >= from) {
-        if (c == kCtrlZ) return PartStart{at, true};
-        if (ends == LineEnds::Lf ? c == '\n' : c == '\r' && previous != '\n') lineBegins = true;
-      }
-      previous = static_cast<unsigned char>(c);
-    }
-    base += got;
-  }
-}
-
-PartsEnd FormatInParts(const FileAtOffsets& module, LineEnds lineEnds, WriteBehind& behind,
+GuardedEnd FormatInParts(const FileAtOffsets& module, LineEnds lineEnds, WriteBehind& behind,
                        const FormatSettings& settings, const BreakTrap& breakTrap, const PartsPlan& plan) {
   PartsFormatter formatter(module, lineEnds, behind, settings, breakTrap, plan);
   return formatter.Run();
