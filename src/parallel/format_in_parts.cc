@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/output_guard.h"
+#include "parallel/stretch_record.h"
 #include "platform/in_memory.h"
 #include "platform/worker_thread.h"
 #include "text/runtime_error.h"
@@ -177,8 +178,8 @@ class PartRecorder : public LineSink, public Speaker {
                     std::string_view comment) override {
     Put(before, code, after, comment);
   }
-  void Queue(int hertz, int ticks) override { WriteBehind::PutTone(part_.words, hertz, ticks); }
-  void Silence() override { WriteBehind::PutSilence(part_.words); }
+  void Queue(int hertz, int ticks) override { AppendRecord(part_.words, StretchRecord::Tone(hertz, ticks)); }
+  void Silence() override { AppendRecord(part_.words, StretchRecord::Silence()); }
 
   SecondReadingGuard& guard() { return guard_; }
 
@@ -193,7 +194,7 @@ class PartRecorder : public LineSink, public Speaker {
     out.append(after, ' ');
     out.append(comment);
     out.append(lineEnd_);
-    WriteBehind::PutLine(part_.words, size);
+    AppendRecord(part_.words, StretchRecord::Line(size));
     guard_.Check(std::string_view(out).substr(at, size));
   }
 
