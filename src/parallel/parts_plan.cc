@@ -4,9 +4,19 @@
 
 namespace tavlo {
 
+namespace {
+
+// Parts pay from seven processors on: below that the workers, the loop's
+// thread and the writing thread sharing the processors take longer than the
+// loop and the writing thread alone (on a 64 MiB module: 15% longer on
+// five, as long on six, 8% shorter on seven).
+constexpr std::size_t kFewestProcessors = 7;
+
+}  // namespace
+
 PartsPlan PlanParts(std::size_t processors, std::uint64_t moduleSize) {
   PartsPlan plan;
-  if (processors < 4 || moduleSize < 4 * plan.partSize) {
+  if (processors < kFewestProcessors || moduleSize < 4 * plan.partSize) {
     plan.workers = 0;
     return plan;
   }

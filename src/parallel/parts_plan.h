@@ -16,11 +16,12 @@ struct PartsPlan {
   bool operator==(const PartsPlan&) const = default;
 };
 
-/// The plan for a module of `moduleSize` bytes on `processors` processors:
-/// no workers (the module goes in one loop) when it is under four parts or
-/// there are not processors enough for two workers beside the loop's thread
-/// and the writing thread; otherwise a worker for each processor left, up
-/// to 12, and two parts in flight for each, and two more.
+/// The plan for a module of `moduleSize` bytes on `processors` processors
+/// (those the process may use): no workers (the module goes in one loop)
+/// when it is under four parts or on fewer than seven processors, where
+/// parts do not pay; otherwise a worker for each processor beside the
+/// loop's thread and the writing thread, up to 12, and two parts in flight
+/// for each, and two more.
 PartsPlan PlanParts(std::size_t processors, std::uint64_t moduleSize);
 
 }  // namespace tavlo

@@ -18,8 +18,9 @@ TEST(PartsPlanTest, PartsOnlyForLargeModulesWithProcessorsToSpare) {
   const Case cases[] = {
       {1, 1 << 30, 0, 16},      // one loop: the in-flight figure goes unused
       {3, 1 << 30, 0, 16},
-      {4, 4 * kPart - 1, 0, 16},
-      {4, 4 * kPart, 2, 6},
+      {6, 1 << 30, 0, 16},      // too few processors for parts to pay
+      {7, 4 * kPart - 1, 0, 16},
+      {7, 4 * kPart, 5, 12},
       {8, 1 << 30, 6, 14},
       {14, 1 << 30, 12, 26},
       {64, 1 << 30, 12, 26},    // no more than 12 workers

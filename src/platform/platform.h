@@ -19,8 +19,8 @@ struct Platform {
   /// The projects' configuration files, read by the option forms that walk
   /// a tree; none: every module has the settings of the command line.
   const ProjectConfig* config = nullptr;
-  /// The processors the run may use: with four or more, a large module is
-  /// formatted in parts on several threads.
+  /// The processors the run may use: with enough of them, a large module
+  /// is formatted in parts on several threads.
   std::size_t processors = 1;
 };
 
