@@ -293,7 +293,7 @@ bool MemoryFileSystem::ListDirectory(const std::string& path, std::vector<std::s
 }
 
 int FakePlatform::Run(const std::vector<std::string>& arguments, LayoutFunction layout) {
-  Platform platform{console, files, speaker, breakTrap, config};
+  Platform platform{console, files, speaker, breakTrap, config, processors};
   return tavlo::Run(arguments, platform, layout);
 }
 

@@ -186,6 +186,8 @@ struct FakePlatform {
   FakeBreakTrap breakTrap;
   /// The projects' configuration the run sees; none when null.
   const ProjectConfig* config = nullptr;
+  /// The processors the run may use (enough of them let it go in parts).
+  std::size_t processors = 1;
   /// Runs the program with `arguments`, laying statements out with `layout`
   /// (nullptr: the program's own layout); returns the exit status.
   int Run(const std::vector<std::string>& arguments, LayoutFunction layout = nullptr);

@@ -15,28 +15,20 @@
 #include "engine/verbatim_region.h"
 #include "engine/output_guard.h"
 #include "parallel/write_behind.h"
-#include "platform/worker_thread.h"
 
 namespace tavlo {
 
 namespace {
 
-// How a module read at offsets is formatted in parts: not at all (no
-// workers) when it is small or there are not processors enough for two
-// workers beside the loop's thread and the writing thread, nor when lines
-// of it may be written as they stand, which a part cannot know of the
-// parts before it.
-PartsPlan PlanParts(const FileAtOffsets* module) {
+// How a module read at offsets is formatted: in parts where it is large
+// enough and the processors allow, but never when lines of it may be
+// written as they stand, which a part cannot know of the parts before it.
+PartsPlan PlanFor(const FileAtOffsets* module, std::size_t processors) {
   PartsPlan plan;
-  const std::size_t processors = ProcessorCount();
-  if (module == nullptr || processors < 4 || module->Size() < 4 * plan.partSize ||
-      MayHoldVerbatimMarker(*module)) {
-    plan.workers = 0;
-    return plan;
-  }
-  // The loop's thread and the writing thread do little besides.
-  plan.workers = std::min<std::size_t>(processors - 2, 12);
-  plan.inFlight = 2 * plan.workers + 2;
+  plan.workers = 0;
+  if (module == nullptr) return plan;
+  plan = PlanParts(processors, module->Size());
+  if (plan.workers != 0 && MayHoldVerbatimMarker(*module)) plan.workers = 0;
   return plan;
 }
 
@@ -127,7 +119,7 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   // A large module of a regular file is formatted in parts on several
   // threads; the screen, the work file and the alarm are served by one more.
   const std::unique_ptr<FileAtOffsets> atOffsets = layout == nullptr ? files.source->AtOffsets() : nullptr;
-  const PartsPlan plan = PlanParts(atOffsets.get());
+  const PartsPlan plan = PlanFor(atOffsets.get(), platform.processors);
   std::optional<LineEnds> partsLineEnds;
   if (plan.workers != 0) partsLineEnds = FirstLineEnds(*atOffsets, 64 * 1024);
   if (partsLineEnds) {
@@ -136,7 +128,7 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
     behind.LeaveGuardToCaller();
     std::exception_ptr loopError;
     try {
-      const PartsEnd parts = FormatInParts(*atOffsets, lineEnds, behind, commandLine.settings, breakTrap, plan);
+      const GuardedEnd parts = FormatInParts(*atOffsets, lineEnds, behind, commandLine.settings, breakTrap, plan);
       end = parts.end;
       faultLine = parts.faultLine;
     } catch (...) {

@@ -50,7 +50,7 @@ int Main(int argc, char** argv, LayoutFunction layout) {
   LinuxBreakTrap breakTrap;
   std::unique_ptr<Speaker> speaker = MakeLinuxSpeaker();
   EditorConfigFiles config;
-  Platform platform{console, files, *speaker, breakTrap, &config};
+  Platform platform{console, files, *speaker, breakTrap, &config, ProcessorCount()};
   return Run(arguments, platform, layout);
 }
 

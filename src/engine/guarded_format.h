@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/guarded_end.h"
 #include "engine/line_loop.h"
 #include "engine/line_reader.h"
 #include "platform/file_system.h"
@@ -22,13 +23,6 @@ class ModuleTextSink : public LineSink {
  private:
   std::string& out_;
   const LineReader& reader_;
-};
-
-/// How a guarded formatting ended: the loop's end and the first source line
-/// whose output the guard refused (0 when it refused none).
-struct GuardedEnd {
-  LoopEnd end = LoopEnd::Finished;
-  std::size_t faultLine = 0;
 };
 
 /// Re-indents the module that `input` holds into `out`, exactly the bytes of

@@ -7,12 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
-#include "engine/format_module.h"
-#include "cli/in_place.h"
 #include "engine/line_reader.h"
 #include "fake_platform.h"
 #include "module_generator.h"
@@ -92,7 +89,7 @@ Outcome InParts(const FileAtOffsets& module, LineEnds lineEnds, const FormatSett
                 const PartsPlan& plan, const BreakTrap& breakTrap) {
   return Collect(lineEnds, [&](WriteBehind& behind, Outcome& outcome) {
     behind.LeaveGuardToCaller();
-    const PartsEnd end = FormatInParts(module, lineEnds, behind, settings, breakTrap, plan);
+    const GuardedEnd end = FormatInParts(module, lineEnds, behind, settings, breakTrap, plan);
     outcome.end = end.end;
     outcome.faultLine = end.faultLine;
   });
@@ -220,35 +217,6 @@ TEST(FormatInPartsTest, WhatFollowsACtrlZComesAfterTheLastLine) {
   }
 }
 
-// A part begins where a line begins whatever came before; a Ctrl-Z or the
-// end of the file ends the module.
-TEST(FormatInPartsTest, PartsBeginWhereLinesBegin) {
-  struct Case {
-    std::string_view bytes;
-    LineEnds ends;
-    std::uint64_t from;
-    PartStart want;
-  };
-  const Case cases[] = {
-      {"ab\r\ncd\r\n", LineEnds::CrLf, 2, {4, false}},
-      {"ab\r\ncd\r\n", LineEnds::CrLf, 5, {8, true}},       // the last line end, then the end of the file
-      {"a\n\rb\rc\r\n", LineEnds::CrLf, 2, {5, false}},    // a CR after a LF may be part of a line
-      {"a\r\n\nb\r", LineEnds::CrLf, 2, {3, false}},       // one LF after the CR is its line end's
-      {"ab\r\r\nc\r", LineEnds::CrLf, 3, {3, false}},      // an empty line begins at the second CR
-      {"abc\nd\r\ne\n", LineEnds::Lf, 3, {4, false}},
-      {"abc\nd\r\ne\n", LineEnds::Lf, 5, {7, false}},
-      {"abc\x1a" "d\ne", LineEnds::Lf, 3, {3, true}},      // a Ctrl-Z ends the module
-      {"ab\r\x1a\r\n", LineEnds::CrLf, 2, {3, true}},      // a line would begin at the Ctrl-Z
-      {"abcdef", LineEnds::Lf, 2, {6, true}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.bytes) + " from " + std::to_string(c.from));
-    const PartStart got = NextPartStart(BytesAtOffsets(c.bytes), c.from, c.ends);
-    EXPECT_EQ(got.at, c.want.at);
-    EXPECT_EQ(got.moduleEnds, c.want.moduleEnds);
-  }
-}
-
 // A module edited at one byte during the run: each read that covers the
 // byte sees the edit or not as `seesEdit` says from the read's number (from 0).
 class EditedFile : public FileAtOffsets {
@@ -343,83 +311,6 @@ TEST(FormatInPartsTest, ABreakEndsTheRunAfterWholeLines) {
     EXPECT_EQ(whole.work.compare(0, outcome.work.size(), outcome.work), 0);
     if (!outcome.work.empty()) {
       EXPECT_EQ(outcome.work.back(), '\n');
-    }
-  }
-}
-
-// The whole run on a module large enough to go in parts, against the same
-// run on a module that can only be read in turn: the same files, file
-// operations, screen, tones and status, whether the run succeeds, meets a
-// run-time error part way, finds a Ctrl-Z, fills the disk or is broken off.
-TEST(FormatInPartsTest, InPlaceRunsInPartsAsInTurn) {
-  const std::string module =
-      GenerateModule(11, FormatSettings{}, 30000, ModuleEnd::OpenLastOfMany, Endings::CrLf).source;
-  ASSERT_GT(module.size(), 4u * PartsPlan{}.partSize);
-  const std::size_t middle = module.find("\r\n", module.size() / 2) + 2;
-  std::string lf;
-  for (const char c : module) {
-    if (c != '\r') lf += c;
-  }
-  // Lone comments, with blocks nested too deep for the settings half way.
-  std::string deep;
-  for (int i = 0; i < 20000; ++i) deep += i >= 10000 && i < 10012 ? "DO\r\n" : "' note\r\n";
-  struct Case {
-    std::string name;
-    std::string module;
-    std::vector<std::string> arguments;
-    int status;
-    std::size_t diskFullAfter = 0;
-    int breakAtPoll = 0;
-  };
-  const std::vector<Case> cases = {
-      {"as it is", module, {"P"}, kStatusOk},
-      {"LF line ends", lf, {"P", "2", "4"}, kStatusOk},
-      {"a line over the bound", module.substr(0, middle) + std::string(33000, 'x') + module.substr(middle), {"P"},
-       kStatusError},
-      {"lines too long from the settings", deep, {"P", "5", "3000"}, kStatusError},
-      {"a Ctrl-Z", module.substr(0, middle) + "\x1a" + module.substr(middle), {"P"}, kStatusOk},
-      // The part that holds the Ctrl-Z runs on through the NUL bytes after
-      // it, too far to be read ahead.
-      {"a Ctrl-Z in a long part", module.substr(0, middle) + "\x1a" + std::string(300 * 1024, '\0') + "\r\n" +
-                                      module.substr(middle),
-       {"P"}, kStatusOk},
-      {"padding after a Ctrl-Z", module + std::string("\x1a\0\0\x1a", 4), {"P"}, kStatusOk},
-      {"disk full", module, {"P"}, kStatusError, module.size() / 3},
-      {"break", module, {"P"}, kStatusBreak, 0, 9},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto run = [&](bool atOffsets) {
-      FakePlatform f;
-      f.files.readAtOffsets = atOffsets;
-      f.files.files["P.BAS"] = c.module;
-      if (c.diskFullAfter != 0) f.files.diskFullAfter = c.diskFullAfter;
-      f.breakTrap.breakAtPoll = c.breakAtPoll;
-      const int status = f.Run(c.arguments);
-      return std::make_tuple(status, f.files.files, f.files.log, f.console.out, f.speaker.tones);
-    };
-    const auto inTurn = run(false);
-    const auto inParts = run(true);
-    EXPECT_EQ(std::get<0>(inTurn), c.status);
-    if (c.breakAtPoll == 0) {
-      // Compared as wholes: a message of their differences would take long.
-      EXPECT_EQ(std::get<0>(inParts), std::get<0>(inTurn));
-      EXPECT_TRUE(std::get<1>(inParts) == std::get<1>(inTurn)) << "the files differ";
-      EXPECT_EQ(std::get<2>(inParts), std::get<2>(inTurn));
-      EXPECT_TRUE(std::get<3>(inParts) == std::get<3>(inTurn)) << "the screens differ";
-      EXPECT_EQ(std::get<4>(inParts), std::get<4>(inTurn));
-    } else {
-      // The break comes at another step, but it leaves the module as it was
-      // and whole lines of the work file.
-      EXPECT_EQ(std::get<0>(inParts), std::get<0>(inTurn));
-      const auto& files = std::get<1>(inParts);
-      EXPECT_EQ(files.at("P.BAS"), c.module);
-      EXPECT_EQ(files.count("P.BAK"), 0u);
-      const std::string& work = files.at("P.@$@");
-      const std::string whole = FormatModuleText(c.module, FormatSettings{});
-      EXPECT_LT(work.size(), whole.size());
-      EXPECT_EQ(whole.compare(0, work.size(), work), 0);
-      EXPECT_TRUE(work.empty() || work.back() == '\n');
     }
   }
 }

@@ -58,34 +58,7 @@ inline void CopyShort(char* p, const char* from, std::size_t size) {
 
 inline void Copy(char* p, std::string_view bytes) { CopyShort(p, bytes.data(), bytes.size()); }
 
-// Empties a string, keeping its room, however the scope is left.
-struct ClearOnExit {
-  std::string& text;
-  ~ClearOnExit() { text.clear(); }
-};
-
 }  // namespace
-
-void WriteBehind::Bytes::Reserve(std::size_t size) {
-  if (size > capacity - used) {
-    // More than any line the loop writes; made room for all the same.
-    std::unique_ptr<char[]> larger(new char[used + size]);
-    std::memcpy(larger.get(), data.get(), used);
-    data.swap(larger);
-    capacity = used + size;
-  }
-}
-
-WriteBehind::Writer::Writer(Console& screenConsole, OpenFiles& openFiles, Speaker& alarm, std::size_t block,
-                            std::unique_ptr<InputFile> sourceAgain)
-    : console(screenConsole),
-      files(openFiles),
-      speaker(alarm),
-      workBlock(block),
-      terminal(screenConsole.StdoutIsTerminal()),
-      again(std::move(sourceAgain)) {
-  if (again) reader = std::make_unique<LineReader>(*again, nullptr);
-}
 
 WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, const LineEnds& lineEnds,
                          std::unique_ptr<InputFile> sourceAgain, std::size_t workBlock)
@@ -94,14 +67,12 @@ WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, c
       readsAgain_(sourceAgain != nullptr),
       sink_(*this),
       speaker_(*this),
-      writer_(std::make_unique<Writer>(console, files, speaker, workBlock_, std::move(sourceAgain))) {
+      writer_(std::make_unique<StretchWriter>(console, files, speaker, workBlock_, std::move(sourceAgain))) {
   // The source lines go across only when the writing thread cannot read
   // them itself.
   const std::size_t sourceRoom = readsAgain_ ? 0 : RoomFor(workBlock_);
   for (auto& stretch : stretches_) {
-    stretch = std::make_unique<Stretch>(RoomFor(workBlock_), sourceRoom);
-    stretch->wordRoom = WordRoom(workBlock_);
-    stretch->words = std::make_unique<std::uint16_t[]>(stretch->wordRoom);
+    stretch = std::make_unique<Stretch>(RoomFor(workBlock_), sourceRoom, WordRoom(workBlock_));
   }
   try {
     thread_ = std::make_unique<WorkerThread>([this] { Work(); });
@@ -113,20 +84,20 @@ WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, c
 WriteBehind::~WriteBehind() {
   Stop();
   try {
-    PutOut();
-  } catch (...) {
+    writer_->PutOut();
+  } catch (const std::bad_alloc&) {
     // Out of memory while a run-time error unwinds: its report follows and
     // the module is not replaced.
   }
 }
 
-void WriteBehind::RecordingSpeaker::Queue(int hertz, int ticks) { owner_.RecordTone(kTone, hertz, ticks); }
+void WriteBehind::RecordingSpeaker::Queue(int hertz, int ticks) { owner_.Record(StretchRecord::Tone(hertz, ticks)); }
 
-void WriteBehind::RecordingSpeaker::Silence() { owner_.RecordTone(kSilence, 0, 0); }
+void WriteBehind::RecordingSpeaker::Silence() { owner_.Record(StretchRecord::Silence()); }
 
-bool WriteBehind::RoomForRecord() const {
-  const Stretch& stretch = *stretches_[filling_];
-  return stretch.wordRoom - stretch.wordCount >= kMaxRecordWords;
+void WriteBehind::Record(const StretchRecord& record) {
+  stretches_[filling_]->Put(record);
+  if (!RoomForRecord()) HandOver();
 }
 
 void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::size_t after,
@@ -152,32 +123,9 @@ void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::siz
   p[0] = lf ? '\n' : '\r';
   p[1] = '\n';  // beyond the line end of a LF line: room to spare, overwritten by the next line
   stretch->lineEndSize = lineEndSize;
-  if (size < kLongLine) {
-    stretch->Put(static_cast<std::uint16_t>(size));
-  } else {
-    stretch->Put(kLongLine);
-    stretch->PutNumber(size);
-  }
+  stretch->Put(StretchRecord::Line(size));
   stretch->out.used += size + lineEndSize;
   if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
-}
-
-void WriteBehind::PutLine(std::vector<std::uint16_t>& words, std::size_t size) {
-  if (size < kLongLine) {
-    words.push_back(static_cast<std::uint16_t>(size));
-  } else {
-    words.push_back(kLongLine);
-    words.push_back(static_cast<std::uint16_t>(size & 0xFFFFu));
-    words.push_back(static_cast<std::uint16_t>(size >> 16));
-  }
-}
-
-void WriteBehind::PutTone(std::vector<std::uint16_t>& words, int hertz, int ticks) {
-  words.push_back(kTone);
-  for (const std::uint32_t number : {static_cast<std::uint32_t>(hertz), static_cast<std::uint32_t>(ticks)}) {
-    words.push_back(static_cast<std::uint16_t>(number & 0xFFFFu));
-    words.push_back(static_cast<std::uint16_t>(number >> 16));
-  }
 }
 
 void WriteBehind::Append(std::string_view out, const std::vector<std::uint16_t>& words) {
@@ -194,16 +142,9 @@ void WriteBehind::Append(std::string_view out, const std::vector<std::uint16_t>&
     const std::size_t wordLimit = stretch.wordRoom - kMaxRecordWords;
     while (k < words.size() && stretch.out.used + (at - from) < workBlock_ &&
            stretch.wordCount + (k - first) <= wordLimit) {
-      const std::uint16_t word = words[k];
-      if (word < kLongLine) {
-        at += word + lineEndSize;
-        k += 1;
-      } else if (word == kLongLine) {
-        at += (static_cast<std::size_t>(words[k + 1]) | std::size_t{words[k + 2]} << 16) + lineEndSize;
-        k += 3;
-      } else {
-        k += word == kTone ? 5 : 1;
-      }
+      StretchRecord record;
+      k += DecodeRecord(words.data() + k, record);
+      if (record.kind == StretchRecord::Kind::Line) at += record.size + lineEndSize;
     }
     stretch.out.Reserve(at - from);
     std::memcpy(stretch.out.data.get() + stretch.out.used, out.data() + from, at - from);
@@ -222,41 +163,11 @@ void WriteBehind::RecordSource(std::string_view line) {
     stretch->source.Reserve(line.size());
   }
   Copy(stretch->source.data.get() + stretch->source.used, line);
-  stretch->Put(kSourceLine);
-  stretch->PutNumber(line.size());
   stretch->source.used += line.size();
-  if (!RoomForRecord()) HandOver();
+  Record(StretchRecord::SourceLine(line.size()));
 }
 
-void WriteBehind::RecordNextSourceLine() {
-  stretches_[filling_]->Put(kNextSourceLine);
-  if (!RoomForRecord()) HandOver();
-}
-
-// The guard's source line, read by the writing thread itself. A line that
-// cannot be had, or a reading error, means the module is not what the loop
-// read: the guard counts it as a fault, and the module is not replaced.
-void WriteBehind::ReadSourceLine() {
-  Writer& w = *writer_;
-  if (w.guard.faultLine() != 0) return;
-  w.guard.EndOfSourceLine();  // before the reader lets its last line go
-  std::string_view line;
-  bool found = false;
-  try {
-    if (!w.readerStarted) {
-      w.readerStarted = true;
-      w.reader->Start();
-    }
-    found = !w.reader->AtEnd() && w.reader->ReadLine(line) == ReadStatus::Ok;
-  } catch (const RuntimeError&) {
-    found = false;
-  }
-  if (found) {
-    w.guard.SourceLine(line);
-  } else {
-    w.guard.SourceLineLost();
-  }
-}
+void WriteBehind::RecordNextSourceLine() { Record(StretchRecord::NextSourceLine()); }
 
 // The bytes after the last line go across in pieces of at most a block, each
 // piece within one stretch, so a long tail needs no room of its own.
@@ -272,8 +183,7 @@ void WriteBehind::RecordTail(std::string_view tail) {
     std::memcpy(stretch->out.data.get() + stretch->out.used, tail.data(), size);
     stretch->out.used += size;
     stretch->lineEndSize = lineEnds_ == LineEnds::Lf ? 1 : 2;
-    stretch->Put(kTail);
-    stretch->PutNumber(size);
+    stretch->Put(StretchRecord::Tail(size));
     tail.remove_prefix(size);
     if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
   }
@@ -290,170 +200,17 @@ void WriteBehind::RecordSourceTail(std::string_view tail) {
     }
     std::memcpy(stretch->source.data.get() + stretch->source.used, tail.data(), size);
     stretch->source.used += size;
-    stretch->Put(kSourceTail);
-    stretch->PutNumber(size);
     tail.remove_prefix(size);
-    if (!RoomForRecord()) HandOver();
+    Record(StretchRecord::SourceTail(size));
   }
 }
 
-void WriteBehind::RecordNextSourceTail() {
-  stretches_[filling_]->Put(kNextSourceTail);
-  if (!RoomForRecord()) HandOver();
-}
-
-// The guard's source tail, read by the writing thread from its own reading
-// of the module once that is past its last line. A reading with lines left,
-// or one that fails, has no such tail: the bytes written then count as a
-// fault.
-void WriteBehind::ReadSourceTail() {
-  Writer& w = *writer_;
-  if (w.guard.faultLine() != 0) return;
-  w.guard.EndOfSourceLine();  // before the reader lets its last line go
-  std::string tail;
-  try {
-    if (!w.readerStarted) {
-      w.readerStarted = true;
-      w.reader->Start();
-    }
-    if (w.reader->AtEnd()) w.reader->ReadTail(tail);
-  } catch (const RuntimeError&) {
-    tail.clear();
-  }
-  w.guard.SourceTail(tail);
-}
-
-void WriteBehind::RecordTone(Tag tag, int hertz, int ticks) {
-  Stretch& stretch = *stretches_[filling_];
-  stretch.Put(tag);
-  if (tag == kTone) {
-    stretch.PutNumber(static_cast<std::uint32_t>(hertz));
-    stretch.PutNumber(static_cast<std::uint32_t>(ticks));
-  }
-  if (!RoomForRecord()) HandOver();
-}
-
-void WriteBehind::Replay(Stretch& stretch) {
-  Writer& w = *writer_;
-  const char* out = stretch.out.data.get();
-  const char* source = stretch.source.data.get();
-  const std::size_t lineEndSize = stretch.lineEndSize;
-  // With LF line ends the screen shows the work file's very bytes, so they
-  // go to the screen from the stretch, up to each block written and at the
-  // stretch's end; otherwise each line is copied with a LF of its own.
-  const bool screenFromStretch = !w.terminal && lineEndSize == 1;
-  std::size_t shown = 0;    // the first byte of `out` not yet on the screen
-  std::size_t pending = 0;  // the first byte of `out` not yet written or carried
-  std::size_t at = 0;       // where the next line lies in `out`
-  std::size_t sourceAt = 0;  // where the next source line lies in `source`
-  const std::uint16_t* words = stretch.words.get();
-  const std::size_t count = stretch.wordCount;
-  auto number = [words](std::size_t k) { return static_cast<std::size_t>(words[k]) | std::size_t{words[k + 1]} << 16; };
-  for (std::size_t k = 0; k < count;) {
-    const std::uint16_t word = words[k++];
-    std::size_t size = word;
-    if (word >= kLongLine) {
-      if (word == kSourceLine) {
-        size = number(k);
-        k += 2;
-        w.guard.SourceLine(std::string_view(source + sourceAt, size));
-        sourceAt += size;
-        continue;
-      }
-      if (word == kNextSourceLine) {
-        ReadSourceLine();
-        continue;
-      }
-      if (word == kTone) {
-        w.speaker.Queue(static_cast<int>(number(k)), static_cast<int>(number(k + 2)));
-        k += 4;
-        continue;
-      }
-      if (word == kSilence) {
-        w.speaker.Silence();
-        continue;
-      }
-      if (word == kSourceTail) {
-        size = number(k);
-        k += 2;
-        w.guard.SourceTail(std::string_view(source + sourceAt, size));
-        sourceAt += size;
-        continue;
-      }
-      if (word == kNextSourceTail) {
-        ReadSourceTail();
-        continue;
-      }
-      size = number(k);  // kLongLine or kTail
-      k += 2;
-      if (word == kTail) {
-        // Bytes for the work file only: the screen is shown up to them and
-        // then goes on behind them.
-        const std::string_view tail(out + at, size);
-        if (screenFromStretch) {
-          if (at > shown) w.console.Write(std::string_view(out + shown, at - shown));
-          shown = at + size;
-        }
-        at += size;
-        w.blockUsed += size;
-        if (w.blockUsed >= w.workBlock) WriteBlock(out, pending, at);
-        if (guarded_) w.guard.WriteTail(tail);
-        continue;
-      }
-    }
-    const std::string_view line(out + at, size);
-    if (w.terminal) {
-      w.console.Write(line);
-      w.console.Write("\n");
-    } else if (!screenFromStretch) {
-      w.screen.append(line);
-      w.screen.push_back('\n');
-      if (w.screen.size() >= kScreenBlock) {
-        const ClearOnExit clear{w.screen};
-        w.console.Write(w.screen);
-      }
-    }
-    at += size + lineEndSize;
-    w.blockUsed += size + lineEndSize;
-    if (w.blockUsed >= w.workBlock) {
-      if (screenFromStretch) {
-        w.console.Write(std::string_view(out + shown, at - shown));
-        shown = at;
-      }
-      WriteBlock(out, pending, at);
-    }
-    if (guarded_) w.guard.WriteLine(line);
-  }
-  if (screenFromStretch && shown < stretch.out.used) {
-    w.console.Write(std::string_view(out + shown, stretch.out.used - shown));
-  }
-  w.carry.append(out + pending, stretch.out.used - pending);
-  // The stretch is about to be filled again; lines made from the current
-  // source line may still come in the next one.
-  if (!w.reader && guarded_) w.guard.KeepSourceLine();
-}
-
-// Writes the block of the stretch's bytes from `pending` to `end` to the
-// work file, behind what earlier stretches left of it.
-void WriteBehind::WriteBlock(const char* out, std::size_t& pending, std::size_t end) {
-  Writer& w = *writer_;
-  const std::string_view block(out + pending, end - pending);
-  pending = end;
-  w.blockUsed = 0;
-  // A block that fails to go out is dropped, as FlushWork drops it.
-  if (w.carry.empty()) {
-    w.files.work->Write(block);
-  } else {
-    w.carry.append(block);
-    const ClearOnExit clear{w.carry};
-    w.files.work->Write(w.carry);
-  }
-}
+void WriteBehind::RecordNextSourceTail() { Record(StretchRecord::NextSourceTail()); }
 
 std::exception_ptr WriteBehind::ReplaySafely(Stretch& stretch) noexcept {
   std::exception_ptr error;
   try {
-    Replay(stretch);
+    writer_->Replay(stretch, guarded_);
   } catch (...) {
     error = std::current_exception();
   }
@@ -505,7 +262,7 @@ void WriteBehind::Finish() {
   HandOver();
   Stop();
   if (error_) std::rethrow_exception(error_);
-  PutOut();
+  writer_->PutOut();
 }
 
 void WriteBehind::Stop() noexcept {
@@ -518,17 +275,6 @@ void WriteBehind::Stop() noexcept {
   handedOver_.notify_one();
   thread_->Join();
   thread_.reset();
-}
-
-void WriteBehind::PutOut() {
-  Writer& w = *writer_;
-  if (!w.screen.empty()) {
-    const ClearOnExit clear{w.screen};
-    w.console.Write(w.screen);
-  }
-  w.files.workBuffer.append(w.carry);
-  w.carry.clear();
-  w.blockUsed = 0;
 }
 
 }  // namespace tavlo

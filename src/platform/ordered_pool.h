@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "platform/worker_thread.h"
@@ -22,10 +24,14 @@ namespace tavlo {
 /// ones have ended. A task's exception is thrown here in its turn, after the
 /// results before it were taken; so is one of take. With one worker, or
 /// where no thread can be started, the tasks run on the calling thread.
+/// When the threads' run ends before every task was taken, `release`, if
+/// set, is called on the calling thread before the running tasks are waited
+/// for: tasks that wait on something of the caller's are let go by it.
 template <typename Result>
 void RunInOrder(std::size_t count, std::size_t workers, std::size_t window,
                 const std::function<Result(std::size_t)>& task,
-                const std::function<bool(std::size_t, Result&)>& take) {
+                const std::function<bool(std::size_t, Result&)>& take,
+                const std::function<void()>& release = {}) {
   struct Slot {
     std::optional<Result> result;
     std::exception_ptr error;
@@ -69,8 +75,10 @@ void RunInOrder(std::size_t count, std::size_t workers, std::size_t window,
   for (std::size_t t = 0; workers > 1 && t < workers && t < count; ++t) {
     try {
       threads.push_back(std::make_unique<WorkerThread>(work));
-    } catch (...) {
+    } catch (const std::system_error&) {
       break;  // the threads there are do the work
+    } catch (const std::bad_alloc&) {
+      break;
     }
   }
   if (threads.empty()) {
@@ -82,7 +90,8 @@ void RunInOrder(std::size_t count, std::size_t workers, std::size_t window,
   }
 
   std::exception_ptr error;
-  for (std::size_t i = 0; i < count && !error; ++i) {
+  bool allTaken = true;
+  for (std::size_t i = 0; i < count && allTaken; ++i) {
     Slot slot;
     {
       std::unique_lock<std::mutex> lock(shared.mutex);
@@ -94,11 +103,13 @@ void RunInOrder(std::size_t count, std::size_t workers, std::size_t window,
     shared.windowFreed.notify_one();
     try {
       if (slot.error) std::rethrow_exception(slot.error);
-      if (!take(i, *slot.result)) break;
+      allTaken = take(i, *slot.result);
     } catch (...) {
-      error = std::current_exception();
+      error = std::current_exception();  // thrown below, once the threads are joined
+      allTaken = false;
     }
   }
+  if (!allTaken && release) release();
   {
     const std::lock_guard<std::mutex> lock(shared.mutex);
     shared.stopping = true;

@@ -131,6 +131,54 @@ TEST(OrderedPoolTest, AnExceptionComesInItsTurn) {
   }
 }
 
+// Tasks that wait on the caller (here for a gate only the release opens)
+// are let go when the run ends early, by a false take or by an exception,
+// and not when every task was taken.
+TEST(OrderedPoolTest, AnEarlyEndReleasesTheTasksThatWaitOnTheCaller) {
+  for (const bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "an exception" : "a false take");
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    int releases = 0;
+    std::vector<std::size_t> taken;
+    auto run = [&] {
+      RunInOrder<std::size_t>(
+          100, 3, 4,
+          [&](std::size_t i) {
+            if (i != 0) {
+              std::unique_lock<std::mutex> lock(mutex);
+              opened.wait(lock, [&] { return open; });
+            }
+            return i;
+          },
+          [&](std::size_t i, std::size_t&) {
+            taken.push_back(i);
+            if (throws) throw std::runtime_error("first");
+            return false;
+          },
+          [&] {
+            ++releases;
+            const std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+            opened.notify_all();
+          });
+    };
+    if (throws) {
+      EXPECT_THROW(run(), std::runtime_error);
+    } else {
+      run();
+    }
+    EXPECT_EQ(taken, std::vector<std::size_t>{0});
+    EXPECT_EQ(releases, 1);
+  }
+  int releases = 0;
+  RunInOrder<std::size_t>(
+      20, 3, 4, [](std::size_t i) { return i; }, [](std::size_t, std::size_t&) { return true; },
+      [&] { ++releases; });
+  EXPECT_EQ(releases, 0);
+}
+
 TEST(OrderedPoolTest, NothingToDo) {
   bool called = false;
   RunInOrder<int>(

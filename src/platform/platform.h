@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "platform/break_trap.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -17,6 +19,9 @@ struct Platform {
   /// The projects' configuration files, read by the option forms that walk
   /// a tree; none: every module has the settings of the command line.
   const ProjectConfig* config = nullptr;
+  /// The processors the run may use: with enough of them, a large module
+  /// is formatted in parts on several threads.
+  std::size_t processors = 1;
 };
 
 }  // namespace tavlo
