@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -167,15 +168,16 @@ class FakeBreakTrap : public BreakTrap {
  public:
   void Arm() override { armed = true; }
   bool Pending() const override {
-    ++polls;
-    return armed && (fired || (breakAtPoll > 0 && polls >= breakAtPoll));
+    const int poll = ++polls;
+    return armed && (fired || (breakAtPoll > 0 && poll >= breakAtPoll));
   }
   void Fire() { fired = true; }
 
   bool armed = false;
   bool fired = false;
   int breakAtPoll = 0;
-  mutable int polls = 0;
+  /// Counted from every thread that polls (the check of many modules at once).
+  mutable std::atomic<int> polls = 0;
 };
 
 /// The four fakes together, and a run of the program on them.

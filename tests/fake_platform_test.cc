@@ -92,7 +92,7 @@ TEST(FakeBreakTrapTest, BreaksFromPollNOnceArmed) {
   EXPECT_FALSE(fired.Pending());
   fired.Fire();
   EXPECT_TRUE(fired.Pending());
-  EXPECT_EQ(fired.polls, 2);
+  EXPECT_EQ(fired.polls.load(), 2);
 }
 
 }  // namespace
