@@ -247,7 +247,10 @@ std::string MemoryFileSystem::LinkTarget(const std::string& path) {
   return files.count(target) > 0 ? target : path;
 }
 
-void MemoryFileSystem::SyncDirectoryOf(const std::string& path) { log.push_back("sync-dir " + path); }
+void MemoryFileSystem::SyncDirectoryOf(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
+  log.push_back("sync-dir " + path);
+}
 
 std::string MemoryFileSystem::Resolve(const std::string& path) {
   const std::lock_guard<std::recursive_mutex> hold(mutex_);

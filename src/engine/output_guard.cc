@@ -1,5 +1,7 @@
 #include "engine/output_guard.h"
 
+#include "text/runtime_error.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -234,6 +236,23 @@ std::string GuardFaultText(std::size_t line, std::string_view moduleName) {
   text += moduleName;
   text += " is unchanged";
   return text;
+}
+
+void GuardNextSourceLine(OutputGuard& guard, LineReader& again) {
+  if (guard.faultLine() != 0) return;
+  guard.EndOfSourceLine();  // before the reader lets its last line go
+  std::string_view line;
+  bool found = false;
+  try {
+    found = !again.AtEnd() && again.ReadLine(line) == ReadStatus::Ok;
+  } catch (const RuntimeError&) {
+    found = false;
+  }
+  if (found) {
+    guard.SourceLine(line);
+  } else {
+    guard.SourceLineLost();
+  }
 }
 
 }  // namespace tavlo

@@ -98,4 +98,10 @@ CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t 
 /// own output at line 3; PROG.BAS is unchanged".
 std::string GuardFaultText(std::size_t line, std::string_view moduleName);
 
+/// Gives `guard` the next source line from `again`, a second reading of the
+/// module, or tells it the line is lost when that reading has none or fails
+/// (the module is not what the loop read). Nothing once the guard has found
+/// a fault.
+void GuardNextSourceLine(OutputGuard& guard, LineReader& again);
+
 }  // namespace tavlo

@@ -22,20 +22,7 @@ SecondReadingGuard::SecondReadingGuard(InputFile& again, LineEnds ends) : reader
 
 void SecondReadingGuard::NextSourceLine() {
   ++lines_;
-  if (guard_.faultLine() != 0) return;
-  guard_.EndOfSourceLine();  // before the reader lets its last line go
-  std::string_view line;
-  bool found = false;
-  try {
-    found = !reader_.AtEnd() && reader_.ReadLine(line) == ReadStatus::Ok;
-  } catch (const RuntimeError&) {
-    found = false;
-  }
-  if (found) {
-    guard_.SourceLine(line);
-  } else {
-    guard_.SourceLineLost();
-  }
+  GuardNextSourceLine(guard_, reader_);
 }
 
 std::size_t SecondReadingGuard::FaultLine() {

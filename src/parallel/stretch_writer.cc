@@ -142,20 +142,14 @@ void StretchWriter::StartReader() {
 // read: the guard counts it as a fault, and the module is not replaced.
 void StretchWriter::ReadSourceLine() {
   if (guard_.faultLine() != 0) return;
-  guard_.EndOfSourceLine();  // before the reader lets its last line go
-  std::string_view line;
-  bool found = false;
   try {
     StartReader();
-    found = !reader_->AtEnd() && reader_->ReadLine(line) == ReadStatus::Ok;
   } catch (const RuntimeError&) {
-    found = false;
-  }
-  if (found) {
-    guard_.SourceLine(line);
-  } else {
+    guard_.EndOfSourceLine();
     guard_.SourceLineLost();
+    return;
   }
+  GuardNextSourceLine(guard_, *reader_);
 }
 
 // The guard's source tail, read by the writing thread from its own reading
