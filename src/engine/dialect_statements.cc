@@ -1,0 +1,76 @@
+// The line loop's ways under a dialect's rules (NestingState): how a line is
+// cut, how a statement is classified and laid out, and the pieces of a
+// statement continued with "_".
+#include "engine/statement_loop.h"
+
+#include "format/lexing.h"
+
+namespace tavlo {
+
+bool StatementLoop::FormatLineInDialect(std::string_view line) {
+  const NestingState::LineReading reading = state_->ReadLine(line);
+  if (reading.mode == NestingState::LineMode::Verbatim) {
+    // The marker is ours even inside a block comment: it goes, to be
+    // written afresh where the nesting is still wrong.
+    if (line.size() < kNestingMarker.size() || TrimBlanks(line) != kNestingMarker) {
+      if (!Write(line)) return false;
+    }
+    return CheckNesting(true);
+  }
+  return FormatStatements(reading.text, reading.continues, reading.mode == NestingState::LineMode::Whole);
+}
+
+LayoutPlan StatementLoop::PlanInDialect(std::string_view code, std::string_view comment) {
+  const std::string_view seen = state_->ClassView(code);
+  if (seen.empty()) {
+    std::int16_t level = level_;
+    return PlanLayoutAs(code.empty() ? StatementKind::Plain : StatementKind::Label, 1, code, comment, settings_,
+                        level);
+  }
+  const NestingState::Step step = state_->Take(seen, level_);
+  if (observer_ != nullptr && state_->continuing()) {
+    // The statement goes on on the next lines, which will move the level:
+    // the observer hears of it then, at this first piece.
+    continuedCode_.assign(code);
+    continuedLine_ = lineNumber_;
+  }
+  std::int16_t level = step.layoutLevel;
+  const LayoutPlan plan = PlanLayoutAs(step.kind, step.closes, code, comment, settings_, level);
+  if (state_->continuing()) pieceBefore_ = static_cast<long>(plan.before) + settings_.indent;
+  return plan;
+}
+
+bool StatementLoop::WriteContinuation(std::string_view statement, const CodeAndComment* parts, bool marker) {
+  const CodeAndComment split =
+      marker ? CodeAndComment{} : parts != nullptr ? *parts : SplitCode(statement);
+  const std::int16_t before = level_;
+  state_->TakePiece(state_->ClassView(split.code), level_);
+  TellContinuedChange(before);
+  if (marker) return true;
+  if (split.code.empty()) {
+    if (!split.comment.empty()) return Write(split.comment);  // a comment alone goes to column 1
+    std::int16_t level = level_;
+    const LayoutPlan plan = PlanLayoutAs(StatementKind::Plain, 1, {}, {}, settings_, level);
+    if (breakTrap_.Pending()) return false;
+    sink_->WriteLaidOut(plan.before, {}, 0, {});
+    return true;
+  }
+  std::size_t length = LengthWithSpaces(0, pieceBefore_);
+  length = LengthWith(length, split.code.size());
+  std::size_t after = 0;
+  if (!split.comment.empty()) {
+    after = 16 - length % 16;
+    length = LengthWith(length, after);
+  }
+  LengthWith(length, split.comment.size());
+  if (breakTrap_.Pending()) return false;
+  sink_->WriteLaidOut(static_cast<std::size_t>(pieceBefore_), split.code, after, split.comment);
+  return true;
+}
+
+void StatementLoop::TellContinuedChange(std::int16_t before) {
+  if (observer_ == nullptr || level_ == before) return;
+  observer_->LevelChanged(continuedLine_, continuedCode_, static_cast<std::int16_t>(level_ - before));
+}
+
+}  // namespace tavlo

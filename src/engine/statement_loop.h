@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/line_loop.h"
+#include "format/code_comment.h"
+#include "format/layout.h"
+#include "format/nesting_state.h"
+#include "format/words.h"
+#include "text/text.h"
+
+namespace tavlo {
+
+/// The line loop of one module or one part of it, as FormatLines runs it:
+/// each line read, cut into its statements, laid out and written, the
+/// nesting followed and checked. Its QuickBASIC way is in line_loop.cc, the
+/// dialects' ways of cutting and classifying in dialect_statements.cc.
+class StatementLoop {
+ public:
+  StatementLoop(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
+       const BreakTrap& breakTrap, LayoutFunction layout, const ModulePart& part, NestingState* state)
+      : reader_(reader),
+        lines_(sink),
+        sink_(&sink),
+        settings_(settings),
+        speaker_(speaker),
+        breakTrap_(breakTrap),
+        layout_(layout),
+        level_(part.level),
+        endsModule_(part.endsModule),
+        writesTail_(part.writesTail),
+        levelChanges_(part.levelChanges),
+        observer_(part.levelChanges == nullptr ? part.observer : nullptr),
+        state_(state) {}
+
+  std::int16_t level() const { return level_; }
+
+  LoopEnd Run();
+
+ private:
+  // The module's bytes from its Ctrl-Z on, when they are more than padding.
+  LoopEnd WriteTail();
+
+  bool Write(std::string_view text);
+
+  // Between "' tavlo: off" and "' tavlo: on" a line is written as it
+  // stands; its statements are followed only for the nesting level, and
+  // nothing is added between the lines.
+  bool FormatSourceLine(std::string_view line);
+
+  bool FormatLine(std::string_view line);
+
+  // A line under a dialect's rules, which say how it is cut: as it is (in
+  // a block comment), whole, or at its colons, maybe as the rest of a
+  // statement continued above.
+  bool FormatLineInDialect(std::string_view line);
+
+  // The line cut into its statements (one when `whole`), each laid out and
+  // written; when `continues`, the first is the next piece of a statement
+  // continued above.
+  bool FormatStatements(std::string_view line, bool continues, bool whole);
+
+  // The common line: one statement, all of the line, that begins with no
+  // line number. It goes as FormatLine would take it, without the table:
+  // a colon at its end is its own already, it is no label, and it is
+  // dropped when it is a marker line.
+  bool FormatLoneStatement(const CodeAndComment& parts);
+
+  // PlanLayout for the statement at the current level, which it moves;
+  // when only the nesting is followed, the change is noted instead.
+  LayoutPlan Plan(std::string_view code, std::string_view comment, std::string_view firstWord);
+
+  // Plan for a dialect's statement: its rules classify it and move the
+  // level. A statement with no code but a block comment stands in column 1,
+  // as a lone comment does.
+  LayoutPlan PlanInDialect(std::string_view code, std::string_view comment);
+
+  // The next piece of a statement continued with "_": its line goes one
+  // indentation step right of the statement's first line, a comment after
+  // it at the next multiple of 16 columns. A marker line or a piece with
+  // no code ends the statement.
+  bool WriteContinuation(std::string_view statement, const CodeAndComment* parts, bool marker);
+
+  // After a statement: a level below zero, or one left open at the end of
+  // the module (after the last statement of the last line), is a nesting
+  // error; the alarm sounds, the marker follows and the level starts again
+  // at 0. So does a fault against a dialect's block rules, which leaves the
+  // level as those rules set it. A statement that goes on on the next line
+  // is checked after its last piece. While the last line is read the reader
+  // is at the end already, but the statements after the first on that line
+  // may still close what is open, so the open blocks count only after its
+  // last.
+  bool CheckNesting(bool lastOfLine = true);
+
+  // Whether the reader's end, once it is there, is the module's: a Ctrl-Z
+  // ends the module in whatever part it stands.
+  bool AtModuleEnd() const { return endsModule_ || reader_.EndedAtCtrlZ(); }
+
+  // The observer hears how a statement continued over several lines moved
+  // the level, at its first piece.
+  void TellContinuedChange(std::int16_t before);
+
+  // The alarm and the marker line; neither between lines kept as they
+  // stand, which get nothing added.
+  bool Flag();
+
+  // The statement with a colon appended; it lives in statement_. The
+  // statements of a line are views into it and are not copied otherwise.
+  std::string_view WithColon(std::string_view statement);
+
+  // Lays out the statement, split already when `parts` is set, and writes
+  // it; a leading line number goes on a line of its own and the rest is laid
+  // out again.
+  bool WriteStatement(std::string_view statement, const CodeAndComment* parts);
+
+  enum class NumbersEnd { Break, Done, RestLeft };
+
+  // statement_ was laid out (the level moved) and its code begins with a line
+  // number. Writes that number and every one that the rest begins with in
+  // turn, each time as if the rest had been laid out again. A rest that
+  // begins with digits is laid out as a plain statement or a label with the
+  // same comment, so only its length is worked out, not its text: a
+  // statement of thousands of numbers costs the bytes it has, not their
+  // square. Ends with the rest in statement_ when one is left that does not
+  // begin with a line number.
+  NumbersEnd WriteLineNumbers();
+
+  // Takes the lines of a statement that is only followed for its level.
+  class Unwritten : public LineSink {
+   public:
+    void WriteLine(std::string_view) override {}
+    void WriteLaidOut(std::size_t, std::string_view, std::size_t, std::string_view) override {}
+  };
+
+  LineReader& reader_;
+  LineSink& lines_;
+  Unwritten unwritten_;
+  LineSink* sink_;  // lines_, or unwritten_ for a line written as it stands
+  bool asItStands_ = false;
+  const FormatSettings& settings_;
+  Speaker& speaker_;
+  const BreakTrap& breakTrap_;
+  LayoutFunction layout_;
+  std::int16_t level_;
+  bool endsModule_;
+  bool writesTail_;
+  std::vector<std::int16_t>* levelChanges_;
+  NestingObserver* observer_;
+  std::size_t lineNumber_ = 0;  // of the line being formatted, from 1
+  NestingState* state_;      // the dialect's rules; none for QuickBASIC
+  long pieceBefore_ = 0;     // the blanks before the pieces of a continued statement
+  Text continuedCode_;       // for the observer: the first piece of a continued statement
+  std::size_t continuedLine_ = 0;  // and its line
+  std::vector<StatementParts> table_;
+  Text statement_;
+  Text laidOut_;
+  Text numberLine_;
+};
+
+}  // namespace tavlo
