@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "parallel/format_in_parts.h"
+#include "parallel/part_starts.h"
 #include "engine/line_loop.h"
 #include "engine/open_files.h"
 #include "engine/line_reader.h"
@@ -168,7 +169,7 @@ std::optional<Outcome> FormatParts(std::string_view module, const FormatSettings
     tavlo::WriteBehind behind(world.screen, world.files, world.speaker, *lineEnds, nullptr, 64);
     behind.LeaveGuardToCaller();
     std::exception_ptr loopError;
-    tavlo::PartsEnd end;
+    tavlo::GuardedEnd end;
     try {
       end = tavlo::FormatInParts(file, *lineEnds, behind, settings, world.noBreak, plan);
     } catch (...) {
