@@ -108,7 +108,7 @@ cmp -s PACKED.BAS SINGLE.BAS || fail "packed and one-per-line statements give di
 echo
 echo "median of $runs runs at 64 MiB and $((2 * runs + 1)) below, on $base, standard output to /dev/null; MB = 10^6 bytes"
 printf '%-26s %8s %9s %9s %9s %9s %7s\n' module MB "tavlo s" "tavlo MB/s" "copy s" "copy MB/s" ratio
-declare -A time_of ratio_of
+declare -A time_of ratio_of time_on
 for name in S1 S8 S64 PACKED SINGLE; do
   measure "$name"
   bytes=$(stat -c %s "master/$name.BAS")
@@ -136,6 +136,56 @@ awk -v ratio="${ratio_of[S64]}" -v r1="$rss1" -v r64="$rss64" -v t8="${time_of[S
     rss = (r64 - r1) / 1024; growth = t64 / t8; lines = tp / ts
     printf "goals: copy ratio at 64 MiB %.2f (<= 3.0 %s) | memory 64 MiB - 1 MiB %.2f MiB (<= 2 %s) | time 64 MiB / 8 MiB %.2f (<= 9 %s) | packed / one per line %.2f (<= 3 %s)\n",
       ratio, verdict(ratio <= 3.0), rss, verdict(rss <= 2), growth, verdict(growth <= 9), lines, verdict(lines <= 3)
+    exit bad
+  }' || goals=1
+
+# The 64 MiB module on 1, 2, 4 and 8 processors and on all of them, in place
+# against tee and as the filter against cat, each pair side by side on the
+# same processors.
+on() {  # runs "$@" on the processors $1 ("all": wherever the system likes)
+  local cpus=$1
+  shift
+  if [ "$cpus" = all ] || ! command -v taskset >/dev/null 2>&1; then "$@"; else taskset -c "$cpus" "$@"; fi
+}
+in_place_on() { on "$1" "$tavlo" S64 >/dev/null; }
+copy_on() { on "$1" tee "S64.@\$@" <S64.BAS >/dev/null; }
+filter_on() { on "$1" "$tavlo" - <S64.BAS >/dev/null; }
+cat_on() { on "$1" cat S64.BAS >/dev/null; }
+declare -A place_of filter_of
+echo
+echo "64 MiB module by processors, median of $runs runs: in place / tee and filter / cat"
+printf '%-12s %9s %9s %7s %9s %9s %7s\n' processors "tavlo s" "tee s" ratio "filter s" "cat s" ratio
+for count in 1 2 4 8 all; do
+  if [ "$count" = all ]; then cpus=all; else
+    [ "$count" -le "$jobs" ] || continue
+    cpus=0-$((count - 1))
+  fi
+  : >p.tavlo
+  : >p.tee
+  : >p.filter
+  : >p.cat
+  for ((r = 0; r < runs; r++)); do
+    fresh S64
+    seconds in_place_on "$cpus" >>p.tavlo
+    rm -f "S64.@\$@"
+    seconds copy_on "$cpus" >>p.tee
+    fresh S64
+    seconds filter_on "$cpus" >>p.filter
+    seconds cat_on "$cpus" >>p.cat
+  done
+  t=$(median <p.tavlo) c=$(median <p.tee) f=$(median <p.filter) k=$(median <p.cat)
+  place_of[$count]=$(awk -v t="$t" -v c="$c" 'BEGIN { printf "%.2f", t / c }')
+  filter_of[$count]=$(awk -v t="$f" -v c="$k" 'BEGIN { printf "%.2f", t / c }')
+  time_on[$count]=$t
+  printf '%-12s %9.4f %9.4f %7s %9.4f %9.4f %7s\n' "$count" "$t" "$c" "${place_of[$count]}" "$f" "$k" "${filter_of[$count]}"
+done
+awk -v p1="${place_of[1]:-0}" -v f1="${filter_of[1]:-0}" -v p8="${place_of[8]:-0}" -v t1="${time_on[1]:-0}" \
+  -v t2="${time_on[2]:-0}" -v t4="${time_on[4]:-0}" -v t8="${time_on[8]:-0}" -v tall="${time_on[all]:-0}" '
+  function verdict(ok) { if (!ok) bad = 1; return ok ? "met" : "NOT met" }
+  BEGIN {
+    printf "processor goals: 1 in place / tee %.2f (<= 3.0 %s) | 1 filter / cat %.2f (<= 3.0 %s) | 8 in place / tee %.2f (<= 1.5 %s) | 2 and 4 no slower than 1 (%s) | all no slower than 8 (%s)\n",
+      p1, verdict(p1 <= 3.0), f1, verdict(f1 <= 3.0), p8, verdict(p8 <= 1.5),
+      verdict(t2 <= t1 * 1.05 && t4 <= t1 * 1.05), verdict(tall <= t8 * 1.05)
     exit bad
   }' || goals=1
 
