@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "parallel/format_in_parts.h"
 #include "parallel/part_starts.h"
@@ -186,18 +187,23 @@ std::optional<Outcome> FormatParts(std::string_view module, const FormatSettings
   return outcome;
 }
 
+// The module formatted in the loop's own thread: its text, or the error
+// that ended it.
+std::pair<std::optional<std::string>, std::optional<tavlo::ErrorKind>> FormatInTurn(std::string_view module,
+                                                                                    const FormatSettings& settings) {
+  try {
+    return {Format(module, settings), std::nullopt};
+  } catch (const tavlo::RuntimeError& e) {
+    return {std::nullopt, e.kind()};
+  }
+}
+
 // Formats once in the loop's own thread, once through the writing thread
 // and once in parts; all must give the same text or the same error, and
 // the guard must find nothing wrong.
 std::optional<std::string> FormatBothWays(std::string_view module, const FormatSettings& settings,
                                           std::size_t block) {
-  std::optional<std::string> text;
-  std::optional<tavlo::ErrorKind> error;
-  try {
-    text = Format(module, settings);
-  } catch (const tavlo::RuntimeError& e) {
-    error = e.kind();
-  }
+  const auto [text, error] = FormatInTurn(module, settings);
   const Outcome behind = FormatBehind(module, settings, block);
   if (behind.error != error || !behind.sound) __builtin_trap();
   if (!error && behind.text != text) __builtin_trap();
@@ -213,13 +219,7 @@ std::optional<std::string> FormatBothWays(std::string_view module, const FormatS
 // guard; both must give the same text or the same error, and the guard
 // must find nothing wrong.
 std::optional<std::string> FormatGuardedToo(std::string_view module, const FormatSettings& settings) {
-  std::optional<std::string> text;
-  std::optional<tavlo::ErrorKind> error;
-  try {
-    text = Format(module, settings);
-  } catch (const tavlo::RuntimeError& e) {
-    error = e.kind();
-  }
+  const auto [text, error] = FormatInTurn(module, settings);
   tavlo::BytesInput input(module);
   tavlo::SilentSpeaker speaker;
   tavlo::NoBreakTrap noBreak;
