@@ -10,6 +10,7 @@
 #include "format/code_comment.h"
 #include "format/lexing.h"
 #include "format/words.h"
+#include "random.h"
 
 namespace tavlo {
 namespace {
@@ -29,11 +30,8 @@ class Lines {
   }
 
  private:
-  std::size_t Below(std::size_t n) {
-    seed_ = seed_ * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<std::size_t>((seed_ >> 33) % n);
-  }
-  std::uint64_t seed_ = 2024;
+  std::size_t Below(std::size_t n) { return random_.Below(n); }
+  testing_support::Random random_{2024};
 };
 
 std::vector<std::string> Split(std::string_view line, std::string_view delimiters) {

@@ -29,6 +29,7 @@
 #include "engine/format_module.h"
 #include "engine/line_loop.h"
 #include "module_generator.h"
+#include "random.h"
 #include "text/runtime_error.h"
 #include "text/text.h"
 
@@ -458,10 +459,9 @@ TEST(FaultTest, SourceThatIsADirectoryChangesNothing) {
 std::string Rubbish(std::uint32_t seed, std::size_t size, std::string_view without) {
   std::string bytes;
   bytes.reserve(size);
-  std::uint32_t state = seed;
+  testing_support::Random random(seed);
   while (bytes.size() < size) {
-    state = state * 1664525u + 1013904223u;
-    const char c = static_cast<char>(state >> 24);
+    const char c = static_cast<char>(random.Next() >> 24);
     if (without.find(c) == std::string_view::npos) bytes += c;
   }
   return bytes;

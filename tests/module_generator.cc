@@ -1,5 +1,7 @@
 #include "module_generator.h"
 
+#include "random.h"
+
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -9,29 +11,6 @@
 
 namespace tavlo::testing_support {
 namespace {
-
-// A small generator of its own, so a seed gives the same module everywhere.
-class Random {
- public:
-  explicit Random(std::uint32_t seed) : state_(seed * 2654435761u + 0x9e3779b9u) {
-    if (state_ == 0) state_ = 1;
-  }
-  std::uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-  std::size_t Below(std::size_t n) { return Next() % n; }
-  bool Chance(unsigned percent) { return Below(100) < percent; }
-  template <std::size_t N>
-  std::string_view Pick(const std::string_view (&options)[N]) {
-    return options[Below(N)];
-  }
-
- private:
-  std::uint32_t state_;
-};
 
 // Code that is an ordinary statement of more than one word.
 constexpr std::string_view kPlain[] = {

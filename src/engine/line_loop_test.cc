@@ -15,6 +15,7 @@
 #include "platform/in_memory.h"
 #include "text/number_text.h"
 #include "text/numeric_value.h"
+#include "random.h"
 #include "test_support.h"
 
 namespace tavlo {
@@ -265,11 +266,8 @@ TEST(FormatLinesTest, RandomStatementsWithNumbersFollowTheRule) {
   const std::string_view pieces[] = {"1", "20", "0", "00", "007", " ", "  ", "\t", "x", "NEXT", "PRINT", "REM c",
                                      "' c", "$M", "\"a:b\"", "\"", "THEN", "=", ",", "rem", "99999999999999999999",
                                      "9007199254740993", "0000000000000000000000", "1000000000000000"};
-  std::uint32_t seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) & 0x7fff;
-  };
+  testing_support::Random random(12345);
+  auto next = [&random] { return random.Next() & 0x7fff; };
   for (int n = 0; n < 3000; ++n) {
     std::string statement = std::to_string(1 + next() % 900);
     const int count = 1 + static_cast<int>(next() % 12);
@@ -379,11 +377,8 @@ TEST(FormatLinesTest, LoneStatementsGoAsEveryOtherLine) {
       "THEN",  "then:",  "IF x",  "DO",     "LOOP",     "NEXT",  "NEXT j, i", "FOR i = 1 TO 2", "END",  "END IF",
       "ELSE",  "CASE 1", "SUB a", "Again",  "10 ",      "0",     "$DYNAMIC", "DEF FNa", "WEND", kNestingMarker,
       "x",     "\xe9",   ",",     "=",      "'",        "M",     "N"};
-  std::uint32_t seed = 77;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) & 0x7fff;
-  };
+  testing_support::Random random(77);
+  auto next = [&random] { return random.Next() & 0x7fff; };
   int lone = 0;
   for (int n = 0; n < 3000; ++n) {
     std::string module;

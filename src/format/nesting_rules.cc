@@ -87,6 +87,15 @@ NestingState::Step NestingState::Classify(std::string_view code, std::int16_t& l
   if (InAsm()) {
     // Only END reads as BASIC here: "sub eax, 1" and "loop x" are the machine's.
     const std::string_view keyword = KeywordOf(code);
+    if (EqualsUpper(keyword, "ASM") && keyword.size() == code.size()) {
+      // ASM blocks do not nest: one that opens inside another means the
+      // other was never closed. It ends here, and the new one begins.
+      fault_ = true;
+      level = Wrap(blocks_.back().inner - 1);
+      blocks_.pop_back();
+      blocks_.push_back(Block{BlockType::Asm, Wrap(level + 1)});
+      return Apply(StatementKind::Open, code, level);
+    }
     if (!EqualsUpper(keyword, "END")) return plain;
     std::size_t at = keyword.size();
     const std::string_view word = NextWordAt(code, at);

@@ -13,6 +13,7 @@
 #include "engine/line_reader.h"
 #include "fake_platform.h"
 #include "module_generator.h"
+#include "random.h"
 #include "platform/in_memory.h"
 #include "text/runtime_error.h"
 
@@ -103,17 +104,7 @@ Outcome InParts(const std::string& module, const FormatSettings& settings, const
   return InParts(file, lineEnds.value_or(LineEnds::CrLf), settings, plan, noBreak);
 }
 
-class Random {
- public:
-  explicit Random(std::uint32_t seed) : seed_(seed) {}
-  std::uint32_t Below(std::uint32_t n) {
-    seed_ = seed_ * 1103515245u + 12345u;
-    return ((seed_ >> 8) & 0xFFFFFF) % n;
-  }
-
- private:
-  std::uint32_t seed_;
-};
+using testing_support::Random;
 
 PartsPlan SmallParts(Random& random) {
   PartsPlan plan;

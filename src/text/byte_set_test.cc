@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "random.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,11 +45,8 @@ TEST(ByteSetTest, Examples) {
 // and large, and a stop at each visit: the scan agrees with a plain loop.
 TEST(ByteSetTest, AgreesWithAPlainLoop) {
   const std::string_view memberSets[] = {"x", "\"'Mm", "\"'HhMm:", "\"'NnRr:", "0123456789", "\x80\xff"};
-  std::uint32_t seed = 12345;
-  const auto next = [&] {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 16;
-  };
+  testing_support::Random random(12345);
+  const auto next = [&] { return random.Next() >> 16; };
   const std::string alphabet = std::string("xyMm\"':Hh09 \t\x80\xff") + '\0';
   for (const std::string_view members : memberSets) {
     const ByteSet set(members);
