@@ -61,6 +61,23 @@ TEST(FuzzRegressionTest, EveryKeptInputEndsNormally) {
   }
 }
 
+// A block comment that holds a line " + ": written as it stands, it looks
+// like a line-number line, which the guard once refused as a fault.
+TEST(FuzzRegressionTest, ABlockCommentLineThatLooksLikeALineNumberPassesTheGuard) {
+  const std::string bytes = testing_support::ReadFile(kFuzzData + "/BLOCK-COMMENT-PLUS.fuzz");
+  const std::string module = bytes.substr(4);
+  for (const char* dialect : {"qb64", "fb"}) {
+    SCOPED_TRACE(dialect);
+    const testing_support::RunResult r = testing_support::RunBinary(TAVLO_BINARY, {"--dialect", dialect, "-"}, "/", module);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("fault"), std::string::npos) << r.err;
+  }
+  const testing_support::RunResult off =
+      testing_support::RunBinary(TAVLO_BINARY, {"-"}, "/", "' tavlo: off\r\n + \r\n 012 \r\n' tavlo: on\r\n");
+  EXPECT_EQ(off.status, 0) << off.err;
+  EXPECT_EQ(off.out, "' tavlo: off\r\n + \r\n 012 \r\n' tavlo: on\r\n");
+}
+
 TEST(FuzzRegressionTest, ARowOfLineNumbersGivesALineForEach) {
   // 16,379 line numbers in one statement: each goes on a line of its own.
   // Laying out the rest again after every number once took time in the

@@ -166,6 +166,12 @@ void OutputGuard::SkipDroppedMarker() {
   }
 }
 
+std::size_t OutputGuard::SkippedStart() const {
+  std::size_t at = 0;
+  while (at < source_.size() && IsIgnored(source_[at])) ++at;
+  return at;
+}
+
 bool OutputGuard::TakeLineNumber(std::string_view text) {
   std::size_t end = pos_;
   while (end < source_.size() && IsDigit(source_[end])) ++end;
@@ -182,7 +188,14 @@ void OutputGuard::WriteLine(std::string_view text) {
   SkipIgnored();
   SkipDroppedMarker();
   if (IsNumberShaped(text)) {
-    if (!TakeLineNumber(text)) Fault();
+    if (TakeLineNumber(text)) return;
+    // A line written whole as it stands (between "tavlo: off" and "on", or
+    // in a block comment) may only look like a line-number line: " + ".
+    if (pos_ == SkippedStart() && text == source_) {
+      pos_ = source_.size();
+      return;
+    }
+    Fault();
     return;
   }
   const CodeMatch match = MatchCode(text, source_, pos_, atStatementStart_);

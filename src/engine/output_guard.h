@@ -64,6 +64,8 @@ class OutputGuard : public LineSink {
   void SkipIgnored();
   void SkipDroppedMarker();
   bool TakeLineNumber(std::string_view text);
+  // Where the source line's first byte that is not passed over stands.
+  std::size_t SkippedStart() const;
   void Fault() { faultLine_ = lineNumber_ == 0 ? 1 : lineNumber_; }
 
   LineSink& next_;

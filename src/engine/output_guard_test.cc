@@ -75,6 +75,11 @@ TEST(OutputGuardTest, PassesWhatTheLoopDoesToALine) {
       {{"9007199254740992 x", {" 9007199254740992 ", Sp(8) + "x"}}},
       {{"0009999999999999999 x", {" 9999999999999999 ", Sp(8) + "x"}}},
       {{"a = 1", {Sp(8) + "a = 1"}}, {"b = 2", {Sp(8) + "b = 2"}}},
+      // Lines written whole as they stand (kept between "tavlo: off" and
+      // "on", or in a block comment) that only look like line numbers.
+      {{" + ", {" + "}}},
+      {{" 012 ", {" 012 "}}},
+      {{" 1.5 ", {" 1.5 "}}},
   };
   for (const auto& module : cases) {
     SCOPED_TRACE(module.front().source);
