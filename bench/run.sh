@@ -47,14 +47,9 @@ fresh() {  # the module as generated, and no work or backup file
   rm -f "$1.BAK" "$1.@\$@"
 }
 
-seconds() {  # runs "$@" and prints its wall time in seconds
-  local start=$EPOCHREALTIME
-  "$@"
-  local end=$EPOCHREALTIME
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
-}
+# shellcheck source=bench/timing.sh
+. "$root/bench/timing.sh"
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 run_tavlo() { "$tavlo" "$1" >/dev/null; }
 run_copy() { tee "$1.@\$@" <"$1.BAS" >/dev/null; }

@@ -39,13 +39,8 @@ mkdir "$work/tree"
 bytes=$(cd "$work" && xargs -0 cat <list | wc -c)
 cd "$work"
 
-seconds() {  # runs "$@" and prints its wall time in seconds
-  local start=$EPOCHREALTIME
-  "$@"
-  local end=$EPOCHREALTIME
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=bench/timing.sh
+. "$root/bench/timing.sh"
 
 check_tree() { taskset -c "$cpus" "$tavlo" --check tree >/dev/null || [ $? = 1 ]; }
 cat_tree() { taskset -c "$cpus" xargs -0 cat <list >/dev/null; }
