@@ -1,6 +1,6 @@
 // Times `tavlo --lsp` on one module: the module is opened in a server and
 // formatted through it, again and again, and the time from the request to
-// its answer (the document re-indented, diffed against the buffer and the
+// its answer (the module re-indented, diffed against the buffer and the
 // edits written as JSON) and to the first diagnostics are printed.
 //
 //   lsp_bench TAVLO MODULE RUNS

@@ -170,7 +170,7 @@ TEST(LspEndToEndTest, AFaultOfTheGuardReachesNoBuffer) {
   const std::optional<json> diagnostics = client.NextDiagnostics();
   ASSERT_TRUE(diagnostics);
   EXPECT_EQ((*diagnostics)["diagnostics"][0]["message"],
-            "TAVLO found a fault in its own output at line 2; the document is unchanged");
+            "TAVLO found a fault in its own output at line 2; the buffer is unchanged");
 }
 
 }  // namespace

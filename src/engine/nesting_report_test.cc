@@ -60,7 +60,7 @@ TEST(NestingReportTest, ARunTimeErrorIsToldAtItsLineAfterTheNestingSoFar) {
   EXPECT_EQ(format.text, "");
   // 5 + 3 * 10921 spaces and "DO" are more than a line holds.
   EXPECT_EQ(format.problems, (std::vector<LineProblem>{{1, "NEXT without an open block"},
-                                                       {10922, "Illegal function call: the document is not re-indented"}}));
+                                                       {10922, "Illegal function call: the buffer is not re-indented"}}));
 }
 
 }  // namespace

@@ -96,14 +96,14 @@ DocumentFormat FormatDocument(std::string_view document, const FormatSettings& s
       FormatLines(reader, lines, settings, silent, noBreak, layout);
     }
     if (!guard.Finish()) {
-      return failed(guard.faultLine(), GuardFaultText(guard.faultLine(), "the document"));
+      return failed(guard.faultLine(), GuardFaultText(guard.faultLine(), "the buffer"));
     }
   } catch (const RuntimeError& error) {
-    return failed(0, std::string(ErrorText(error.kind())) + ": the document is not re-indented");
+    return failed(0, std::string(ErrorText(error.kind())) + ": the buffer is not re-indented");
   } catch (const std::bad_alloc&) {
-    return failed(0, std::string(ErrorText(ErrorKind::OutOfStringSpace)) + ": the document is not re-indented");
+    return failed(0, std::string(ErrorText(ErrorKind::OutOfStringSpace)) + ": the buffer is not re-indented");
   } catch (const OutputTooLarge&) {
-    return failed(0, "the re-indented document would be larger than " + std::to_string(maxOutput) +
+    return failed(0, "the re-indented buffer would be larger than " + std::to_string(maxOutput) +
                                " bytes: it is not re-indented");
   }
   format.lineOutput.push_back(format.text.size());

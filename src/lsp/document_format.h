@@ -13,18 +13,18 @@
 
 namespace tavlo {
 
-/// A document re-indented in memory for an editor.
+/// An editor's buffer re-indented in memory.
 struct DocumentFormat {
   /// False when it could not be re-indented (a run-time error, a fault the
   /// output guard found, an output too large); `text` is then empty and
   /// `problems` say why.
   bool formatted = false;
-  /// The whole document as the filter re-indents it, without the marker
-  /// lines; from a Ctrl-Z on, the document's bytes as they are.
+  /// The whole buffer as the filter re-indents it, without the marker
+  /// lines; from a Ctrl-Z on, the buffer's bytes as they are.
   std::string text;
   /// What source line i (from 0) became: text[lineOutput[i], lineOutput[i + 1]).
   std::vector<std::size_t> lineOutput;
-  /// Whether source line i is the document's editor line i (EditorLines),
+  /// Whether source line i is the buffer's editor line i (EditorLines),
   /// for every line before a Ctrl-Z; not so when a CR or LF stands inside
   /// a source line, as in a module of CR LF ends with a lone LF.
   bool sourceLinesAreEditorLines = false;
@@ -45,7 +45,7 @@ DocumentFormat FormatDocument(std::string_view document, const FormatSettings& s
 std::vector<LineEdit> DocumentEdits(std::string_view document, const DocumentFormat& format);
 
 /// The edits that give the editor lines firstLine to lastLine (from 0) of
-/// `document` what the whole re-indented document has for them, and touch
+/// `document` what the whole re-indented buffer has for them, and touch
 /// no other line; lines past the end or after a Ctrl-Z are left as they
 /// are. nullopt when source lines are not editor lines and so cannot be
 /// told apart.

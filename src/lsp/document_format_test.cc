@@ -79,7 +79,7 @@ TEST(DocumentFormatTest, AFaultOfTheGuardIsNoTextAndAProblem) {
   EXPECT_FALSE(format.formatted);
   EXPECT_EQ(format.text, "");
   EXPECT_EQ(format.problems,
-            (std::vector<LineProblem>{{2, "TAVLO found a fault in its own output at line 2; the document is unchanged"}}));
+            (std::vector<LineProblem>{{2, "TAVLO found a fault in its own output at line 2; the buffer is unchanged"}}));
   EXPECT_EQ(DocumentEdits("DO\nx = 1\nLOOP\n", format), std::vector<LineEdit>{});
 }
 
@@ -87,7 +87,7 @@ TEST(DocumentFormatTest, AnOutputTooLargeIsNotMade) {
   const DocumentFormat format = FormatDocument("x\nx\nx\nx\n", FormatSettings{100, 3}, 250);
   EXPECT_FALSE(format.formatted);
   EXPECT_EQ(format.problems,
-            (std::vector<LineProblem>{{3, "the re-indented document would be larger than 250 bytes: it is not re-indented"}}));
+            (std::vector<LineProblem>{{3, "the re-indented buffer would be larger than 250 bytes: it is not re-indented"}}));
 }
 
 // The lines first..last after range formatting, and a check that no other
@@ -135,7 +135,7 @@ TEST(DocumentFormatTest, ARangeIsIndentedAsInTheWholeDocument) {
 }
 
 // Every range of small modules: the lines of a range are those of the
-// whole document, so the ranges of any cut of the document into pieces
+// whole buffer, so the ranges of any cut of the buffer into pieces
 // make up its whole output.
 TEST(DocumentFormatTest, EveryRangeOfSmallModulesMakesUpTheWholeDocument) {
   std::vector<std::string> modules = {
@@ -165,7 +165,7 @@ TEST(DocumentFormatTest, EveryRangeOfSmallModulesMakesUpTheWholeDocument) {
         EXPECT_EQ(joined, whole);
       }
     }
-    // A range of the formatted document gives no edit.
+    // A range of the formatted buffer gives no edit.
     const DocumentFormat again = FormatDocument(whole, FormatSettings{});
     for (std::size_t first = 0; first < EditorLines(whole).size(); ++first) {
       EXPECT_EQ(RangeEdits(whole, again, first, first + 2), std::vector<LineEdit>{});

@@ -32,7 +32,7 @@ SettingValues SettingsFromClient(const nlohmann::json& settings);
 /// (the indentation), tavlo_first_tab and tavlo_dialect; numbers as above.
 SettingValues SettingsFromEditorConfig(const std::vector<std::pair<std::string, std::string>>& properties);
 
-/// What a document is formatted with.
+/// What a buffer is formatted with.
 struct DocumentSettings {
   FormatSettings format;
   std::string dialect;  ///< empty for the default

@@ -244,7 +244,7 @@ void LanguageServer::DidOpen(const json& params) {
 void LanguageServer::DidChange(const json& params) {
   const json& item = Member(params, "textDocument");
   const auto found = documents_.find(StringMember(item, "uri"));
-  if (found == documents_.end()) return;  // a document never opened
+  if (found == documents_.end()) return;  // a buffer never opened
   Document& document = found->second;
   const json& changes = Member(params, "contentChanges");
   if (!changes.is_array()) throw BadParams{"contentChanges is not an array"};
@@ -279,7 +279,7 @@ void LanguageServer::DidClose(const json& params) {
 LanguageServer::Document& LanguageServer::OpenDocument(const json& params) {
   const std::string& uri = UriOf(params);
   const auto found = documents_.find(uri);
-  if (found == documents_.end()) throw BadParams{"the document " + uri + " is not open"};
+  if (found == documents_.end()) throw BadParams{uri + " is not open"};
   return found->second;
 }
 
@@ -384,7 +384,7 @@ json LanguageServer::Formatting(const json& params, bool range) {
   if (!range) return EditsJson(document.text, DocumentEdits(document.text, format));
   const std::optional<std::vector<LineEdit>> edits = RangeEdits(document.text, format, firstLine, lastLine);
   if (!edits) {
-    throw RequestFailed{"the lines of this document end in more than one way; format the whole document"};
+    throw RequestFailed{"the lines of this buffer end in more than one way; format the whole buffer"};
   }
   return EditsJson(document.text, *edits);
 }

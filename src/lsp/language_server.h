@@ -27,13 +27,13 @@ class MessageSink {
 
 /// The language server's handling of messages, without any I/O of its own:
 /// requests are answered at once through `out`; the diagnostics of opened
-/// and changed documents wait until PublishDiagnostics, which the caller
+/// and changed buffers wait until PublishDiagnostics, which the caller
 /// calls once the client has been quiet for a while, so a burst of changes
-/// costs one run. Formatting never writes a file; the text of a document
+/// costs one run. Formatting never writes a file; the text of a buffer
 /// is what the client last sent.
 class LanguageServer {
  public:
-  /// `maxOutput` bounds the size of a re-indented document; statements
+  /// `maxOutput` bounds the size of a re-indented buffer; statements
   /// are laid out by `layout` (nullptr for LayoutStatement).
   LanguageServer(MessageSink& out, EditorConfig& editorConfig, std::size_t maxOutput = std::size_t{1} << 30,
                  LayoutFunction layout = nullptr);
@@ -41,10 +41,10 @@ class LanguageServer {
   /// Handles one frame: a message, or a header that could not be read.
   void Handle(const Frame& frame);
 
-  /// Whether documents have changed since their diagnostics were published.
+  /// Whether buffers have changed since their diagnostics were published.
   bool DiagnosticsPending() const { return !pending_.empty(); }
 
-  /// Publishes the diagnostics of every document changed since its last run.
+  /// Publishes the diagnostics of every buffer changed since its last run.
   void PublishDiagnostics();
 
   /// Whether the client has sent exit, and the status to end with then:
@@ -55,7 +55,7 @@ class LanguageServer {
  private:
   struct Document {
     std::string text;
-    std::size_t generation = 0;  // counts the document's texts, to know a run's result still holds
+    std::size_t generation = 0;  // counts the buffer's texts, to know a run's result still holds
     std::optional<nlohmann::json> version;
     // The last run, and what it was run on.
     std::optional<DocumentFormat> format;

@@ -148,7 +148,7 @@ TEST(LanguageServerTest, AnswersWhatItCannotDoWithAnError) {
       {R"({"jsonrpc":"2.0","id":[1],"method":"shutdown"})",
        {{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", -32600}, {"message", "a request id must be a number or a string"}}}}},
       {R"({"jsonrpc":"2.0","id":4,"method":"textDocument/formatting","params":{"textDocument":{"uri":"file:///none.bas"}}})",
-       {{"jsonrpc", "2.0"}, {"id", 4}, {"error", {{"code", -32602}, {"message", "the document file:///none.bas is not open"}}}}},
+       {{"jsonrpc", "2.0"}, {"id", 4}, {"error", {{"code", -32602}, {"message", "file:///none.bas is not open"}}}}},
       {R"({"jsonrpc":"2.0","id":5,"method":"textDocument/formatting","params":{"textDocument":{}}})",
        {{"jsonrpc", "2.0"}, {"id", 5}, {"error", {{"code", -32602}, {"message", "\"uri\" is missing"}}}}},
       {R"({"jsonrpc":"2.0","id":6,"method":"textDocument/rangeFormatting","params":{"textDocument":{"uri":"file:///w/P.BAS"},"range":{"start":{"line":-1,"character":0},"end":{"line":0,"character":0}}}})",
@@ -270,7 +270,7 @@ TEST(LanguageServerTest, AFaultOfTheGuardGivesNoEditAndADiagnostic) {
   session.log.Take();
   EXPECT_EQ(session.Format(), json::array());
   EXPECT_EQ(session.Published()[kUri],
-            std::vector<std::string>{"1:0-5 TAVLO found a fault in its own output at line 2; the document is unchanged"});
+            std::vector<std::string>{"1:0-5 TAVLO found a fault in its own output at line 2; the buffer is unchanged"});
 }
 
 TEST(LanguageServerTest, AppliesChangesOfARangeInTheClientsEncoding) {
