@@ -2,7 +2,8 @@
 # Runs two tavlo binaries side by side on the same modules and compares every
 # output byte for byte: in place (the module, the backup, the work file, the
 # screen and the status), as the filter (standard output, standard error and
-# the status) and in the check and diff modes over the whole set.
+# the status, also in the QB64 and FreeBASIC dialects) and in the check and
+# diff modes over the whole set.
 #
 # Usage: scripts/differential.sh OLD NEW [COUNT] [SEED]
 #   COUNT  modules of random pieces (default 300), and a quarter as many
@@ -75,6 +76,13 @@ for module in "$work"/modules/*.BAS; do
     b=$(filter "$new" "$module" $settings)
     cases=$((cases + 1))
     [[ $a == "$b" ]] || note "filter $(basename "$module") [$settings]" "$module"
+  done
+  # The dialects read the same lines by rules of their own.
+  for dialect in qb64 fb; do
+    a=$(filter "$old" "$module" --dialect "$dialect")
+    b=$(filter "$new" "$module" --dialect "$dialect")
+    cases=$((cases + 1))
+    [[ $a == "$b" ]] || note "filter $(basename "$module") [--dialect $dialect]" "$module"
   done
 done
 

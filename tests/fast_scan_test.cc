@@ -1,6 +1,9 @@
-// The statement splitter and the code/comment split skip ahead to the few
-// bytes that can matter. These tests hold them to the rules read byte by
-// byte, on many generated lines full of the tokens those rules look for.
+// The statement splitter, the lone-statement cut and the code/comment split
+// read a statement through one reader that skips ahead to the few bytes
+// that can matter, handed to it 16 bytes at a time for the colon and from a
+// byte set otherwise. These tests hold every way in to it to the rules read
+// byte by byte, on many generated lines full of the tokens those rules look
+// for.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,14 +43,33 @@ std::vector<std::string> Split(std::string_view line, std::string_view delimiter
   return {table.begin(), table.end()};
 }
 
-// A delimiter that is a letter makes the splitter look at every N and R; one
-// that never occurs changes nothing else, so both ways must cut alike.
+// Any delimiters but the colon alone are found from a byte set of their own;
+// a delimiter that never occurs changes nothing else, so both sources of
+// candidates must cut alike.
 TEST(FastScanTest, SplitterLooksAtTheLettersThatMatter) {
   Lines lines;
   for (int round = 0; round < 20000; ++round) {
     const std::string line = lines.Next();
     SCOPED_TRACE(line);
     ASSERT_EQ(Split(line, ":"), Split(line, ":Q"));
+  }
+}
+
+// Cutting a line at blanks and commas word by word gives the words the
+// splitter gives.
+TEST(FastScanTest, WordByWordAsTheSplitter) {
+  Lines lines;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string line = lines.Next() + (round % 2 == 0 ? " , " : ",") + lines.Next();
+    SCOPED_TRACE(line);
+    std::vector<std::string> words;
+    std::string_view rest = line;
+    for (std::string_view word = NextWord(rest, " ,", WordRules::SourceText); !word.empty();
+         word = NextWord(rest, " ,", WordRules::SourceText)) {
+      words.emplace_back(word);
+    }
+    if (words.empty()) words.emplace_back();
+    ASSERT_EQ(Split(line, " ,"), words);
   }
 }
 

@@ -41,7 +41,7 @@ struct StatementParts {
 };
 
 /// SplitStatements, then SplitCode on each statement, in one pass over the
-/// line when no delimiter is a name byte, blank, quote, apostrophe or "$".
+/// line.
 /// "a = 1: b = 2 ' c" gives "a = 1" with the code "a = 1", and " b = 2 ' c"
 /// with the code "b = 2" and the comment "' c".
 void SplitStatementsAndCode(std::string_view line, std::string_view delimiters,

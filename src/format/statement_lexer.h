@@ -1,0 +1,232 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "format/code_comment.h"
+#include "format/lexing.h"
+#include "text/byte_set.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tavlo {
+
+// The one reading of a statement's bytes: where a delimiter ends it, where
+// its comment begins, and what a string, THEN, REM, an apostrophe and a
+// metacommand do to both. The statement splitter, the lone-statement cut and
+// the code/comment split all read their lines through ReadStatement; they
+// differ only in the delimiters they cut at and in the source of candidates
+// that hands ReadStatement the bytes worth looking at.
+//
+// A source of candidates has
+//   template <typename Visit> std::size_t Scan(std::string_view line, std::size_t from, Visit&& visit) const;
+// which calls visit(i), in order, for every position i from `from` on whose
+// byte may decide something, while visit returns true, and returns where it
+// stopped (or the line's length). It must offer every quote, apostrophe and
+// M (in any case, the last letter of REM); and, when delimiters count, every
+// N (the last letter of THEN) and every delimiter. Other bytes it offers
+// are passed over.
+
+/// The candidates of a statement cut at colons: quotes, apostrophes,
+/// colons, and N and M in any case. The line is looked at 16 bytes at a time
+/// where the machine can, with no load outside it.
+class ColonCandidates {
+ public:
+  template <typename Visit>
+  std::size_t Scan(std::string_view line, std::size_t from, Visit&& visit) const {
+    const std::size_t n = line.size();
+    if (from >= n) return n;
+#if defined(__SSE2__)
+    const char* p = line.data();
+    if (n < 16) {
+      for (unsigned mask = At(p, n, 0) & (~0u << from); mask != 0; mask &= mask - 1) {
+        const std::size_t i = static_cast<std::size_t>(__builtin_ctz(mask));
+        if (!visit(i)) return i;
+      }
+      return n;
+    }
+    // Each block of 16 bytes is loaded once and its candidates taken in
+    // order off its mask.
+    for (std::size_t base = from; base < n; base += 16) {
+      for (unsigned mask = At(p, n, base); mask != 0; mask &= mask - 1) {
+        const std::size_t i = base + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (!visit(i)) return i;
+      }
+    }
+    return n;
+#else
+    return Bytes().Scan(line, from, visit);
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  // The candidates among the 16 bytes from `base` on of a line of `n` bytes,
+  // less those at `n` and beyond; `base` is 0 when the line is shorter than
+  // 16 bytes.
+  static unsigned At(const char* p, std::size_t n, std::size_t base) {
+    if (base + 16 <= n) return Events(Load(p + base));
+    if (n >= 16) return Events(Load(p + n - 16)) >> (base - (n - 16));  // the last 16, less those before base
+    if (n >= 8) {
+      // Bytes 0 to 7 and the last eight, less the bits of their overlap.
+      const unsigned both = Events(_mm_unpacklo_epi64(Load8(p), Load8(p + n - 8)));
+      return (both & 0xFFu) | ((both >> 8) << (n - 8));
+    }
+    unsigned mask = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = p[i];
+      const char folded = static_cast<char>(c & 0xDF);
+      if (c == '"' || c == '\'' || c == ':' || folded == 'N' || folded == 'M') mask |= 1u << i;
+    }
+    return mask;
+  }
+
+  static unsigned Events(__m128i x) {
+    auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    // A letter's upper case; no other byte becomes one.
+    const __m128i folded = _mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xDF)));
+    const __m128i marks = _mm_or_si128(_mm_or_si128(is(x, '"'), is(x, '\'')), is(x, ':'));
+    const __m128i letters = _mm_or_si128(is(folded, 'N'), is(folded, 'M'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(marks, letters)));
+  }
+
+  static __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static __m128i Load8(const char* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+#else
+  // Made on first use rather than at start-up, so that code run while other
+  // files are still being initialised (a test's constants) finds it ready.
+  static const ByteSet& Bytes() {
+    static const ByteSet bytes("\"':NnMm");
+    return bytes;
+  }
+#endif
+};
+
+/// The candidates of a statement that no delimiter ends: quotes,
+/// apostrophes and M in any case.
+class CommentCandidates {
+ public:
+  template <typename Visit>
+  std::size_t Scan(std::string_view line, std::size_t from, Visit&& visit) const {
+    return Bytes().Scan(line, from, visit);
+  }
+
+ private:
+  static const ByteSet& Bytes() {
+    static const ByteSet bytes("\"'Mm");
+    return bytes;
+  }
+};
+
+/// The candidates of a statement cut at any other set of delimiters.
+class SetCandidates {
+ public:
+  explicit SetCandidates(std::string_view delimiters) : bytes_(WithRuleBytes(delimiters)) {}
+
+  template <typename Visit>
+  std::size_t Scan(std::string_view line, std::size_t from, Visit&& visit) const {
+    return bytes_.Scan(line, from, visit);
+  }
+
+ private:
+  static ByteSet WithRuleBytes(std::string_view delimiters) {
+    char members[256];
+    std::size_t count = 0;
+    for (const char c : std::string_view("\"'NnMm")) members[count++] = c;
+    for (const char c : delimiters) {
+      if (count < sizeof members) members[count++] = c;
+    }
+    return ByteSet(std::string_view(members, count));
+  }
+
+  ByteSet bytes_;
+};
+
+/// How far a statement reaches, as ReadStatement finds it.
+struct StatementReach {
+  std::size_t lead = 0;                         // the blanks it begins with
+  std::size_t end = 0;                          // where a delimiter ends it, or the line's length
+  std::size_t comment = std::string_view::npos;  // where its comment begins; it then runs to the line's end
+};
+
+/// Reads the statement that begins at `start` of `line`, as far as the
+/// first delimiter that ends it (`isDelimiter(c)` says which bytes are
+/// delimiters), or to the end of the line. A metacommand ("$DYNAMIC", "$X:Y")
+/// runs to the end of the line and has no comment. Otherwise a quote opens a
+/// string up to the next quote; outside strings an apostrophe or the keyword
+/// REM (IsRemAt) starts a comment that runs to the end of the line; and once
+/// the statement has spelt THEN, even inside a string, no delimiter ends it,
+/// so a single-line IF keeps all its statements. "IF a THEN b: c ' d" at 0
+/// with ":" reaches the end, its comment at 15; `x = "a:b": y` ends at 9.
+/// Linear in the bytes read.
+template <typename Candidates, typename IsDelimiter>
+StatementReach ReadStatement(std::string_view line, std::size_t start, const Candidates& candidates,
+                             IsDelimiter&& isDelimiter) {
+  const std::size_t n = line.size();
+  StatementReach reach;
+  std::size_t first = start;
+  while (first < n && IsBlank(line[first])) ++first;
+  reach.lead = first - start;
+  reach.end = n;
+  if (first < n && line[first] == '$') return reach;
+  bool inString = false;
+  bool afterThen = false;
+  const std::size_t stop = candidates.Scan(line, start, [&](std::size_t i) {
+    const char c = line[i];
+    if ((c == 'N' || c == 'n') && i >= start + 3 && EndsThenAt(line, i)) {
+      afterThen = true;
+      return true;
+    }
+    if (inString) {
+      if (c == '"') inString = false;
+      return true;
+    }
+    if (c == '"') {
+      inString = true;
+      return true;
+    }
+    if (c == '\'') {
+      reach.comment = i;
+      return false;
+    }
+    if ((c == 'M' || c == 'm') && i >= start + 2 && IsRemAt(line, i - 2, start)) {
+      reach.comment = i - 2;
+      return false;
+    }
+    return afterThen || !isDelimiter(c);
+  });
+  if (reach.comment == std::string_view::npos) reach.end = stop;
+  return reach;
+}
+
+/// The code and comment, each trimmed of blanks, of the statement
+/// line[start, end) that begins with `lead` blanks and whose comment begins
+/// at `comment` (npos for none). The blanks between code and comment go with
+/// neither; a statement of blanks before its comment has no code.
+inline CodeAndComment PartsOf(std::string_view line, std::size_t start, std::size_t end, std::size_t lead,
+                              std::size_t comment) {
+  const char* bytes = line.data();
+  auto trimmedEnd = [bytes](std::size_t from, std::size_t to) {
+    while (to > from && IsBlank(bytes[to - 1])) --to;
+    return to;
+  };
+  CodeAndComment parts;
+  if (comment == std::string_view::npos) {
+    const std::size_t codeEnd = trimmedEnd(start + lead, end);
+    parts.code = std::string_view(bytes + start + lead, codeEnd - start - lead);
+  } else {
+    const std::size_t codeEnd = trimmedEnd(start, comment);
+    if (codeEnd > start) parts.code = std::string_view(bytes + start + lead, codeEnd - start - lead);
+    parts.comment = std::string_view(bytes + comment, trimmedEnd(comment, end) - comment);
+  }
+  return parts;
+}
+
+/// The same for a statement that ReadStatement read from `start`.
+inline CodeAndComment PartsOf(std::string_view line, std::size_t start, const StatementReach& reach) {
+  return PartsOf(line, start, reach.end, reach.lead, reach.comment);
+}
+
+}  // namespace tavlo
