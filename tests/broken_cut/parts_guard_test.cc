@@ -23,11 +23,12 @@ std::size_t FaultLineInParts(const std::string& module, const PartsPlan& plan) {
   files.work = f.files.CreateWork("P.@$@", FileStamp{});
   const BytesAtOffsets file(module);
   NoBreakTrap noBreak;
+  const LineEnds lineEnds = LineEnds::CrLf;  // the writing thread keeps a reference to it
   GuardedEnd end;
   {
-    WriteBehind behind(f.console, files, f.speaker, LineEnds::CrLf);
+    WriteBehind behind(f.console, files, f.speaker, lineEnds);
     behind.LeaveGuardToCaller();
-    end = FormatInParts(file, LineEnds::CrLf, behind, FormatSettings{}, noBreak, plan);
+    end = FormatInParts(file, lineEnds, behind, FormatSettings{}, noBreak, plan);
     behind.Finish();
   }
   EXPECT_EQ(end.end, LoopEnd::Finished);
