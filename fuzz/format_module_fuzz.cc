@@ -226,7 +226,7 @@ std::optional<std::string> FormatGuardedToo(std::string_view module, const Forma
   std::string out;
   std::optional<tavlo::ErrorKind> guardedError;
   try {
-    if (tavlo::FormatGuarded(input, settings, speaker, noBreak, nullptr, out).faultLine != 0) __builtin_trap();
+    if (tavlo::FormatGuarded(input, settings, speaker, noBreak, out).faultLine != 0) __builtin_trap();
   } catch (const tavlo::RuntimeError& e) {
     guardedError = e.kind();
   }

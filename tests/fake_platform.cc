@@ -295,9 +295,9 @@ bool MemoryFileSystem::ListDirectory(const std::string& path, std::vector<std::s
   return true;
 }
 
-int FakePlatform::Run(const std::vector<std::string>& arguments, LayoutFunction layout) {
+int FakePlatform::Run(const std::vector<std::string>& arguments) {
   Platform platform{console, files, speaker, breakTrap, config, processors};
-  return tavlo::Run(arguments, platform, layout);
+  return tavlo::Run(arguments, platform);
 }
 
 }  // namespace tavlo

@@ -190,9 +190,8 @@ struct FakePlatform {
   const ProjectConfig* config = nullptr;
   /// The processors the run may use (enough of them let it go in parts).
   std::size_t processors = 1;
-  /// Runs the program with `arguments`, laying statements out with `layout`
-  /// (nullptr: the program's own layout); returns the exit status.
-  int Run(const std::vector<std::string>& arguments, LayoutFunction layout = nullptr);
+  /// Runs the program with `arguments`; returns the exit status.
+  int Run(const std::vector<std::string>& arguments);
 };
 
 }  // namespace tavlo

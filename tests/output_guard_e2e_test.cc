@@ -1,6 +1,6 @@
-// Runs a tavlo built with a layout that loses the last digit of a statement,
-// to show end to end that the output guard keeps such output from a module
-// and from an editor.
+// Runs a tavlo built on a statement cut that loses the last digit of a
+// statement's code (tavlo_broken_cut), to show end to end that the output
+// guard keeps such output from a module and from an editor.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -88,8 +88,8 @@ struct Outcome {
 
 class ModuleRun {
  public:
-  ModuleRun(const Options& options, Platform& platform, LayoutFunction layout)
-      : options_(options), platform_(platform), files_(platform.files), layout_(layout),
+  ModuleRun(const Options& options, Platform& platform)
+      : options_(options), platform_(platform), files_(platform.files),
         writing_(options.mode == OptionMode::Write) {}
 
   int Run() {
@@ -294,7 +294,7 @@ class ModuleRun {
     RecordingInput input(*files.source, source);
     SilentSpeaker silent;  // no sound from many modules: nesting errors are told on standard error
     NestingReport nesting;
-    const GuardedEnd end = FormatGuarded(input, settings.format, silent, platform_.breakTrap, layout_, out, &nesting);
+    const GuardedEnd end = FormatGuarded(input, settings.format, silent, platform_.breakTrap, out, &nesting);
     if (end.end == LoopEnd::Break) {
       outcome.broke = true;
       return;
@@ -366,7 +366,6 @@ class ModuleRun {
   const Options& options_;
   Platform& platform_;
   FileSystem& files_;
-  LayoutFunction layout_;
   bool writing_;
   std::vector<Entry> entries_;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> modules_;  // file -> its first path
@@ -379,8 +378,8 @@ class ModuleRun {
 
 }  // namespace
 
-int RunOnModules(const Options& options, Platform& platform, LayoutFunction layout) {
-  return ModuleRun(options, platform, layout).Run();
+int RunOnModules(const Options& options, Platform& platform) {
+  return ModuleRun(options, platform).Run();
 }
 
 }  // namespace tavlo

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/line_loop.h"
 #include "cli/options.h"
 #include "platform/platform.h"
 
@@ -28,6 +27,6 @@ namespace tavlo {
 /// on standard error, and the rest still done. Returns 2 after any error,
 /// else 1 when --check or --diff found a module that would change, else 0;
 /// 130 after a break in --write.
-int RunOnModules(const Options& options, Platform& platform, LayoutFunction layout);
+int RunOnModules(const Options& options, Platform& platform);
 
 }  // namespace tavlo

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "broken_layout.h"
 #include "engine/format_module.h"
 #include "cli/run.h"
 #include "fake_platform.h"
@@ -117,14 +116,6 @@ TEST(CheckModeTest, DiffIsColouredOnlyAtATerminal) {
     EXPECT_EQ(f.console.out, terminal ? coloured : plain);
     f.ExpectNothingWritten();
   }
-}
-
-TEST(CheckModeTest, AFaultOfTheLayoutIsAnError) {
-  Fakes f;
-  f.files.files = {{"A.BAS", "' no digits\r\nx = 1\r\n"}, {"B.BAS", "y = z\r\n"}};
-  EXPECT_EQ(f.Run({"--check", "A.BAS", "B.BAS"}, LayoutLosingALastDigit), 2);
-  EXPECT_EQ(f.console.out, "B.BAS\n1 of 1 module would change, 1 error\n");
-  EXPECT_EQ(f.console.err, "tavlo: TAVLO found a fault in its own output at line 2; A.BAS is unchanged\n");
 }
 
 }  // namespace

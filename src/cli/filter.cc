@@ -9,13 +9,13 @@
 
 namespace tavlo {
 
-int RunFilter(const FormatSettings& settings, Platform& platform, LayoutFunction layout) {
+int RunFilter(const FormatSettings& settings, Platform& platform) {
   platform.breakTrap.Arm();
   std::unique_ptr<InputFile> input = platform.files.StandardInput();
   std::string out;
   NestingReport nesting;
   const GuardedEnd end =
-      FormatGuarded(*input, settings, platform.speaker, platform.breakTrap, layout, out, &nesting);
+      FormatGuarded(*input, settings, platform.speaker, platform.breakTrap, out, &nesting);
   if (end.end == LoopEnd::Break || platform.breakTrap.Pending()) return kStatusBreak;
   if (end.faultLine != 0) {
     platform.console.WriteError(GuardFaultText(end.faultLine, "the module") + "\n");

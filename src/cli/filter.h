@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/line_loop.h"
 #include "format/layout.h"
 #include "platform/platform.h"
 
@@ -11,6 +10,6 @@ namespace tavlo {
 /// and the output guard has passed it. A fault of the guard writes nothing
 /// and says so on standard error. The alarm sounds as in any run. Returns
 /// the exit status; run-time errors are thrown, with nothing written.
-int RunFilter(const FormatSettings& settings, Platform& platform, LayoutFunction layout);
+int RunFilter(const FormatSettings& settings, Platform& platform);
 
 }  // namespace tavlo

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "broken_layout.h"
 #include "engine/format_module.h"
 #include "cli/report.h"
 #include "cli/run.h"
@@ -67,14 +66,6 @@ TEST(FilterTest, ReportGoesToStandardErrorAndNothingToTheModule) {
   EXPECT_EQ(bad.Run({"-", "40000"}), 2);
   EXPECT_EQ(bad.console.err, "\nOverflow in line 0 of module TAVLO    at address 0001:0203\n");
   EXPECT_TRUE(bad.files.log.empty());
-}
-
-TEST(FilterTest, AFaultOfTheLayoutWritesNothing) {
-  Fakes f;
-  f.files.stdinText = "' header\r\nFOR i = 1 TO 3\r\nNEXT\r\n";
-  EXPECT_EQ(f.Run({"-"}, LayoutLosingALastDigit), 2);
-  EXPECT_EQ(f.console.out, "");
-  EXPECT_EQ(f.console.err, "TAVLO found a fault in its own output at line 2; the module is unchanged\n");
 }
 
 TEST(FilterTest, ABreakWritesNothing) {

@@ -69,7 +69,7 @@ void TellWhereTheNestingWentWrong(const InputFile& source, const FormatSettings&
   NoBreakTrap noBreak;
   NestingReport nesting;
   try {
-    FormatLines(reader, none, settings, silent, noBreak, nullptr, &nesting);
+    FormatLines(reader, none, settings, silent, noBreak, &nesting);
   } catch (const RuntimeError&) {
     return;  // the module changed since: nothing sure can be said
   }
@@ -79,7 +79,7 @@ void TellWhereTheNestingWentWrong(const InputFile& source, const FormatSettings&
 
 }  // namespace
 
-int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles& files, LayoutFunction layout) {
+int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles& files) {
   // The alarm sounds once for each nesting error: only a run that heard it
   // looks at the module again to say where.
   CountingSpeaker alarm(platform.speaker);
@@ -118,7 +118,7 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   std::size_t faultLine = 0;
   // A large module of a regular file is formatted in parts on several
   // threads; the screen, the work file and the alarm are served by one more.
-  const std::unique_ptr<FileAtOffsets> atOffsets = layout == nullptr ? files.source->AtOffsets() : nullptr;
+  const std::unique_ptr<FileAtOffsets> atOffsets = files.source->AtOffsets();
   const PartsPlan plan = PlanFor(atOffsets.get(), platform.processors);
   std::optional<LineEnds> partsLineEnds;
   if (plan.workers != 0) partsLineEnds = FirstLineEnds(*atOffsets, 64 * 1024);
@@ -146,7 +146,7 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
       // the lines before it.
       std::exception_ptr loopError;
       try {
-        end = FormatLines(reader, behind.sink(), commandLine.settings, behind.speaker(), breakTrap, layout);
+        end = FormatLines(reader, behind.sink(), commandLine.settings, behind.speaker(), breakTrap);
       } catch (...) {
         loopError = std::current_exception();
       }

@@ -4,7 +4,6 @@
 
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
-#include "engine/line_loop.h"
 #include "engine/open_files.h"
 #include "platform/platform.h"
 
@@ -15,7 +14,6 @@ namespace tavlo {
 /// guard refuses a line, nothing is renamed: the work file is removed, the
 /// fault is named on the screen and the status is 2. Returns the exit
 /// status; run-time errors are thrown.
-int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles& files,
-                  LayoutFunction layout = nullptr);
+int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles& files);
 
 }  // namespace tavlo

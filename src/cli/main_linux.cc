@@ -38,7 +38,7 @@ bool HoldStandardDescriptors() {
 
 }  // namespace
 
-int Main(int argc, char** argv, LayoutFunction layout) {
+int Main(int argc, char** argv) {
   const bool outputClosed = HoldStandardDescriptors();
   // A closed pipe on standard output shows as a failed write, not a signal
   // that ends the run half way.
@@ -51,7 +51,7 @@ int Main(int argc, char** argv, LayoutFunction layout) {
   std::unique_ptr<Speaker> speaker = MakeLinuxSpeaker();
   EditorConfigFiles config;
   Platform platform{console, files, *speaker, breakTrap, &config, ProcessorCount()};
-  return Run(arguments, platform, layout);
+  return Run(arguments, platform);
 }
 
 }  // namespace tavlo

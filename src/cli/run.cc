@@ -39,7 +39,7 @@ int EndWithReport(const RuntimeError& error, Platform& platform, OpenFiles& file
   return kStatusError;
 }
 
-int RunOptionForm(const Options& options, Platform& platform, LayoutFunction layout) {
+int RunOptionForm(const Options& options, Platform& platform) {
   switch (options.mode) {
     case OptionMode::Help:
       platform.console.Write(HelpText());
@@ -48,13 +48,13 @@ int RunOptionForm(const Options& options, Platform& platform, LayoutFunction lay
       platform.console.Write(VersionText());
       return kStatusOk;
     case OptionMode::Filter:
-      return RunFilter(options.settings, platform, layout);
+      return RunFilter(options.settings, platform);
     case OptionMode::Check:
     case OptionMode::Diff:
     case OptionMode::Write:
-      return RunOnModules(options, platform, layout);
+      return RunOnModules(options, platform);
     case OptionMode::Lsp:
-      return RunLanguageServer(0, 1, layout);
+      return RunLanguageServer(0, 1);
     case OptionMode::Mistake:
       break;
   }
@@ -62,18 +62,17 @@ int RunOptionForm(const Options& options, Platform& platform, LayoutFunction lay
   return kStatusError;
 }
 
-int RunGuarded(const std::vector<std::string>& arguments, Platform& platform, OpenFiles& files,
-               LayoutFunction layout) {
+int RunGuarded(const std::vector<std::string>& arguments, Platform& platform, OpenFiles& files) {
   const ReportTo reportTo = IsOptionForm(arguments) ? ReportTo::StandardError : ReportTo::Screen;
   try {
-    if (reportTo == ReportTo::StandardError) return RunOptionForm(ParseOptions(arguments), platform, layout);
+    if (reportTo == ReportTo::StandardError) return RunOptionForm(ParseOptions(arguments), platform);
     const CommandLine commandLine = ParseCommandLine(ArgumentText(arguments));
     if (commandLine.showUsage) {
       platform.console.ClearScreen();
       platform.console.Write(UsageText());
       return kStatusOk;
     }
-    return FormatInPlace(commandLine, platform, files, layout);
+    return FormatInPlace(commandLine, platform, files);
   } catch (const RuntimeError& error) {
     return EndWithReport(error, platform, files, reportTo);
   } catch (const std::bad_alloc&) {
@@ -84,9 +83,9 @@ int RunGuarded(const std::vector<std::string>& arguments, Platform& platform, Op
 
 }  // namespace
 
-int Run(const std::vector<std::string>& arguments, Platform& platform, LayoutFunction layout) {
+int Run(const std::vector<std::string>& arguments, Platform& platform) {
   OpenFiles files;
-  int status = RunGuarded(arguments, platform, files, layout);
+  int status = RunGuarded(arguments, platform, files);
   files.CloseQuietly();
   platform.speaker.Silence();
   if (!IsOptionForm(arguments)) {

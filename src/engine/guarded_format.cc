@@ -10,7 +10,7 @@ void ModuleTextSink::WriteLine(std::string_view text) {
 }
 
 GuardedEnd FormatGuarded(InputFile& input, const FormatSettings& settings, Speaker& speaker,
-                         const BreakTrap& breakTrap, LayoutFunction layout, std::string& out,
+                         const BreakTrap& breakTrap, std::string& out,
                          NestingObserver* observer) {
   LineReader reader(input, &breakTrap);
   GuardedEnd result;
@@ -20,7 +20,7 @@ GuardedEnd FormatGuarded(InputFile& input, const FormatSettings& settings, Speak
   }
   ModuleTextSink text(out, reader);
   OutputGuard guard(text);
-  result.end = FormatLines(reader, guard, settings, speaker, breakTrap, layout, observer);
+  result.end = FormatLines(reader, guard, settings, speaker, breakTrap, observer);
   if (result.end == LoopEnd::Finished && !guard.Finish()) result.faultLine = guard.faultLine();
   return result;
 }

@@ -30,7 +30,7 @@ class ModuleTextSink : public LineSink {
 /// errors are thrown; a break recorded by `breakTrap` ends it early.
 /// `observer`, when set, hears how each statement moves the nesting.
 GuardedEnd FormatGuarded(InputFile& input, const FormatSettings& settings, Speaker& speaker,
-                         const BreakTrap& breakTrap, LayoutFunction layout, std::string& out,
+                         const BreakTrap& breakTrap, std::string& out,
                          NestingObserver* observer = nullptr);
 
 }  // namespace tavlo

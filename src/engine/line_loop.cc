@@ -28,8 +28,6 @@ bool IsLabelWord(std::string_view statement, Dialect dialect) {
   return !IsLoneStatement(word, dialect);
 }
 
-bool IsCommentLine(std::string_view text) { return !text.empty() && (text[0] == '\'' || IsRemAt(text, 0)); }
-
 // The length of the run of digits that `text` begins with.
 std::size_t DigitRun(std::string_view text) {
   std::size_t q = 0;
@@ -110,7 +108,7 @@ bool StatementLoop::FormatSourceLine(std::string_view line) {
 
 bool StatementLoop::FormatLine(std::string_view line) {
   if (state_ != nullptr) return FormatLineInDialect(line);
-  if (CodeAndComment lone; layout_ == nullptr && SplitLoneStatement(line, lone)) return FormatLoneStatement(lone);
+  if (CodeAndComment lone; SplitLoneStatement(line, lone)) return FormatLoneStatement(lone);
   return FormatStatements(line, false, false);
 }
 
@@ -231,32 +229,19 @@ std::string_view StatementLoop::WithColon(std::string_view statement) {
 
 bool StatementLoop::WriteStatement(std::string_view statement, const CodeAndComment* parts) {
   for (;;) {
-    if (layout_ == nullptr) {
-      // The line is handed to the sink in its pieces, to be built where
-      // it is kept.
-      const CodeAndComment split = parts != nullptr ? *parts : SplitCode(statement);
-      const LayoutPlan plan = Plan(split.code, split.comment, FirstWordOf(split.code));
-      const std::string_view code = split.code;
-      if (code.empty() || !IsDigit(code[0]) || !IsLineNumber(code.substr(0, DigitRun(code)))) {
-        if (breakTrap_.Pending()) return false;
-        if (split.code.empty() && !split.comment.empty()) {
-          sink_->WriteLine(split.comment);  // a comment alone goes to column 1
-        } else {
-          sink_->WriteLaidOut(plan.before, split.code, plan.after, split.comment);
-        }
-        return true;
+    // The line is handed to the sink in its pieces, to be built where it
+    // is kept.
+    const CodeAndComment split = parts != nullptr ? *parts : SplitCode(statement);
+    const LayoutPlan plan = Plan(split.code, split.comment, FirstWordOf(split.code));
+    const std::string_view code = split.code;
+    if (code.empty() || !IsDigit(code[0]) || !IsLineNumber(code.substr(0, DigitRun(code)))) {
+      if (breakTrap_.Pending()) return false;
+      if (split.code.empty() && !split.comment.empty()) {
+        sink_->WriteLine(split.comment);  // a comment alone goes to column 1
+      } else {
+        sink_->WriteLaidOut(plan.before, split.code, plan.after, split.comment);
       }
-    } else {
-      layout_(statement, settings_, level_, laidOut_);
-      std::size_t indentation = std::string_view(laidOut_).find_first_not_of(' ');
-      if (indentation == std::string_view::npos) indentation = laidOut_.size();
-      const std::string_view unindented = std::string_view(laidOut_).substr(indentation);
-      std::size_t p = indentation;
-      while (p < laidOut_.size() && IsBlank(laidOut_[p])) ++p;
-      const std::string_view fromCode = std::string_view(laidOut_).substr(p);
-      if (fromCode.empty() || !IsDigit(fromCode[0]) || !IsLineNumber(fromCode.substr(0, DigitRun(fromCode)))) {
-        return Write(IsCommentLine(unindented) ? unindented : std::string_view(laidOut_));
-      }
+      return true;
     }
     // The code begins with a line number.
     parts = nullptr;
@@ -319,14 +304,11 @@ StatementLoop::NumbersEnd StatementLoop::WriteLineNumbers() {
 
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
-                    const BreakTrap& breakTrap, LayoutFunction layout, NestingObserver* observer) {
+                    const BreakTrap& breakTrap, NestingObserver* observer) {
   ModulePart whole;
   whole.writesTail = true;
   whole.observer = observer;
-  if (settings.dialect != Dialect::Qb && layout == nullptr) {
-    return FormatLines(reader, sink, settings, speaker, breakTrap, whole);
-  }
-  return StatementLoop(reader, sink, settings, speaker, breakTrap, layout, whole, nullptr).Run();
+  return FormatLines(reader, sink, settings, speaker, breakTrap, whole);
 }
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
@@ -335,12 +317,12 @@ LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& se
     // The dialects' rules follow the module from its first line.
     NestingState state(settings.dialect);
     MaskedSink restoring(sink, state);
-    StatementLoop loop(reader, restoring, settings, speaker, breakTrap, nullptr, part, &state);
+    StatementLoop loop(reader, restoring, settings, speaker, breakTrap, part, &state);
     const LoopEnd end = loop.Run();
     part.level = loop.level();
     return end;
   }
-  StatementLoop loop(reader, sink, settings, speaker, breakTrap, nullptr, part, nullptr);
+  StatementLoop loop(reader, sink, settings, speaker, breakTrap, part, nullptr);
   const LoopEnd end = loop.Run();
   part.level = loop.level();
   return end;

@@ -43,12 +43,6 @@ class LineSink {
   virtual void WriteTail(std::string_view /*tail*/) {}
 };
 
-/// How the loop lays out one statement, when a test hands in a layout of its
-/// own to see what the rest of the program does with its output; nullptr
-/// stands for LayoutStatement.
-using LayoutFunction = void (*)(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
-                                Text& out);
-
 /// How the line loop ended.
 enum class LoopEnd { Finished, Break };
 
@@ -106,10 +100,9 @@ struct ModulePart {
 /// padding. A break recorded by `breakTrap` ends the loop before the next line read,
 /// statement or line written.
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
-                    const BreakTrap& breakTrap, LayoutFunction layout = nullptr,
-                    NestingObserver* observer = nullptr);
+                    const BreakTrap& breakTrap, NestingObserver* observer = nullptr);
 
-/// The same for one part of a module (with no layout handed in).
+/// The same for one part of a module.
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, ModulePart& part);
 

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "engine/format_module.h"
+#include "engine/verbatim_region.h"
 #include "fake_platform.h"
 #include "format/lexing.h"
+#include "format/lone_statements.h"
 #include "format/words.h"
 #include "platform/in_memory.h"
+#include "text/byte_class.h"
 #include "text/number_text.h"
 #include "text/numeric_value.h"
 #include "random.h"
@@ -139,39 +142,46 @@ TEST(FormatLinesTest, Modules) {
 // The line-number rule as it reads: lay the statement out; while it begins
 // with digits that the line of their number gives back (less leading
 // zeros), write that line, lay out what follows it as a statement of its
-// own. Returns the lines written, or the error met.
+// own. A line that is only a comment goes to column 1. Each line goes to
+// `write`; run-time errors are thrown.
+template <typename Write>
+void WriteByTheRule(std::string statement, const FormatSettings& settings, std::int16_t& level, Write&& write) {
+  for (;;) {
+    Text laidOut;
+    LayoutStatement(statement, settings, level, laidOut);
+    std::size_t p = laidOut.find_first_not_of(" \t");
+    std::size_t q = p == std::string::npos ? p : laidOut.find_first_not_of("0123456789", p);
+    if (q == std::string::npos) q = laidOut.size();
+    // A number whose line, without its blanks, is the digits less their
+    // leading zeros.
+    const std::string digits = p == std::string::npos ? "" : laidOut.substr(p, q - p);
+    const std::string numberLine = numberText(numericValue(digits));
+    const std::size_t zeros = digits.find_first_not_of('0');
+    if (!digits.empty() && zeros != std::string::npos &&
+        numberLine.substr(1, numberLine.size() - 2) == digits.substr(zeros)) {
+      write(numberLine);
+      statement = laidOut.substr(q);
+      if (statement.find_first_not_of(" \t") == std::string::npos) return;
+      continue;
+    }
+    std::string_view unindented = trimSpacesLeft(laidOut);
+    write(!unindented.empty() && (unindented[0] == '\'' || IsRemAt(unindented, 0)) ? unindented
+                                                                                    : std::string_view(laidOut));
+    return;
+  }
+}
+
+// The lines the rule writes for `statement`, or the error met.
 struct Written {
   std::vector<std::string> lines;
   std::int16_t level = 0;
   std::optional<std::pair<ErrorKind, ErrorSite>> error;
 };
 
-Written LineNumberRule(std::string statement, const FormatSettings& settings, std::int16_t level) {
+Written LineNumberRule(const std::string& statement, const FormatSettings& settings, std::int16_t level) {
   Written w;
   try {
-    for (;;) {
-      Text laidOut;
-      LayoutStatement(statement, settings, level, laidOut);
-      std::size_t p = laidOut.find_first_not_of(" \t");
-      std::size_t q = p == std::string::npos ? p : laidOut.find_first_not_of("0123456789", p);
-      if (q == std::string::npos) q = laidOut.size();
-      // A number whose line, without its blanks, is the digits less their
-      // leading zeros.
-      const std::string digits = p == std::string::npos ? "" : laidOut.substr(p, q - p);
-      const std::string numberLine = numberText(numericValue(digits));
-      const std::size_t zeros = digits.find_first_not_of('0');
-      if (!digits.empty() && zeros != std::string::npos &&
-          numberLine.substr(1, numberLine.size() - 2) == digits.substr(zeros)) {
-        w.lines.push_back(numberLine);
-        statement = laidOut.substr(q);
-        if (statement.find_first_not_of(" \t") == std::string::npos) break;
-        continue;
-      }
-      std::string_view unindented = trimSpacesLeft(laidOut);
-      w.lines.emplace_back(!unindented.empty() && (unindented[0] == '\'' || IsRemAt(unindented, 0)) ? unindented
-                                                                                                     : laidOut);
-      break;
-    }
+    WriteByTheRule(statement, settings, level, [&w](std::string_view line) { w.lines.emplace_back(line); });
   } catch (const RuntimeError& error) {
     w.error = std::make_pair(error.kind(), error.site());
   }
@@ -339,7 +349,7 @@ class LineLog : public LineSink {
   std::vector<std::string> lines;
 };
 
-LoopRun RunLoop(const std::string& module, const FormatSettings& settings, LayoutFunction layout, int breakAtPoll) {
+LoopRun RunLoop(const std::string& module, const FormatSettings& settings, int breakAtPoll) {
   BytesInput input(module);
   LineReader reader(input, nullptr);
   reader.Start();
@@ -350,7 +360,7 @@ LoopRun RunLoop(const std::string& module, const FormatSettings& settings, Layou
   breakTrap.breakAtPoll = breakAtPoll;
   LoopRun run;
   try {
-    run.end = FormatLines(reader, log, settings, tones, breakTrap, layout);
+    run.end = FormatLines(reader, log, settings, tones, breakTrap);
   } catch (const RuntimeError& error) {
     run.error = error.kind();
   }
@@ -360,17 +370,94 @@ LoopRun RunLoop(const std::string& module, const FormatSettings& settings, Layou
   return run;
 }
 
-// Every statement laid out on its own and its line taken apart again: the
-// loop's way for a layout handed in, which knows no short ways.
-void EachStatementOnItsOwn(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
-                           Text& out) {
-  LayoutStatement(statement, settings, level, out);
+// "Again" in "Again: x = 1": a word of a letter, then letters, digits and
+// full stops, that is no statement standing alone.
+bool IsLabel(std::string_view statement) {
+  const std::string_view word = TrimBlanks(statement);
+  if (word.empty() || !IsAsciiLetter(word[0])) return false;
+  for (const char c : word) {
+    if (!IsAsciiLetter(c) && !IsDigit(c) && c != '.') return false;
+  }
+  return !IsLoneStatement(word);
 }
 
-// A line that is one statement goes its own short way; whatever the line,
-// the loop writes, sounds, polls and fails as it does statement by
-// statement. The modules mix such lines with every other kind, and with
-// settings and breaks that end the run part way.
+// The loop as its rules read, with no short way, for modules of LF or CR LF
+// lines without NUL or Ctrl-Z: each line cut at its colons; a line that
+// ends in a colon gives it back to its last statement, unless that ends in
+// one; a label before more statements keeps its colon; a statement that is
+// the nesting marker goes; every other is laid out on its own by the
+// line-number rule. After a statement a level below zero, and after the
+// module's last one a level still open, sounds the alarm, writes the marker
+// and starts again at 0. From a "tavlo: off" line to the next "tavlo: on"
+// the lines are written as they are, their statements laid out only for
+// the level, with no alarm and no marker. The break is polled before each
+// line, each statement and each line written, and ends the run there.
+LoopRun ReferenceRun(const std::string& module, const FormatSettings& settings, int breakAtPoll) {
+  struct Break {};
+  LoopRun run;
+  auto poll = [&] {
+    if (++run.polls == breakAtPoll) throw Break{};
+  };
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = module.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(module.substr(at, end - at));
+    if (lines.back().ends_with('\r')) lines.back().pop_back();
+  }
+  std::int16_t level = 0;
+  bool asItStands = false;
+  try {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      poll();
+      const std::string& line = lines[n];
+      const VerbatimMarker marker = VerbatimMarkerOf(line);
+      const bool written = !asItStands || marker == VerbatimMarker::On;
+      if (written) asItStands = marker == VerbatimMarker::Off;
+      auto write = [&](std::string_view text) {
+        poll();
+        if (written) run.lines.emplace_back(text);
+      };
+      std::vector<StatementParts> table;
+      SplitStatementsAtColons(line, table);
+      const std::string_view trimmedLine = trimSpacesRight(line);
+      const bool colonEnded = !trimmedLine.empty() && trimmedLine.back() == ':';
+      for (std::size_t i = 0; i < table.size(); ++i) {
+        poll();
+        std::string statement(table[i].text);
+        const bool last = i + 1 == table.size();
+        if (last && colonEnded) {
+          if (!trimSpacesRight(statement).ends_with(':')) statement += ':';
+        } else if (i == 0 && !last && IsLabel(statement)) {
+          statement = std::string(TrimTrailing(statement, kBlankSet)) + ":";
+        }
+        if (TrimBlanks(statement) != kNestingMarker) WriteByTheRule(statement, settings, level, write);
+        if (level < 0 || (last && n + 1 == lines.size() && level != 0)) {
+          if (written) {
+            run.tones.emplace_back(555, 5);
+            run.tones.emplace_back(333, 9);
+            write(kNestingMarker);
+          }
+          level = 0;
+        }
+      }
+      if (!written) {
+        poll();
+        run.lines.push_back(line);
+      }
+    }
+    run.end = LoopEnd::Finished;
+  } catch (const Break&) {
+    run.end = LoopEnd::Break;
+  } catch (const RuntimeError& error) {
+    run.error = error.kind();
+  }
+  return run;
+}
+
+// A line that is one statement goes its own short way, a statement its plan
+// of blanks, line numbers theirs; whatever the line, the loop writes,
+// sounds, polls and fails as the rules do statement by statement. The
+// modules mix such lines with every other kind, and with settings and
+// breaks that end the run part way.
 TEST(FormatLinesTest, LoneStatementsGoAsEveryOtherLine) {
   const std::string_view pieces[] = {
       "x = 1", " ",      "\t",   "PRINT",  "\"a: b\"", "\"",   "' c",   "REM r",  "rem",       "PREMIUM", ":",
@@ -394,21 +481,20 @@ TEST(FormatLinesTest, LoneStatementsGoAsEveryOtherLine) {
     const int breakAtPoll = n % 3 == 0 ? 1 + static_cast<int>(next() % 30) : 0;
     SCOPED_TRACE(::testing::Message() << "module \"" << module << "\", settings " << settings.firstTab << " "
                                       << settings.indent << ", break at poll " << breakAtPoll);
-    EXPECT_EQ(RunLoop(module, settings, nullptr, breakAtPoll),
-              RunLoop(module, settings, EachStatementOnItsOwn, breakAtPoll));
+    EXPECT_EQ(RunLoop(module, settings, breakAtPoll), ReferenceRun(module, settings, breakAtPoll));
   }
   EXPECT_GT(lone, 3000);  // the short way was taken often
 }
 
 // The same at the bounds of a line: a lone statement whose layout passes
-// 32767 bytes fails as it would statement by statement, before its line.
+// 32767 bytes fails as the rules do, before its line.
 TEST(FormatLinesTest, LoneStatementsFailAtTheBoundsAsEveryOtherLine) {
   const std::string longCode = "x = " + std::string(32700, 'a');
   const std::string modules[] = {"DO\r\n" + longCode + "\r\nLOOP\r\n", longCode + " ' c\r\n",
                                  std::string(32760, 'b') + " ' c\r\n"};
   for (const std::string& module : modules) {
     for (const FormatSettings settings : {FormatSettings{5, 3}, FormatSettings{40, 30}, FormatSettings{0, 0}}) {
-      EXPECT_EQ(RunLoop(module, settings, nullptr, 0), RunLoop(module, settings, EachStatementOnItsOwn, 0));
+      EXPECT_EQ(RunLoop(module, settings, 0), ReferenceRun(module, settings, 0));
     }
   }
 }
@@ -456,11 +542,11 @@ TEST(FormatLinesTest, LinesBetweenOffAndOnStandAsTheyAre) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const LoopRun run = RunLoop(c.source, FormatSettings{}, nullptr, 0);
+    const LoopRun run = RunLoop(c.source, FormatSettings{}, 0);
     EXPECT_EQ(run.lines, c.want);
     EXPECT_EQ(run.tones.size(), c.tones);
-    // The short way of a lone statement and the table agree here too.
-    EXPECT_EQ(run, RunLoop(c.source, FormatSettings{}, EachStatementOnItsOwn, 0));
+    // The rules, statement by statement, agree here too.
+    EXPECT_EQ(run, ReferenceRun(c.source, FormatSettings{}, 0));
     // What stands as it is stays so: a second run changes nothing.
     std::string again;
     for (const std::string& line : run.lines) again += line + "\r\n";

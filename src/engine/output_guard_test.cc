@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/guarded_format.h"
+#include "engine/line_loop.h"
 #include "engine/line_reader.h"
 #include "platform/in_memory.h"
 #include "text/number_text.h"
@@ -403,21 +403,6 @@ TEST(OutputGuardTest, CatchesEveryChangedOrLostByte) {
     }
   }
   EXPECT_GT(tried, 500);
-}
-
-TEST(OutputGuardTest, FormatGuardedReportsTheFaultLine) {
-  auto losing = [](std::string_view statement, const FormatSettings& settings, std::int16_t& level, Text& out) {
-    LayoutStatement(statement, settings, level, out);
-    if (out.find("PRINT") != std::string::npos) out.pop_back();
-  };
-  BytesInput input("x = 1\r\ny = 2\r\nPRINT y\r\nz = 3\r\n");
-  SilentSpeaker speaker;
-  NoBreakTrap noBreak;
-  std::string out;
-  const GuardedEnd end = FormatGuarded(input, FormatSettings{}, speaker, noBreak, losing, out);
-  EXPECT_EQ(end.end, LoopEnd::Finished);
-  EXPECT_EQ(end.faultLine, 3u);
-  EXPECT_EQ(out, Sp(8) + "x = 1\r\n" + Sp(8) + "y = 2\r\n" + Sp(8) + "PRINT \r\n" + Sp(8) + "z = 3\r\n");
 }
 
 }  // namespace

@@ -21,14 +21,13 @@ namespace tavlo {
 class StatementLoop {
  public:
   StatementLoop(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
-       const BreakTrap& breakTrap, LayoutFunction layout, const ModulePart& part, NestingState* state)
+       const BreakTrap& breakTrap, const ModulePart& part, NestingState* state)
       : reader_(reader),
         lines_(sink),
         sink_(&sink),
         settings_(settings),
         speaker_(speaker),
         breakTrap_(breakTrap),
-        layout_(layout),
         level_(part.level),
         endsModule_(part.endsModule),
         writesTail_(part.writesTail),
@@ -143,7 +142,6 @@ class StatementLoop {
   const FormatSettings& settings_;
   Speaker& speaker_;
   const BreakTrap& breakTrap_;
-  LayoutFunction layout_;
   std::int16_t level_;
   bool endsModule_;
   bool writesTail_;
@@ -156,7 +154,6 @@ class StatementLoop {
   std::size_t continuedLine_ = 0;  // and its line
   std::vector<StatementParts> table_;
   Text statement_;
-  Text laidOut_;
   Text numberLine_;
 };
 

@@ -59,8 +59,7 @@ class SourceLines : public LineSink {
 
 }  // namespace
 
-DocumentFormat FormatDocument(std::string_view document, const FormatSettings& settings, std::size_t maxOutput,
-                              LayoutFunction layout) {
+DocumentFormat FormatDocument(std::string_view document, const FormatSettings& settings, std::size_t maxOutput) {
   DocumentFormat format;
   // The module ends at a Ctrl-Z; what follows it is kept as it stands, so
   // that formatting in an editor never takes away text.
@@ -90,11 +89,7 @@ DocumentFormat FormatDocument(std::string_view document, const FormatSettings& s
     NoBreakTrap noBreak;
     ModulePart part;
     part.observer = &nesting;
-    if (layout == nullptr) {
-      FormatLines(reader, lines, settings, silent, noBreak, part);
-    } else {
-      FormatLines(reader, lines, settings, silent, noBreak, layout);
-    }
+    FormatLines(reader, lines, settings, silent, noBreak, part);
     if (!guard.Finish()) {
       return failed(guard.faultLine(), GuardFaultText(guard.faultLine(), "the buffer"));
     }

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/line_loop.h"
 #include "format/layout.h"
 #include "lsp/line_edits.h"
 #include "engine/nesting_report.h"
@@ -34,11 +33,9 @@ struct DocumentFormat {
 
 /// Re-indents `document` with `settings`, the marker lines left out and
 /// each nesting error told in `problems` instead. An output that would pass
-/// `maxOutput` bytes is not made. Statements are laid out by `layout`
-/// (nullptr for LayoutStatement); with one handed in, the nesting is not
-/// told.
+/// `maxOutput` bytes is not made.
 DocumentFormat FormatDocument(std::string_view document, const FormatSettings& settings,
-                              std::size_t maxOutput = std::size_t{1} << 30, LayoutFunction layout = nullptr);
+                              std::size_t maxOutput = std::size_t{1} << 30);
 
 /// The edits that turn `document` into `format.text`; none when it could
 /// not be formatted or is formatted already.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "binary_runner.h"
-#include "broken_layout.h"
 #include "engine/format_module.h"
 #include "lsp/editor_lines.h"
 #include "module_generator.h"
@@ -72,15 +71,6 @@ TEST(DocumentFormatTest, IsTheFilterWithoutItsMarkersAndKeepsWhatFollowsACtrlZ) 
 TEST(DocumentFormatTest, FollowsTheSettings) {
   const DocumentFormat format = FormatDocument("DO\nx = 1\nLOOP\n", FormatSettings{2, 4});
   EXPECT_EQ(format.text, "      DO\n          x = 1\n      LOOP\n");
-}
-
-TEST(DocumentFormatTest, AFaultOfTheGuardIsNoTextAndAProblem) {
-  const DocumentFormat format = FormatDocument("DO\nx = 1\nLOOP\n", FormatSettings{}, 1 << 20, LayoutLosingALastDigit);
-  EXPECT_FALSE(format.formatted);
-  EXPECT_EQ(format.text, "");
-  EXPECT_EQ(format.problems,
-            (std::vector<LineProblem>{{2, "TAVLO found a fault in its own output at line 2; the buffer is unchanged"}}));
-  EXPECT_EQ(DocumentEdits("DO\nx = 1\nLOOP\n", format), std::vector<LineEdit>{});
 }
 
 TEST(DocumentFormatTest, AnOutputTooLargeIsNotMade) {

@@ -78,9 +78,8 @@ std::size_t OffsetOf(std::string_view text, LinePosition position, PositionEncod
 
 }  // namespace
 
-LanguageServer::LanguageServer(MessageSink& out, EditorConfig& editorConfig, std::size_t maxOutput,
-                               LayoutFunction layout)
-    : out_(out), editorConfig_(editorConfig), maxOutput_(maxOutput), layout_(layout) {}
+LanguageServer::LanguageServer(MessageSink& out, EditorConfig& editorConfig, std::size_t maxOutput)
+    : out_(out), editorConfig_(editorConfig), maxOutput_(maxOutput) {}
 
 void LanguageServer::Send(const json& message) {
   // Text that is not UTF-8 cannot stand in JSON; such bytes go out as
@@ -294,7 +293,7 @@ const DocumentFormat& LanguageServer::FormatOf(const std::string& uri, Document&
     FormatSettings format = settings.format;
     // A dialect the program does not know reads as the default one.
     format.dialect = DialectNamed(settings.dialect).value_or(Dialect::Qb);
-    document.format = FormatDocument(document.text, format, maxOutput_, layout_);
+    document.format = FormatDocument(document.text, format, maxOutput_);
     document.formatGeneration = document.generation;
     document.formatSettings = settings;
   }

@@ -33,10 +33,8 @@ class MessageSink {
 /// is what the client last sent.
 class LanguageServer {
  public:
-  /// `maxOutput` bounds the size of a re-indented buffer; statements
-  /// are laid out by `layout` (nullptr for LayoutStatement).
-  LanguageServer(MessageSink& out, EditorConfig& editorConfig, std::size_t maxOutput = std::size_t{1} << 30,
-                 LayoutFunction layout = nullptr);
+  /// `maxOutput` bounds the size of a re-indented buffer.
+  LanguageServer(MessageSink& out, EditorConfig& editorConfig, std::size_t maxOutput = std::size_t{1} << 30);
 
   /// Handles one frame: a message, or a header that could not be read.
   void Handle(const Frame& frame);
@@ -86,7 +84,6 @@ class LanguageServer {
   MessageSink& out_;
   EditorConfig& editorConfig_;
   std::size_t maxOutput_;
-  LayoutFunction layout_;
   PositionEncoding encoding_ = PositionEncoding::Utf16;
   SettingValues clientSettings_;
   std::map<std::string, Document> documents_;

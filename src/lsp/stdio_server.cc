@@ -40,10 +40,10 @@ class DescriptorSink : public MessageSink {
 
 }  // namespace
 
-int RunLanguageServer(int input, int output, LayoutFunction layout, int debounceMs) {
+int RunLanguageServer(int input, int output, int debounceMs) {
   DescriptorSink sink(output);
   LibEditorConfig editorConfig;
-  LanguageServer server(sink, editorConfig, std::size_t{1} << 30, layout);
+  LanguageServer server(sink, editorConfig);
   FrameReader frames;
   Frame frame;
   std::string buffer(std::size_t{1} << 16, '\0');

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/line_loop.h"
 
 namespace tavlo {
 
@@ -8,8 +7,7 @@ namespace tavlo {
 /// `output` (standard input and output). Diagnostics go out once the client
 /// has been quiet for `debounceMs` after a change. Returns the exit status:
 /// that of the exit notification (0 after shutdown, 1 without), or 0 when
-/// the client closes its end of either pipe. Statements are laid out by
-/// `layout` (nullptr for LayoutStatement).
-int RunLanguageServer(int input, int output, LayoutFunction layout = nullptr, int debounceMs = 150);
+/// the client closes its end of either pipe.
+int RunLanguageServer(int input, int output, int debounceMs = 150);
 
 }  // namespace tavlo
