@@ -5,7 +5,7 @@
 namespace tavlo {
 
 CodeAndComment SplitCode(std::string_view statement) {
-  const StatementReach reach = ReadStatement(statement, 0, CommentCandidates(), [](char) { return false; });
+  const StatementReach reach = ReadStatement(statement, 0, CommentCandidates(), NoDelimiter());
   return PartsOf(statement, 0, reach);
 }
 

@@ -35,7 +35,7 @@ namespace tavlo {
 class ColonCandidates {
  public:
   template <typename Visit>
-  std::size_t Scan(std::string_view line, std::size_t from, Visit&& visit) const {
+  __attribute__((always_inline)) std::size_t Scan(std::string_view line, std::size_t from, Visit&& visit) const {
     const std::size_t n = line.size();
     if (from >= n) return n;
 #if defined(__SSE2__)
@@ -66,7 +66,7 @@ class ColonCandidates {
   // The candidates among the 16 bytes from `base` on of a line of `n` bytes,
   // less those at `n` and beyond; `base` is 0 when the line is shorter than
   // 16 bytes.
-  static unsigned At(const char* p, std::size_t n, std::size_t base) {
+  __attribute__((always_inline)) static unsigned At(const char* p, std::size_t n, std::size_t base) {
     if (base + 16 <= n) return Events(Load(p + base));
     if (n >= 16) return Events(Load(p + n - 16)) >> (base - (n - 16));  // the last 16, less those before base
     if (n >= 8) {
@@ -151,29 +151,31 @@ struct StatementReach {
   std::size_t comment = std::string_view::npos;  // where its comment begins; it then runs to the line's end
 };
 
-/// Reads the statement that begins at `start` of `line`, as far as the
-/// first delimiter that ends it (`isDelimiter(c)` says which bytes are
-/// delimiters), or to the end of the line. A metacommand ("$DYNAMIC", "$X:Y")
-/// runs to the end of the line and has no comment. Otherwise a quote opens a
-/// string up to the next quote; outside strings an apostrophe or the keyword
-/// REM (IsRemAt) starts a comment that runs to the end of the line; and once
-/// the statement has spelt THEN, even inside a string, no delimiter ends it,
-/// so a single-line IF keeps all its statements. "IF a THEN b: c ' d" at 0
-/// with ":" reaches the end, its comment at 15; `x = "a:b": y` ends at 9.
-/// Linear in the bytes read.
+/// Reads the statement that begins at `start` of `line` with `lead` blanks,
+/// as far as the first delimiter that ends it (`isDelimiter(c)` says which
+/// bytes are delimiters), or to the end of the line. A metacommand
+/// ("$DYNAMIC", "$X:Y") runs to the end of the line and has no comment.
+/// Otherwise a quote opens a string up to the next quote; outside strings an
+/// apostrophe or the keyword REM (IsRemAt) starts a comment that runs to the
+/// end of the line; and once the statement has spelt THEN, even inside a
+/// string, no delimiter ends it, so a single-line IF keeps all its
+/// statements. "IF a THEN b: c ' d" at 0 with ":" reaches the end, its
+/// comment at 15; `x = "a:b": y` ends at 9. Linear in the bytes read; it
+/// is inlined into each of its few callers, so that its state stays in
+/// registers while the candidates are visited.
 template <typename Candidates, typename IsDelimiter>
-StatementReach ReadStatement(std::string_view line, std::size_t start, const Candidates& candidates,
-                             IsDelimiter&& isDelimiter) {
+__attribute__((always_inline)) inline StatementReach ReadStatement(std::string_view line, std::size_t start,
+                                                                   std::size_t lead, const Candidates& candidates,
+                                                                   const IsDelimiter& isDelimiter) {
   const std::size_t n = line.size();
+  const std::size_t first = start + lead;
   StatementReach reach;
-  std::size_t first = start;
-  while (first < n && IsBlank(line[first])) ++first;
-  reach.lead = first - start;
+  reach.lead = lead;
   reach.end = n;
   if (first < n && line[first] == '$') return reach;
   bool inString = false;
   bool afterThen = false;
-  const std::size_t stop = candidates.Scan(line, start, [&](std::size_t i) {
+  const std::size_t stop = candidates.Scan(line, first, [&](std::size_t i) __attribute__((always_inline)) {
     const char c = line[i];
     if ((c == 'N' || c == 'n') && i >= start + 3 && EndsThenAt(line, i)) {
       afterThen = true;
@@ -200,6 +202,38 @@ StatementReach ReadStatement(std::string_view line, std::size_t start, const Can
   if (reach.comment == std::string_view::npos) reach.end = stop;
   return reach;
 }
+
+/// The number of blanks that line[start...] begins with. An indented line
+/// begins with many, looked at 16 at a time where the machine can.
+inline std::size_t LeadingBlanks(std::string_view line, std::size_t start) {
+  std::size_t i = start;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  for (; i + 16 <= line.size(); i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+    const unsigned blanks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, space), _mm_cmpeq_epi8(x, tab))));
+    if (blanks != 0xFFFFu) return i + static_cast<std::size_t>(__builtin_ctz(~blanks)) - start;
+  }
+#endif
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  return i - start;
+}
+
+/// The same, counting the blanks first.
+template <typename Candidates, typename IsDelimiter>
+inline StatementReach ReadStatement(std::string_view line, std::size_t start, const Candidates& candidates,
+                                    const IsDelimiter& isDelimiter) {
+  return ReadStatement(line, start, LeadingBlanks(line, start), candidates, isDelimiter);
+}
+
+/// The delimiter tests of the common cuts.
+struct IsColon {
+  bool operator()(char c) const { return c == ':'; }
+};
+struct NoDelimiter {
+  bool operator()(char) const { return false; }
+};
 
 /// The code and comment, each trimmed of blanks, of the statement
 /// line[start, end) that begins with `lead` blanks and whose comment begins

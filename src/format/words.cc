@@ -19,7 +19,11 @@ std::size_t SkipDelimiters(std::string_view text, std::size_t from, std::string_
   return from;
 }
 
-bool IsColon(char c) { return c == ':'; }
+// Any other set of delimiters.
+struct InDelimiters {
+  std::string_view delimiters;
+  bool operator()(char c) const { return InSet(c, delimiters); }
+};
 
 void Add(std::string_view line, std::size_t start, const StatementReach& reach, std::vector<std::string_view>& table) {
   table.push_back(line.substr(start, reach.end - start));
@@ -34,8 +38,8 @@ void Add(std::string_view line, std::size_t start, const StatementReach& reach, 
 // state clear, as every statement before it ended at a delimiter outside a
 // string, so a statement reads the same in the line as it does alone.
 template <typename Candidates, typename IsDelimiter, typename Entry>
-void Cut(std::string_view line, std::string_view delimiters, const Candidates& candidates, IsDelimiter&& isDelimiter,
-         std::vector<Entry>& table) {
+void Cut(std::string_view line, std::string_view delimiters, const Candidates& candidates,
+         const IsDelimiter& isDelimiter, std::vector<Entry>& table) {
   table.clear();
   const std::size_t n = line.size();
   for (std::size_t start = SkipDelimiters(line, 0, delimiters); start < n;) {
@@ -49,19 +53,18 @@ void Cut(std::string_view line, std::string_view delimiters, const Candidates& c
 template <typename Entry>
 void CutAt(std::string_view line, std::string_view delimiters, std::vector<Entry>& table) {
   if (delimiters == ":") {
-    Cut(line, delimiters, ColonCandidates(), IsColon, table);
+    Cut(line, delimiters, ColonCandidates(), IsColon(), table);
   } else {
-    Cut(line, delimiters, SetCandidates(delimiters), [delimiters](char c) { return InSet(c, delimiters); }, table);
+    Cut(line, delimiters, SetCandidates(delimiters), InDelimiters{delimiters}, table);
   }
 }
 
 }  // namespace
 
 bool SplitLoneStatement(std::string_view line, CodeAndComment& parts) {
-  std::size_t lead = 0;
-  while (lead < line.size() && IsBlank(line[lead])) ++lead;
+  const std::size_t lead = LeadingBlanks(line, 0);
   if (lead < line.size() && (line[lead] == '$' || IsDigit(line[lead]))) return false;
-  const StatementReach reach = ReadStatement(line, 0, ColonCandidates(), IsColon);
+  const StatementReach reach = ReadStatement(line, 0, lead, ColonCandidates(), IsColon());
   if (reach.end != line.size()) return false;  // a colon ends the statement
   parts = PartsOf(line, 0, reach);
   return true;
@@ -75,7 +78,7 @@ std::string_view NextWord(std::string_view& text, std::string_view delimiters, W
   }
   std::size_t j;
   if (rules == WordRules::SourceText) {
-    j = ReadStatement(text, i, SetCandidates(delimiters), [delimiters](char c) { return InSet(c, delimiters); }).end;
+    j = ReadStatement(text, i, SetCandidates(delimiters), InDelimiters{delimiters}).end;
   } else {
     j = i;
     while (j < text.size() && !InSet(text[j], delimiters)) ++j;
@@ -116,7 +119,7 @@ void SplitStatementsAndCode(std::string_view line, std::string_view delimiters,
 }
 
 void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table) {
-  Cut(line, ":", ColonCandidates(), IsColon, table);
+  Cut(line, ":", ColonCandidates(), IsColon(), table);
 }
 
 }  // namespace tavlo
