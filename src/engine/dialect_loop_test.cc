@@ -151,6 +151,8 @@ TEST(DialectLoopTest, FreeBasicBlocksAndTraps) {
        {"8|Constructor Foo()", "11|Constructor()", "8|End Constructor"}},
       {"a #define holding IF and colons", F, {"#define X(a) If a Then : Print a : End If", "x = 1: #define Y 2: z"},
        {"8|#define X(a) If a Then : Print a : End If", "8|x = 1", "8|#define Y 2: z"}},
+      {"a # statement keeps the colons it ends in", F, {"#print a::", "x = 1: #print b:"},
+       {"8|#print a::", "8|x = 1", "8|#print b:"}},
       {"blocks of FreeBASIC", F,
        {"Namespace N", "Enum E", "A", "End Enum", "Scope", "With p", ".x = 1", "End With", "End Scope",
         "End Namespace"},

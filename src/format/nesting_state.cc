@@ -158,8 +158,11 @@ void NestingState::JoinDirectives(std::string_view line, std::vector<StatementPa
   for (std::size_t i = 0; i < table.size(); ++i) {
     const std::string_view code = table[i].parts.code;
     if (code.empty() || code[0] != '#') continue;
-    if (i + 1 == table.size()) return;  // it runs to the end already
-    const std::string_view rest = line.substr(static_cast<std::size_t>(table[i].text.data() - line.data()));
+    const std::size_t start = static_cast<std::size_t>(table[i].text.data() - line.data());
+    // It runs to the end already, unless the colons after it were dropped
+    // ("#print a::").
+    if (start + table[i].text.size() == line.size()) return;
+    const std::string_view rest = line.substr(start);
     table[i] = StatementParts{rest, SplitCode(rest)};
     table.resize(i + 1);
     return;
