@@ -178,6 +178,10 @@ TEST(DialectLoopTest, BlockComments) {
        {"/' outer /' inner '/ still: If x Then", "8|'/ x = 1", "8|y = 2"}},
       {"a comment mark inside a string or a comment", F, {"s = \"/'\": t = 1 ' /' no", "For i = 1 To 2", "Next"},
        {"8|s = \"/'\"", "8|t = 1" + std::string(3, ' ') + "' /' no", "8|For i = 1 To 2", "8|Next"}},
+      {"REM against a line number after a colon is a comment", F, {"x: 10REM /' no", "For i = 1 To 2", "Next"},
+       {"x:", " 10 ", "REM /' no", "8|For i = 1 To 2", "8|Next"}},
+      {"after THEN a colon begins no statement", F, {"If a Then b: 10REM /' c", "x '/", "y = 1"},
+       {"8|If a Then b: 10REM /' c", "x '/", "8|y = 1"}},
       {"QB64 has no block comments", Q, {"x = a /' b", "FOR i = 1 TO 2 '/", "NEXT"},
        {"8|x = a / ' b", "8|FOR i = 1 TO 2" + std::string(10, ' ') + "'/", "8|NEXT"}},
   };

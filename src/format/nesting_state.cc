@@ -98,6 +98,10 @@ bool NestingState::Mask(std::string_view line) {
   bool any = false;          // some comment text
   bool codeOutside = false;  // some byte other than a blank outside the comments
   bool inString = false;
+  // Where the statement being read begins, for REM against a line number
+  // ("x: 10REM /' note"), and whether it has spelt THEN.
+  std::size_t start = 0;
+  bool afterThen = false;
   auto mask = [&](std::size_t i) {
     any = true;
     if (!IsBlank(line[i])) {
@@ -121,13 +125,18 @@ bool NestingState::Mask(std::string_view line) {
       }
       continue;
     }
+    // THEN, even inside a string, keeps the rest of the line in its
+    // statement, as the cut at colons reads it.
+    if ((c == 'N' || c == 'n') && i >= start + 3 && EndsThenAt(line, i)) afterThen = true;
     if (inString) {
       if (c == '"') inString = false;
     } else if (c == '"') {
       inString = true;
-    } else if (c == '\'' || IsRemAt(line, i)) {
+    } else if (c == '\'' || IsRemAt(line, i, start)) {
       codeOutside = true;
       break;  // a comment to the end of the line
+    } else if (c == ':' && !afterThen) {
+      start = i + 1;
     } else if (c == '/' && next == '\'') {
       commentDepth_ = 1;
       mask(i);
