@@ -186,7 +186,18 @@ void OutputGuard::WriteLine(std::string_view text) {
   next_.WriteLine(text);
   if (faultLine_ != 0 || text == kNestingMarker) return;
   SkipIgnored();
+  const std::size_t beforeMarker = pos_;
   SkipDroppedMarker();
+  if (pos_ != beforeMarker) {
+    // A line written whole as it stands keeps a marker statement it holds
+    // (":'<<<...").
+    const CodeMatch kept = MatchCode(text, source_, beforeMarker, atStatementStart_);
+    if (kept.ok) {
+      pos_ = kept.pos;
+      atStatementStart_ = kept.atStatementStart;
+      return;
+    }
+  }
   if (IsNumberShaped(text)) {
     if (TakeLineNumber(text)) return;
     // A line written whole as it stands (between "tavlo: off" and "on", or

@@ -80,6 +80,8 @@ TEST(OutputGuardTest, PassesWhatTheLoopDoesToALine) {
       {{" + ", {" + "}}},
       {{" 012 ", {" 012 "}}},
       {{" 1.5 ", {" 1.5 "}}},
+      {{":" + kMarker, {":" + kMarker}}},
+      {{"x: " + kMarker, {"x: " + kMarker}}},
   };
   for (const auto& module : cases) {
     SCOPED_TRACE(module.front().source);
@@ -308,6 +310,7 @@ std::vector<std::string> GeneratedModules() {
       "REM r", "PRINT",   "\"a: b", "\"",     "Again",   "FOR i = 1 TO 3", "NEXT", "NEXT j, i", "DO", "LOOP",
       "IF x THEN", "END IF", "ELSE", "SELECT CASE x", "CASE 1", "END SELECT", "SUB a", "END SUB", "$DYNAMIC",
       "$EXEICON:'a.ico'", kMarker, "E1 = 5", "12345678901234567890", "\x01", "\xe9", "'", "THEN", ",",
+      "' tavlo: off", "' tavlo: on", "/'", "'/", "_",
   };
   const std::vector<std::string> ends = {"\r\n", "\r\n", "\n", "\r", std::string("\0\r\n", 3), "\n\r"};
   std::mt19937 random(20240607);
@@ -345,7 +348,7 @@ std::vector<std::string> AllModules() {
 }
 
 TEST(OutputGuardTest, NeverFiresOnTheLoopsOwnOutput) {
-  const FormatSettings settingsList[] = {{5, 3}, {1, 1}, {8, 2}};
+  const FormatSettings settingsList[] = {{5, 3}, {1, 1}, {8, 2}, {5, 3, Dialect::Qb64}, {5, 3, Dialect::Fb}};
   int checked = 0;
   for (const std::string& module : AllModules()) {
     for (const FormatSettings& settings : settingsList) {
