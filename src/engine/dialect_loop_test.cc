@@ -77,6 +77,7 @@ TEST(DialectLoopTest, Continuations) {
        {"8|x = 1", "5|Next _", "' c", "M", "8|y = 1"}},
       {"an open block flagged after the last piece", Q, {"SUB F (a, _", "b)"}, {"8|SUB F (a, _", "11|b)", "M"}},
       {"the module ends inside a statement", F, {"Sub F(a, _"}, {"8|Sub F(a, _", "M"}},
+      {"a stray closer ended by an empty piece", F, {"Next _: : ", "x = 1"}, {"5|Next _", "7|", "M", ":", "8|x = 1"}},
       {"a line number before the first piece", Q, {"10 PRINT a; _", "b"}, {" 10 ", "8|PRINT a; _", "11|b"}},
       {"a piece that looks like a number", Q, {"DATA 1, _", "20, 30"}, {"8|DATA 1, _", "11|20, 30"}},
       {"a directive continued is one statement", F,

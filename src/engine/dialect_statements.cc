@@ -3,6 +3,8 @@
 // statement continued with "_".
 #include "engine/statement_loop.h"
 
+#include <algorithm>
+
 #include "format/lexing.h"
 
 namespace tavlo {
@@ -49,7 +51,10 @@ bool StatementLoop::WriteContinuation(std::string_view statement, const CodeAndC
   if (marker) return true;
   if (split.code.empty()) {
     if (!split.comment.empty()) return Write(split.comment);  // a comment alone goes to column 1
-    std::int16_t level = level_;
+    // A statement that closed a block that was not open leaves the level
+    // below zero until the check after it: the empty line stands at the
+    // level the check starts again from.
+    std::int16_t level = std::max<std::int16_t>(level_, 0);
     const LayoutPlan plan = PlanLayoutAs(StatementKind::Plain, 1, {}, {}, settings_, level);
     if (breakTrap_.Pending()) return false;
     sink_->WriteLaidOut(plan.before, {}, 0, {});
