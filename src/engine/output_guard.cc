@@ -207,6 +207,15 @@ void OutputGuard::WriteLine(std::string_view text) {
   atStatementStart_ = match.atStatementStart;
 }
 
+void OutputGuard::WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
+                               std::string_view comment) {
+  laidOut_.assign(before, ' ');
+  laidOut_.append(code);
+  laidOut_.append(after, ' ');
+  laidOut_.append(comment);
+  WriteLine(laidOut_);
+}
+
 void OutputGuard::EndSourceLine() {
   if (lineNumber_ == 0 || faultLine_ != 0) return;
   SkipIgnored();

@@ -61,7 +61,7 @@ inline void Copy(char* p, std::string_view bytes) { CopyShort(p, bytes.data(), b
 }  // namespace
 
 WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, const LineEnds& lineEnds,
-                         std::unique_ptr<InputFile> sourceAgain, std::size_t workBlock)
+                         std::unique_ptr<InputFile> sourceAgain, std::size_t workBlock, Writer writer)
     : lineEnds_(lineEnds),
       workBlock_(workBlock == 0 ? 1 : workBlock),
       readsAgain_(sourceAgain != nullptr),
@@ -74,6 +74,7 @@ WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, c
   for (auto& stretch : stretches_) {
     stretch = std::make_unique<Stretch>(RoomFor(workBlock_), sourceRoom, WordRoom(workBlock_));
   }
+  if (writer == Writer::LoopThread) return;
   try {
     thread_ = std::make_unique<WorkerThread>([this] { Work(); });
   } catch (const std::system_error&) {
