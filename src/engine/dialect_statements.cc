@@ -51,7 +51,7 @@ bool StatementLoop::WriteContinuation(std::string_view statement, const CodeAndC
     if (!split.comment.empty()) return Write(split.comment);  // a comment alone goes to column 1
     std::int16_t level = level_;
     const LayoutPlan plan = PlanLayoutAs(StatementKind::Plain, 1, {}, {}, settings_, level);
-    if (breakTrap_.Pending()) return false;
+    if (BreakPending()) return false;
     sink_->WriteLaidOut(plan.before, {}, 0, {});
     return true;
   }
@@ -63,7 +63,7 @@ bool StatementLoop::WriteContinuation(std::string_view statement, const CodeAndC
     length = LengthWith(length, after);
   }
   LengthWith(length, split.comment.size());
-  if (breakTrap_.Pending()) return false;
+  if (BreakPending()) return false;
   sink_->WriteLaidOut(static_cast<std::size_t>(pieceBefore_), split.code, after, split.comment);
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -28,6 +29,7 @@ class StatementLoop {
         settings_(settings),
         speaker_(speaker),
         breakTrap_(breakTrap),
+        breakFlag_(breakTrap.Flag()),
         layout_(layout),
         level_(part.level),
         endsModule_(part.endsModule),
@@ -41,6 +43,11 @@ class StatementLoop {
   LoopEnd Run();
 
  private:
+  // The break trap, asked before each line, statement and line written.
+  bool BreakPending() const {
+    return breakFlag_ != nullptr ? breakFlag_->load(std::memory_order_relaxed) : breakTrap_.Pending();
+  }
+
   // The module's bytes from its Ctrl-Z on, when they are more than padding.
   LoopEnd WriteTail();
 
@@ -143,6 +150,7 @@ class StatementLoop {
   const FormatSettings& settings_;
   Speaker& speaker_;
   const BreakTrap& breakTrap_;
+  const std::atomic<bool>* breakFlag_;  // the trap's flag, when it has one
   LayoutFunction layout_;
   std::int16_t level_;
   bool endsModule_;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "format/lexing.h"
 #include "text/text.h"
 
@@ -13,6 +17,18 @@ constexpr std::string_view kWord = "TAVLO:";
 
 std::string_view SkipBlanks(std::string_view text) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Indentation is looked at 16 bytes at a time: most lines are indented,
+  // each by another count of blanks, and a loop over the bytes would stop
+  // at the first other byte mispredicted.
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const unsigned blanks = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, tab))));
+    if (blanks != 0xFFFFu) return text.substr(i + static_cast<std::size_t>(__builtin_ctz(~blanks)));
+  }
+#endif
   while (i < text.size() && IsBlank(text[i])) ++i;
   return text.substr(i);
 }

@@ -74,7 +74,10 @@ WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, c
   for (auto& stretch : stretches_) {
     stretch = std::make_unique<Stretch>(RoomFor(workBlock_), sourceRoom, WordRoom(workBlock_));
   }
-  if (writer == Writer::LoopThread) return;
+  if (writer == Writer::LoopThread) {
+    checksAtOnce_ = readsAgain_;
+    return;
+  }
   try {
     thread_ = std::make_unique<WorkerThread>([this] { Work(); });
   } catch (const std::system_error&) {
@@ -125,6 +128,7 @@ void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::siz
   p[1] = '\n';  // beyond the line end of a LF line: room to spare, overwritten by the next line
   stretch->lineEndSize = lineEndSize;
   stretch->Put(StretchRecord::Line(size));
+  if (checksAtOnce_ && guarded_) writer_->guard().WriteLine(std::string_view(p - size, size));
   stretch->out.used += size + lineEndSize;
   if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
 }
@@ -168,7 +172,13 @@ void WriteBehind::RecordSource(std::string_view line) {
   Record(StretchRecord::SourceLine(line.size()));
 }
 
-void WriteBehind::RecordNextSourceLine() { Record(StretchRecord::NextSourceLine()); }
+void WriteBehind::RecordNextSourceLine() {
+  if (checksAtOnce_) {
+    writer_->ReadSourceLine();
+    return;
+  }
+  Record(StretchRecord::NextSourceLine());
+}
 
 // The bytes after the last line go across in pieces of at most a block, each
 // piece within one stretch, so a long tail needs no room of its own.
@@ -185,6 +195,7 @@ void WriteBehind::RecordTail(std::string_view tail) {
     stretch->out.used += size;
     stretch->lineEndSize = lineEnds_ == LineEnds::Lf ? 1 : 2;
     stretch->Put(StretchRecord::Tail(size));
+    if (checksAtOnce_ && guarded_) writer_->guard().WriteTail(tail.substr(0, size));
     tail.remove_prefix(size);
     if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
   }
@@ -206,12 +217,18 @@ void WriteBehind::RecordSourceTail(std::string_view tail) {
   }
 }
 
-void WriteBehind::RecordNextSourceTail() { Record(StretchRecord::NextSourceTail()); }
+void WriteBehind::RecordNextSourceTail() {
+  if (checksAtOnce_) {
+    writer_->ReadSourceTail();
+    return;
+  }
+  Record(StretchRecord::NextSourceTail());
+}
 
 std::exception_ptr WriteBehind::ReplaySafely(Stretch& stretch) noexcept {
   std::exception_ptr error;
   try {
-    writer_->Replay(stretch, guarded_);
+    writer_->Replay(stretch, guarded_ && !checksAtOnce_);
   } catch (...) {
     error = std::current_exception();
   }

@@ -150,6 +150,10 @@ class WriteBehind {
   std::size_t workBlock_;
   bool readsAgain_;
   bool guarded_ = true;
+  // The lines are checked as they are recorded, against the second reading,
+  // rather than when the stretch is carried out: with no thread of its own
+  // the guard then finds each line where it was just built, in the cache.
+  bool checksAtOnce_ = false;
   RecordingSink sink_;
   RecordingSpeaker speaker_;
   std::unique_ptr<StretchWriter> writer_;
