@@ -29,6 +29,8 @@ PartsPlan PlanFor(const FileAtOffsets* module, std::size_t processors) {
   if (module == nullptr) return plan;
   plan = PlanParts(processors, module->Size());
   if (plan.workers != 0 && MayHoldVerbatimMarker(*module)) plan.workers = 0;
+  // Looked through and found without one: the parts need not look again.
+  if (plan.workers != 0) plan.verbatimMarkers = false;
   return plan;
 }
 

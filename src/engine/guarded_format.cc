@@ -14,7 +14,7 @@ void ModuleTextSink::WriteLine(std::string_view text) {
 void ModuleBytesSink::WriteLine(std::string_view text) {
   const std::string_view end = LineEndOf(reader_.lineEnds());
   char* p = out_.Room(text.size() + end.size());
-  std::memcpy(p, text.data(), text.size());
+  if (!text.empty()) std::memcpy(p, text.data(), text.size());
   std::memcpy(p + text.size(), end.data(), end.size());
   out_.Commit(text.size() + end.size());
 }
@@ -27,11 +27,11 @@ void ModuleBytesSink::WriteLaidOut(std::size_t before, std::string_view code, st
   char* p = start;
   std::memset(p, ' ', before);
   p += before;
-  std::memcpy(p, code.data(), code.size());
+  if (!code.empty()) std::memcpy(p, code.data(), code.size());
   p += code.size();
   std::memset(p, ' ', after);
   p += after;
-  std::memcpy(p, comment.data(), comment.size());
+  if (!comment.empty()) std::memcpy(p, comment.data(), comment.size());
   p += comment.size();
   std::memcpy(p, end.data(), end.size());
   out_.Commit(size);

@@ -97,6 +97,7 @@ bool StatementLoop::Write(std::string_view text) {
 }
 
 bool StatementLoop::FormatSourceLine(std::string_view line) {
+  if (!looksForMarkers_) return FormatLine(line);
   const VerbatimMarker marker = VerbatimMarkerOf(line);
   if (!asItStands_ || marker == VerbatimMarker::On) {
     asItStands_ = marker == VerbatimMarker::Off;

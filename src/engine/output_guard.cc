@@ -3,6 +3,7 @@
 #include "text/runtime_error.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -209,11 +210,18 @@ void OutputGuard::WriteLine(std::string_view text) {
 
 void OutputGuard::WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
                                std::string_view comment) {
-  laidOut_.assign(before, ' ');
-  laidOut_.append(code);
-  laidOut_.append(after, ' ');
-  laidOut_.append(comment);
-  WriteLine(laidOut_);
+  // The buffer only grows, to the longest line so far, and is filled in place.
+  const std::size_t size = before + code.size() + after + comment.size();
+  if (laidOut_.size() < size) laidOut_.resize(size);
+  char* p = laidOut_.data();
+  std::memset(p, ' ', before);
+  p += before;
+  if (!code.empty()) std::memcpy(p, code.data(), code.size());
+  p += code.size();
+  std::memset(p, ' ', after);
+  p += after;
+  if (!comment.empty()) std::memcpy(p, comment.data(), comment.size());
+  WriteLine(std::string_view(laidOut_.data(), size));
 }
 
 void OutputGuard::EndSourceLine() {

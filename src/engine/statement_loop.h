@@ -34,6 +34,7 @@ class StatementLoop {
         level_(part.level),
         endsModule_(part.endsModule),
         writesTail_(part.writesTail),
+        looksForMarkers_(part.mayHoldVerbatimMarkers),
         levelChanges_(part.levelChanges),
         observer_(part.levelChanges == nullptr ? part.observer : nullptr),
         state_(state) {}
@@ -155,6 +156,7 @@ class StatementLoop {
   std::int16_t level_;
   bool endsModule_;
   bool writesTail_;
+  bool looksForMarkers_;
   std::vector<std::int16_t>* levelChanges_;
   NestingObserver* observer_;
   std::size_t lineNumber_ = 0;  // of the line being formatted, from 1
