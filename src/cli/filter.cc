@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/guarded_format.h"
+#include "engine/module_bytes.h"
 #include "engine/nesting_report.h"
 #include "cli/exit_status.h"
 #include "engine/output_guard.h"
@@ -12,7 +13,8 @@ namespace tavlo {
 int RunFilter(const FormatSettings& settings, Platform& platform) {
   platform.breakTrap.Arm();
   std::unique_ptr<InputFile> input = platform.files.StandardInput();
-  std::string out;
+  // The output waits until the guard has passed all of it.
+  ModuleBytes out;
   NestingReport nesting;
   const GuardedEnd end =
       FormatGuarded(*input, settings, platform.speaker, platform.breakTrap, out, &nesting);
@@ -24,7 +26,7 @@ int RunFilter(const FormatSettings& settings, Platform& platform) {
   // Where the nesting went wrong, as "-:LINE: message" (the module came on
   // standard input); the output holds the markers.
   platform.console.WriteError(DiagnosticLines("-", nesting.problems()));
-  platform.console.Write(out);
+  out.ForEachPiece([&](std::string_view piece) { platform.console.Write(piece); });
   return kStatusOk;
 }
 

@@ -29,6 +29,8 @@ PartsPlan PlanFor(const FileAtOffsets* module, std::size_t processors) {
   if (module == nullptr) return plan;
   plan = PlanParts(processors, module->Size());
   if (plan.workers != 0 && MayHoldVerbatimMarker(*module)) plan.workers = 0;
+  // Looked through and found without one: the parts need not look again.
+  if (plan.workers != 0) plan.verbatimMarkers = false;
   return plan;
 }
 
@@ -139,8 +141,11 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   } else {
     LineReader reader(*files.source, &breakTrap);
     // The guard, the screen, the work file and the alarm are served by a
-    // second thread while the loop formats on.
-    WriteBehind behind(platform.console, files, alarm, reader.lineEnds(), files.source->ReadAgain());
+    // second thread while the loop formats on; on one processor by the
+    // loop's own, stretch by stretch.
+    WriteBehind behind(platform.console, files, alarm, reader.lineEnds(), files.source->ReadAgain(),
+                       WriteBehind::kWorkBlock,
+                       platform.processors > 1 ? WriteBehind::Writer::OwnThread : WriteBehind::Writer::LoopThread);
     if (reader.Start() == ReadStatus::Ok) {
       // The loop's own error comes after whatever the writing thread met in
       // the lines before it.

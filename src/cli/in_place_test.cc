@@ -30,6 +30,55 @@ TEST(InPlaceGuardTest, SoundOutputIsRenamedAsBefore) {
             (std::map<std::string, std::string>{{"P.BAS", FormatModuleText(source, {})}, {"P.BAK", source}}));
 }
 
+// On one processor the loop's own thread checks and writes each stretch; on
+// more a thread of its own does. Either way the run leaves the same files,
+// file operations, screen, tones and status: with CR LF or LF line ends,
+// nesting errors, a tail after a Ctrl-Z, a line over the bound part way and
+// a full disk. (The same with a fault the guard refuses is among the tests
+// of the broken cut.)
+TEST(InPlaceWriterTest, OneProcessorWritesAsTwo) {
+  const std::string module =
+      GenerateModule(5, FormatSettings{}, 3000, ModuleEnd::OpenLastOfMany, Endings::CrLf).source;
+  const std::size_t middle = module.find("\r\n", module.size() / 2) + 2;
+  std::string lf;
+  for (const char c : module) {
+    if (c != '\r') lf += c;
+  }
+  struct Case {
+    std::string name;
+    std::string module;
+    int status;
+    std::size_t diskFullAfter = 0;
+  };
+  const std::vector<Case> cases = {
+      {"as it is", module, kStatusOk},
+      {"LF line ends", lf, kStatusOk},
+      {"a tail after a Ctrl-Z", module.substr(0, middle) + "\x1a tail\r\n" + module.substr(middle), kStatusOk},
+      {"a line over the bound", module.substr(0, middle) + std::string(33000, 'x') + module.substr(middle),
+       kStatusError},
+      {"disk full", module, kStatusError, module.size() / 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](std::size_t processors) {
+      FakePlatform f;
+      f.processors = processors;
+      f.files.files["P.BAS"] = c.module;
+      if (c.diskFullAfter != 0) f.files.diskFullAfter = c.diskFullAfter;
+      const int status = f.Run({"P"});
+      return std::make_tuple(status, f.files.files, f.files.log, f.console.out, f.speaker.tones);
+    };
+    const auto one = run(1);
+    const auto two = run(2);
+    EXPECT_EQ(std::get<0>(one), c.status);
+    EXPECT_EQ(std::get<0>(one), std::get<0>(two));
+    EXPECT_TRUE(std::get<1>(one) == std::get<1>(two)) << "the files differ";
+    EXPECT_EQ(std::get<2>(one), std::get<2>(two));
+    EXPECT_TRUE(std::get<3>(one) == std::get<3>(two)) << "the screens differ";
+    EXPECT_EQ(std::get<4>(one), std::get<4>(two));
+  }
+}
+
 // The whole run on a module large enough to go in parts, against the same
 // run on a module that can only be read in turn: the same files, file
 // operations, screen, tones and status, whether the run succeeds, meets a

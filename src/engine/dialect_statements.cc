@@ -56,7 +56,7 @@ bool StatementLoop::WriteContinuation(std::string_view statement, const CodeAndC
     // level the check starts again from.
     std::int16_t level = std::max<std::int16_t>(level_, 0);
     const LayoutPlan plan = PlanLayoutAs(StatementKind::Plain, 1, {}, {}, settings_, level);
-    if (breakTrap_.Pending()) return false;
+    if (BreakPending()) return false;
     sink_->WriteLaidOut(plan.before, {}, 0, {});
     return true;
   }
@@ -68,7 +68,7 @@ bool StatementLoop::WriteContinuation(std::string_view statement, const CodeAndC
     length = LengthWith(length, after);
   }
   LengthWith(length, split.comment.size());
-  if (breakTrap_.Pending()) return false;
+  if (BreakPending()) return false;
   sink_->WriteLaidOut(static_cast<std::size_t>(pieceBefore_), split.code, after, split.comment);
   return true;
 }

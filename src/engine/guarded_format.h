@@ -7,6 +7,7 @@
 #include "engine/guarded_end.h"
 #include "engine/line_loop.h"
 #include "engine/line_reader.h"
+#include "engine/module_bytes.h"
 #include "platform/file_system.h"
 
 namespace tavlo {
@@ -25,12 +26,30 @@ class ModuleTextSink : public LineSink {
   const LineReader& reader_;
 };
 
+/// The same into blocks of bytes: each line is built where it is kept.
+class ModuleBytesSink : public LineSink {
+ public:
+  ModuleBytesSink(ModuleBytes& out, const LineReader& reader) : out_(out), reader_(reader) {}
+  void WriteLine(std::string_view text) override;
+  void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override;
+  void WriteTail(std::string_view tail) override { out_.Append(tail); }
+
+ private:
+  ModuleBytes& out_;
+  const LineReader& reader_;
+};
+
 /// Re-indents the module that `input` holds into `out`, exactly the bytes of
 /// its work file, with every line checked by the output guard. Run-time
 /// errors are thrown; a break recorded by `breakTrap` ends it early.
 /// `observer`, when set, hears how each statement moves the nesting.
 GuardedEnd FormatGuarded(InputFile& input, const FormatSettings& settings, Speaker& speaker,
                          const BreakTrap& breakTrap, std::string& out,
+                         NestingObserver* observer = nullptr);
+
+/// The same into `out`.
+GuardedEnd FormatGuarded(InputFile& input, const FormatSettings& settings, Speaker& speaker,
+                         const BreakTrap& breakTrap, ModuleBytes& out,
                          NestingObserver* observer = nullptr);
 
 }  // namespace tavlo

@@ -67,7 +67,7 @@ bool IsLineNumber(std::string_view digits) {
 
 LoopEnd StatementLoop::Run() {
   while (!reader_.AtEnd()) {  // a module of no lines has none
-    if (breakTrap_.Pending()) return LoopEnd::Break;
+    if (BreakPending()) return LoopEnd::Break;
     std::string_view line;
     if (reader_.ReadLine(line) == ReadStatus::Interrupted) return LoopEnd::Break;
     ++lineNumber_;
@@ -78,23 +78,24 @@ LoopEnd StatementLoop::Run() {
 }
 
 LoopEnd StatementLoop::WriteTail() {
-  if (breakTrap_.Pending()) return LoopEnd::Break;
+  if (BreakPending()) return LoopEnd::Break;
   std::string tail;
   if (reader_.ReadTail(tail) == ReadStatus::Interrupted) return LoopEnd::Break;
   if (tail.empty()) return LoopEnd::Finished;
   lines_.SourceTail(tail);
-  if (breakTrap_.Pending()) return LoopEnd::Break;
+  if (BreakPending()) return LoopEnd::Break;
   lines_.WriteTail(tail);
   return LoopEnd::Finished;
 }
 
 bool StatementLoop::Write(std::string_view text) {
-  if (breakTrap_.Pending()) return false;
+  if (BreakPending()) return false;
   sink_->WriteLine(text);
   return true;
 }
 
 bool StatementLoop::FormatSourceLine(std::string_view line) {
+  if (!looksForMarkers_) return FormatLine(line);
   const VerbatimMarker marker = VerbatimMarkerOf(line);
   if (!asItStands_ || marker == VerbatimMarker::On) {
     asItStands_ = marker == VerbatimMarker::Off;
@@ -123,7 +124,7 @@ bool StatementLoop::FormatStatements(std::string_view line, bool continues, bool
     if (state_ != nullptr) state_->JoinDirectives(line, table_);
   }
   for (std::size_t i = 0; i < table_.size(); ++i) {
-    if (breakTrap_.Pending()) return false;
+    if (BreakPending()) return false;
     std::string_view statement = table_[i].text;
     const CodeAndComment* parts = &table_[i].parts;  // until the statement changes
     const bool last = i + 1 == table_.size();
@@ -158,10 +159,10 @@ bool StatementLoop::FormatStatements(std::string_view line, bool continues, bool
 }
 
 bool StatementLoop::FormatLoneStatement(const CodeAndComment& parts) {
-  if (breakTrap_.Pending()) return false;
+  if (BreakPending()) return false;
   if (!parts.code.empty() || parts.comment != kNestingMarker) {
     const LayoutPlan plan = Plan(parts.code, parts.comment, FirstWordOf(parts.code));
-    if (breakTrap_.Pending()) return false;
+    if (BreakPending()) return false;
     if (parts.code.empty() && !parts.comment.empty()) {
       sink_->WriteLine(parts.comment);  // a comment alone goes to column 1
     } else {
@@ -235,7 +236,7 @@ bool StatementLoop::WriteStatement(std::string_view statement, const CodeAndComm
     const LayoutPlan plan = Plan(split.code, split.comment, FirstWordOf(split.code));
     const std::string_view code = split.code;
     if (code.empty() || !IsDigit(code[0]) || !IsLineNumber(code.substr(0, DigitRun(code)))) {
-      if (breakTrap_.Pending()) return false;
+      if (BreakPending()) return false;
       if (split.code.empty() && !split.comment.empty()) {
         sink_->WriteLine(split.comment);  // a comment alone goes to column 1
       } else {

@@ -85,6 +85,10 @@ struct ModulePart {
   /// When set (and levelChanges is not), hears of every change of level
   /// and every nesting error.
   NestingObserver* observer = nullptr;
+  /// False when the caller knows that no line of the module turns the
+  /// re-indenting off ("tavlo:" stands nowhere in it): the loop then does
+  /// not look at each line for a marker.
+  bool mayHoldVerbatimMarkers = true;
 };
 
 /// Re-indents the whole module that `reader` reads, one statement per line,

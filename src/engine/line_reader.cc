@@ -7,6 +7,9 @@
 #endif
 #include "text/runtime_error.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tavlo {
 namespace {
 
@@ -21,38 +24,61 @@ const ByteSet& SpecialBytes() {
   return special;
 }
 
-// The first position from `from` on, below `end`, whose byte the reading
-// rules treat specially, or `end`.
-std::size_t FindSpecial(const char* bytes, std::size_t from, std::size_t end) {
+// One bit for each of the 16 bytes at `p` that the reading rules treat
+// specially.
+inline unsigned SpecialMask(const char* p) {
 #if defined(__SSE2__)
-  const __m128i nul = _mm_setzero_si128(), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
-                ctrlZ = _mm_set1_epi8(kCtrlZ);
-  auto special = [&](const char* p) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, lf)),
-        _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, ctrlZ)))));
-  };
-  std::size_t i = from;
-  for (; i + 16 <= end; i += 16) {
-    if (const unsigned mask = special(bytes + i); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
-  }
-  if (i < end && end >= 16) {
-    // The last 16 bytes, less those already looked at.
-    const unsigned mask = special(bytes + end - 16) >> (16 - (end - i));
-    return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : end;
-  }
-  return SpecialBytes().Find(std::string_view(bytes, end), i);
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_setzero_si128()), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8(kCtrlZ))))));
 #else
-  return SpecialBytes().Find(std::string_view(bytes, end), from);
+  unsigned mask = 0;
+  for (unsigned k = 0; k < 16; ++k) {
+    if (SpecialBytes().Contains(p[k])) mask |= 1u << k;
+  }
+  return mask;
 #endif
 }
+
+// The marks of a buffer: 16-bit words, a bit for each byte, and room behind
+// the last for the 64-bit loads that read past it.
+constexpr std::size_t kMarkWords = kBufferSize / 16 + 8;
 
 }  // namespace
 
 LineReader::LineReader(InputFile& input, const BreakTrap* breakTrap)
-    : input_(input), breakTrap_(breakTrap), buffer_(new char[kBufferSize]) {
+    : input_(input), breakTrap_(breakTrap), buffer_(new char[kBufferSize]), marks_(new std::uint16_t[kMarkWords]) {
   line_.reserve(kMaxText + 2);
+}
+
+// Marks the special bytes of the buffer once, as it is filled, in one pass
+// without a branch on the bytes: a line's end is then found by a load and a
+// bit count, and the scan does not stop, mispredicted, at every line.
+void LineReader::MarkSpecials() {
+  const char* bytes = buffer_.get();
+  std::uint16_t* marks = marks_.get();
+  const std::size_t whole = end_ / 16;
+  for (std::size_t k = 0; k < whole; ++k) marks[k] = static_cast<std::uint16_t>(SpecialMask(bytes + 16 * k));
+  unsigned last = 0;
+  for (std::size_t i = whole * 16; i < end_; ++i) {
+    if (SpecialBytes().Contains(bytes[i])) last |= 1u << (i % 16);
+  }
+  // Nothing is marked past the end.
+  for (std::size_t k = whole; k < whole + 8 && k < kMarkWords; ++k) marks[k] = 0;
+  marks[whole] = static_cast<std::uint16_t>(last);
+}
+
+std::size_t LineReader::NextSpecial(std::size_t from) const {
+  const char* marks = reinterpret_cast<const char*>(marks_.get());
+  while (from < end_) {
+    std::uint64_t bits;
+    std::memcpy(&bits, marks + from / 8, sizeof bits);
+    bits >>= from % 8;
+    if (bits != 0) return std::min(from + static_cast<std::size_t>(__builtin_ctzll(bits)), end_);
+    from = (from & ~std::size_t{7}) + 64;
+  }
+  return end_;
 }
 
 bool LineReader::Ensure() {
@@ -68,6 +94,7 @@ bool LineReader::Ensure() {
       bytesBefore_ += end_;
       pos_ = 0;
       end_ = static_cast<std::size_t>(got);
+      MarkSpecials();
     }
   }
   return true;
@@ -100,7 +127,7 @@ ReadStatus LineReader::ReadLine(std::string_view& line) {
     // the buffer together with the byte after them, so that telling whether
     // the module ends here reads nothing into the buffer. It is handed out
     // as a view into the buffer, uncopied.
-    const std::size_t run = FindSpecial(buffer_.get(), pos_, end_);
+    const std::size_t run = NextSpecial(pos_);
     std::size_t next = run + 1;
     if (run < end_ && lineEnds_ == LineEnds::CrLf && buffer_[run] == '\r' && next < end_ && buffer_[next] == '\n') {
       ++next;
@@ -126,7 +153,7 @@ ReadStatus LineReader::ReadLine(std::string_view& line) {
       break;
     }
     // Copy the run of ordinary bytes in one go.
-    const std::size_t run = FindSpecial(buffer_.get(), pos_, end_);
+    const std::size_t run = NextSpecial(pos_);
     if (run > pos_) {
       line_.append(buffer_.get() + pos_, run - pos_);
       if (line_.size() > kMaxText + 1) throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::LineTooLong);

@@ -78,6 +78,10 @@ class LineReader {
   ReadStatus ReadTail(std::string& tail);
 
  private:
+  void MarkSpecials();
+  // The first position from `from` on, below the buffer's end, whose byte
+  // the reading rules treat specially, or the buffer's end.
+  std::size_t NextSpecial(std::size_t from) const;
   bool Ensure();  // a byte is buffered, or the physical end was met; false on a break
   bool PeekEnd();
   void DropLastLineFeed();
@@ -85,6 +89,7 @@ class LineReader {
   InputFile& input_;
   const BreakTrap* breakTrap_;
   std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<std::uint16_t[]> marks_;  // a bit for each special byte of the buffer
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::uint64_t bytesBefore_ = 0;  // bytes read before those in the buffer

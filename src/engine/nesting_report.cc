@@ -6,29 +6,28 @@
 namespace tavlo {
 namespace {
 
-// The upper-cased letters that `text` begins with, after any blanks; the
-// rest of `text` is left behind them. "end  sub x" gives "END", then "SUB".
-std::string TakeWord(std::string_view& text) {
+// Puts into `word` the upper-cased letters that `text` begins with, after
+// any blanks; the rest of `text` is left behind them. "end  sub x" gives
+// "END", then "SUB". The word's room is kept from one statement to the next.
+void TakeWord(std::string_view& text, std::string& word) {
   std::size_t at = 0;
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-  std::string word;
-  while (at < text.size() && IsAsciiLetter(text[at])) {
-    const char c = text[at++];
-    word.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-  }
+  const std::size_t from = at;
+  while (at < text.size() && IsAsciiLetter(text[at])) ++at;
+  word.assign(text.substr(from, at - from));
+  for (char& c : word) c = UpperByte(c);
   text.remove_prefix(at);
-  return word;
 }
 
 // The word of the opener that a closer ends: NEXT ends FOR, END SUB ends
 // SUB; empty for a closer this table does not know, whose match is not
 // checked.
-std::string OpenerOf(std::string_view closer) {
+std::string_view OpenerOf(std::string_view closer) {
   if (closer == "NEXT") return "FOR";
   if (closer == "LOOP") return "DO";
   if (closer == "WEND") return "WHILE";
   if (closer == "ENDIF") return "IF";
-  if (closer.starts_with("END ")) return std::string(closer.substr(4));
+  if (closer.starts_with("END ")) return closer.substr(4);
   return {};
 }
 
@@ -41,32 +40,39 @@ bool IsAccessWord(std::string_view word) {
 
 void NestingReport::LevelChanged(std::size_t line, std::string_view code, std::int16_t change) {
   std::string_view rest = code;
-  std::string word = TakeWord(rest);
+  std::string& word = word_;
+  TakeWord(rest, word);
   if (IsAccessWord(word)) {
     std::string_view after = rest;
-    if (std::string next = TakeWord(after); !next.empty()) {
-      word = std::move(next);
+    if (TakeWord(after, next_); !next_.empty()) {
+      word.swap(next_);
       rest = after;
     }
   }
-  if (word.empty()) word = std::string(FirstWordOf(code));
+  if (word.empty()) word.assign(FirstWordOf(code));
   if (change > 0) {
-    std::string keyword = word;
+    bool selectCase = false;
     if (word == "SELECT") {
       std::string_view after = rest;
-      if (TakeWord(after) == "CASE") keyword = "SELECT CASE";
+      TakeWord(after, next_);
+      selectCase = next_ == "CASE";
     }
-    for (std::int16_t i = 0; i < change; ++i) open_.push_back({keyword, word, line});
+    for (std::int16_t i = 0; i < change; ++i) {
+      open_.push_back({selectCase ? std::string("SELECT CASE") : word, word, line});
+    }
     return;
   }
-  std::string closer = word;
+  std::string& closer = lastCloser_;
+  closer = word;
   if (word == "END") {
-    if (std::string second = TakeWord(rest); !second.empty()) closer += " " + second;
+    if (TakeWord(rest, next_); !next_.empty()) {
+      closer += ' ';
+      closer += next_;
+    }
   }
-  lastCloser_ = closer;
   // Only the innermost block is matched against the closer: a closer that
   // ends several ("NEXT j, i") ends them in their order.
-  const std::string opener = OpenerOf(closer);
+  const std::string_view opener = OpenerOf(closer);
   if (!open_.empty() && !opener.empty() && change == -1 && open_.back().word != opener) {
     const OpenBlock& block = open_.back();
     problems_.push_back({line, closer + " closes " + block.keyword + ", opened at line " + std::to_string(block.line)});

@@ -39,6 +39,7 @@ class NestingReport : public NestingObserver {
   };
   std::vector<OpenBlock> open_;
   std::string lastCloser_;  // the closer of the last statement that lowered the level
+  std::string word_, next_;  // the words of the statement being looked at, their room kept
   std::vector<LineProblem> problems_;
 };
 

@@ -3,6 +3,10 @@
 #include "text/runtime_error.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -59,6 +63,16 @@ std::size_t EqualPrefix(const char* a, const char* b, std::size_t size) {
     return d == 0 ? size : size - 16 + static_cast<std::size_t>(__builtin_ctz(d));
   }
 #endif
+  // Eight bytes at a time: the first that differs is the lowest set byte of
+  // their difference.
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return i + static_cast<std::size_t>(__builtin_ctzll(x ^ y)) / 8;
+    }
+  }
   while (i < size && a[i] == b[i]) ++i;
   return i;
 }
@@ -74,6 +88,14 @@ std::size_t LeadingSpaces(const char* text, std::size_t size) {
     if (other != 0) return i + static_cast<std::size_t>(__builtin_ctz(other));
   }
 #endif
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t x;
+      std::memcpy(&x, text + i, 8);
+      if (x != kEightSpaces) return i + static_cast<std::size_t>(__builtin_ctzll(x ^ kEightSpaces)) / 8;
+    }
+  }
   while (i < size && text[i] == ' ') ++i;
   return i;
 }
@@ -216,6 +238,22 @@ void OutputGuard::WriteLine(std::string_view text) {
     return;
   }
   atStatementStart_ = match.atStatementStart;
+}
+
+void OutputGuard::WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
+                               std::string_view comment) {
+  // The buffer only grows, to the longest line so far, and is filled in place.
+  const std::size_t size = before + code.size() + after + comment.size();
+  if (laidOut_.size() < size) laidOut_.resize(size);
+  char* p = laidOut_.data();
+  std::memset(p, ' ', before);
+  p += before;
+  if (!code.empty()) std::memcpy(p, code.data(), code.size());
+  p += code.size();
+  std::memset(p, ' ', after);
+  p += after;
+  if (!comment.empty()) std::memcpy(p, comment.data(), comment.size());
+  WriteLine(std::string_view(laidOut_.data(), size));
 }
 
 void OutputGuard::EndSourceLine() {

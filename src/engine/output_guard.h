@@ -32,6 +32,9 @@ class OutputGuard : public LineSink {
 
   void SourceLine(std::string_view line) override;
   void WriteLine(std::string_view text) override;
+  /// Builds the line in a buffer kept from line to line, and takes it as
+  /// WriteLine does.
+  void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override;
   /// The source's bytes from its Ctrl-Z on; given in pieces, they are
   /// taken one after the other.
   void SourceTail(std::string_view tail) override;
@@ -71,6 +74,7 @@ class OutputGuard : public LineSink {
   LineSink& next_;
   bool copySource_;
   Text kept_;                   // the copy of the source line, when there is one
+  Text laidOut_;                // the line WriteLaidOut builds
   std::string_view source_;     // the current source line
   std::size_t pos_ = 0;        // its first byte not yet matched
   std::size_t trimmedEnd_ = 0;  // its end less trailing blanks

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -28,9 +29,11 @@ class StatementLoop {
         settings_(settings),
         speaker_(speaker),
         breakTrap_(breakTrap),
+        breakFlag_(breakTrap.Flag()),
         level_(part.level),
         endsModule_(part.endsModule),
         writesTail_(part.writesTail),
+        looksForMarkers_(part.mayHoldVerbatimMarkers),
         levelChanges_(part.levelChanges),
         observer_(part.levelChanges == nullptr ? part.observer : nullptr),
         state_(state) {}
@@ -40,6 +43,11 @@ class StatementLoop {
   LoopEnd Run();
 
  private:
+  // The break trap, asked before each line, statement and line written.
+  bool BreakPending() const {
+    return breakFlag_ != nullptr ? breakFlag_->load(std::memory_order_relaxed) : breakTrap_.Pending();
+  }
+
   // The module's bytes from its Ctrl-Z on, when they are more than padding.
   LoopEnd WriteTail();
 
@@ -142,9 +150,11 @@ class StatementLoop {
   const FormatSettings& settings_;
   Speaker& speaker_;
   const BreakTrap& breakTrap_;
+  const std::atomic<bool>* breakFlag_;  // the trap's flag, when it has one
   std::int16_t level_;
   bool endsModule_;
   bool writesTail_;
+  bool looksForMarkers_;
   std::vector<std::int16_t>* levelChanges_;
   NestingObserver* observer_;
   std::size_t lineNumber_ = 0;  // of the line being formatted, from 1

@@ -1,6 +1,8 @@
 #include "format/classify.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "format/lexing.h"
 #include "format/lone_statements.h"
@@ -30,9 +32,29 @@ constexpr std::uint64_t Packed(std::string_view keyword) {
 // upper-case letter, so the number equals a keyword's exactly when the word
 // is that keyword in any case. Words of more than eight bytes give 0.
 std::uint64_t PackedUpper(std::string_view word) {
-  if (word.size() > 8) return 0;
+  const std::size_t n = word.size();
+  if (n > 8) return 0;
   std::uint64_t packed = 0;
-  for (std::size_t i = word.size(); i-- > 0;) packed = packed << 8 | (static_cast<unsigned char>(word[i]) & 0xDFu);
+  if constexpr (std::endian::native == std::endian::little) {
+    // Two loads that may overlap, none outside the word: the bytes they
+    // share are the same, so joining them by OR gives the word.
+    const char* p = word.data();
+    if (n >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      packed = head | std::uint64_t{tail} << (8 * (n - 4));
+    } else if (n >= 2) {
+      std::uint16_t head, tail;
+      std::memcpy(&head, p, 2);
+      std::memcpy(&tail, p + n - 2, 2);
+      packed = head | std::uint64_t{tail} << (8 * (n - 2));
+    } else if (n == 1) {
+      packed = static_cast<unsigned char>(p[0]);
+    }
+    return packed & 0xDFDFDFDFDFDFDFDFull;
+  }
+  for (std::size_t i = n; i-- > 0;) packed = packed << 8 | (static_cast<unsigned char>(word[i]) & 0xDFu);
   return packed;
 }
 

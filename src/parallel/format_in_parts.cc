@@ -208,6 +208,7 @@ class PartsFormatter {
     ModulePart place;
     place.level = level;
     place.endsModule = endsModule;
+    place.mayHoldVerbatimMarkers = plan_.verbatimMarkers;
     reader.Start();
     const LoopEnd loopEnd = FormatLines(reader, sink, settings_, behind_.speaker(), breakTrap_, place);
     level = place.level;
@@ -267,6 +268,7 @@ class PartsFormatter {
       NoBreakTrap noBreak;
       ModulePart place;
       place.levelChanges = &part.changes;
+      place.mayHoldVerbatimMarkers = plan_.verbatimMarkers;
       // Only the nesting counts: no blanks are laid out.
       const FormatSettings flat{0, 0};
       FormatLines(reader, none, flat, silent, noBreak, place);
@@ -288,6 +290,7 @@ class PartsFormatter {
       ModulePart place;
       place.level = part.formattedAt;
       place.endsModule = part.endsModule;
+      place.mayHoldVerbatimMarkers = plan_.verbatimMarkers;
       reader.Start();
       try {
         FormatLines(reader, recorder, settings_, recorder, noBreak, place);

@@ -13,15 +13,17 @@ struct PartsPlan {
   /// The most output a worker keeps of a part; a part that makes more is
   /// formatted in its turn, straight into the output.
   std::size_t outputCap = 1 << 20;
+  /// Whether a line of the module may turn the re-indenting off; false
+  /// once the caller has looked and found no "tavlo:" in it.
+  bool verbatimMarkers = true;
   bool operator==(const PartsPlan&) const = default;
 };
 
 /// The plan for a module of `moduleSize` bytes on `processors` processors
 /// (those the process may use): no workers (the module goes in one loop)
-/// when it is under four parts or on fewer than seven processors, where
-/// parts do not pay; otherwise a worker for each processor beside the
-/// loop's thread and the writing thread, up to 12, and two parts in flight
-/// for each, and two more.
+/// when it is under four parts or on fewer than four processors, where
+/// parts do not pay; otherwise a worker for each processor but one, up to
+/// 12, and two parts in flight for each, and two more.
 PartsPlan PlanParts(std::size_t processors, std::uint64_t moduleSize);
 
 }  // namespace tavlo

@@ -17,12 +17,13 @@ TEST(PartsPlanTest, PartsOnlyForLargeModulesWithProcessorsToSpare) {
   };
   const Case cases[] = {
       {1, 1 << 30, 0, 16},      // one loop: the in-flight figure goes unused
-      {3, 1 << 30, 0, 16},
-      {6, 1 << 30, 0, 16},      // too few processors for parts to pay
-      {7, 4 * kPart - 1, 0, 16},
-      {7, 4 * kPart, 5, 12},
-      {8, 1 << 30, 6, 14},
-      {14, 1 << 30, 12, 26},
+      {2, 1 << 30, 0, 16},
+      {3, 1 << 30, 0, 16},      // too few processors for parts to pay
+      {4, 4 * kPart - 1, 0, 16},
+      {4, 4 * kPart, 3, 8},
+      {7, 1 << 30, 6, 14},
+      {8, 1 << 30, 7, 16},
+      {13, 1 << 30, 12, 26},
       {64, 1 << 30, 12, 26},    // no more than 12 workers
       {0, 1 << 30, 0, 16},
   };

@@ -1,5 +1,6 @@
 #include "parallel/stretch_writer.h"
 
+#include <cstring>
 #include <utility>
 
 #include "text/runtime_error.h"
@@ -22,6 +23,7 @@ StretchWriter::StretchWriter(Console& console, OpenFiles& files, Speaker& speake
       speaker_(speaker),
       workBlock_(workBlock),
       terminal_(console.StdoutIsTerminal()),
+      screen_(new char[kScreenRoom]),
       again_(std::move(sourceAgain)) {
   if (again_) reader_ = std::make_unique<LineReader>(*again_, nullptr);
 }
@@ -88,12 +90,7 @@ void StretchWriter::Replay(const Stretch& stretch, bool guarded) {
       console_.Write(line);
       console_.Write("\n");
     } else if (!screenFromStretch) {
-      screen_.append(line);
-      screen_.push_back('\n');
-      if (screen_.size() >= kScreenBlock) {
-        const ClearOnExit clear{screen_};
-        console_.Write(screen_);
-      }
+      ShowLine(line);
     }
     at += size + lineEndSize;
     blockUsed_ += size + lineEndSize;
@@ -113,6 +110,29 @@ void StretchWriter::Replay(const Stretch& stretch, bool guarded) {
   // The stretch is about to be filled again; lines made from the current
   // source line may still come in the next one.
   if (!reader_ && guarded) guard_.KeepSourceLine();
+}
+
+// The line and a LF behind the lines that wait for the screen, which go out
+// once they fill a screen block.
+void StretchWriter::ShowLine(std::string_view line) {
+  if (line.size() + 1 > kScreenRoom - screenUsed_) {
+    // Longer than any line the loop makes: it goes out behind what waits.
+    ShowScreen();
+    console_.Write(line);
+    console_.Write("\n");
+    return;
+  }
+  char* p = screen_.get() + screenUsed_;
+  std::memcpy(p, line.data(), line.size());
+  p[line.size()] = '\n';
+  screenUsed_ += line.size() + 1;
+  if (screenUsed_ >= kScreenBlock) ShowScreen();
+}
+
+void StretchWriter::ShowScreen() {
+  const std::size_t used = screenUsed_;
+  screenUsed_ = 0;
+  if (used != 0) console_.Write(std::string_view(screen_.get(), used));
 }
 
 // Writes the block of the stretch's bytes from `pending` to `end` to the
@@ -170,10 +190,7 @@ void StretchWriter::ReadSourceTail() {
 }
 
 void StretchWriter::PutOut() {
-  if (!screen_.empty()) {
-    const ClearOnExit clear{screen_};
-    console_.Write(screen_);
-  }
+  ShowScreen();
   files_.workBuffer.append(carry_);
   carry_.clear();
   blockUsed_ = 0;

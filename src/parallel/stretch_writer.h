@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/speaker.h"
+#include "text/text.h"
 
 namespace tavlo {
 
@@ -25,6 +26,8 @@ namespace tavlo {
 class alignas(128) StretchWriter {
  public:
   static constexpr std::size_t kScreenBlock = 64 * 1024;
+  /// A screen block and the longest line the loop writes, with its LF.
+  static constexpr std::size_t kScreenRoom = kScreenBlock + kMaxText + 1;
 
   /// `sourceAgain`, when set, is the module read a second time for the
   /// guard, which then takes its source lines from there rather than from
@@ -40,6 +43,11 @@ class alignas(128) StretchWriter {
 
   OutputGuard& guard() { return guard_; }
 
+  /// Gives the guard its next source line, or its source tail, from the
+  /// second reading; Replay does so at the records that ask for them.
+  void ReadSourceLine();
+  void ReadSourceTail();
+
  private:
   // Does nothing: the guard hands its lines on to it.
   class NoSink : public LineSink {
@@ -48,8 +56,8 @@ class alignas(128) StretchWriter {
   };
 
   void WriteBlock(const char* out, std::size_t& pending, std::size_t end);
-  void ReadSourceLine();
-  void ReadSourceTail();
+  void ShowLine(std::string_view line);
+  void ShowScreen();
   void StartReader();
 
   Console& console_;
@@ -59,7 +67,10 @@ class alignas(128) StretchWriter {
   bool terminal_;
   NoSink none_;
   OutputGuard guard_{none_, OutputGuard::SourceBytes::KeptByCaller};
-  std::string screen_;         // lines for the screen, when they differ from the work file's
+  // Lines for the screen, when they differ from the work file's: the first
+  // screenUsed_ bytes of kScreenRoom.
+  std::unique_ptr<char[]> screen_;
+  std::size_t screenUsed_ = 0;
   std::string carry_;          // work-file bytes of the current block from earlier stretches
   std::size_t blockUsed_ = 0;  // bytes in the current block
   std::unique_ptr<InputFile> again_;    // the module read a second time, or null

@@ -61,7 +61,7 @@ inline void Copy(char* p, std::string_view bytes) { CopyShort(p, bytes.data(), b
 }  // namespace
 
 WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, const LineEnds& lineEnds,
-                         std::unique_ptr<InputFile> sourceAgain, std::size_t workBlock)
+                         std::unique_ptr<InputFile> sourceAgain, std::size_t workBlock, Writer writer)
     : lineEnds_(lineEnds),
       workBlock_(workBlock == 0 ? 1 : workBlock),
       readsAgain_(sourceAgain != nullptr),
@@ -73,6 +73,10 @@ WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, c
   const std::size_t sourceRoom = readsAgain_ ? 0 : RoomFor(workBlock_);
   for (auto& stretch : stretches_) {
     stretch = std::make_unique<Stretch>(RoomFor(workBlock_), sourceRoom, WordRoom(workBlock_));
+  }
+  if (writer == Writer::LoopThread) {
+    checksAtOnce_ = readsAgain_;
+    return;
   }
   try {
     thread_ = std::make_unique<WorkerThread>([this] { Work(); });
@@ -124,6 +128,7 @@ void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::siz
   p[1] = '\n';  // beyond the line end of a LF line: room to spare, overwritten by the next line
   stretch->lineEndSize = lineEndSize;
   stretch->Put(StretchRecord::Line(size));
+  if (checksAtOnce_ && guarded_) writer_->guard().WriteLine(std::string_view(p - size, size));
   stretch->out.used += size + lineEndSize;
   if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
 }
@@ -167,7 +172,13 @@ void WriteBehind::RecordSource(std::string_view line) {
   Record(StretchRecord::SourceLine(line.size()));
 }
 
-void WriteBehind::RecordNextSourceLine() { Record(StretchRecord::NextSourceLine()); }
+void WriteBehind::RecordNextSourceLine() {
+  if (checksAtOnce_) {
+    writer_->ReadSourceLine();
+    return;
+  }
+  Record(StretchRecord::NextSourceLine());
+}
 
 // The bytes after the last line go across in pieces of at most a block, each
 // piece within one stretch, so a long tail needs no room of its own.
@@ -184,6 +195,7 @@ void WriteBehind::RecordTail(std::string_view tail) {
     stretch->out.used += size;
     stretch->lineEndSize = lineEnds_ == LineEnds::Lf ? 1 : 2;
     stretch->Put(StretchRecord::Tail(size));
+    if (checksAtOnce_ && guarded_) writer_->guard().WriteTail(tail.substr(0, size));
     tail.remove_prefix(size);
     if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
   }
@@ -205,12 +217,18 @@ void WriteBehind::RecordSourceTail(std::string_view tail) {
   }
 }
 
-void WriteBehind::RecordNextSourceTail() { Record(StretchRecord::NextSourceTail()); }
+void WriteBehind::RecordNextSourceTail() {
+  if (checksAtOnce_) {
+    writer_->ReadSourceTail();
+    return;
+  }
+  Record(StretchRecord::NextSourceTail());
+}
 
 std::exception_ptr WriteBehind::ReplaySafely(Stretch& stretch) noexcept {
   std::exception_ptr error;
   try {
-    writer_->Replay(stretch, guarded_);
+    writer_->Replay(stretch, guarded_ && !checksAtOnce_);
   } catch (...) {
     error = std::current_exception();
   }

@@ -44,11 +44,16 @@ namespace tavlo {
 ///
 /// An error on the writing thread stops it; the loop hears of it (it is
 /// thrown again) when it next hands a stretch over, and Finish throws it.
-/// Where no thread can be started, the loop's own thread carries out each
-/// stretch as it is handed over.
+/// Where no thread can be started, or the run has one processor only, the
+/// loop's own thread carries out each stretch as it is handed over.
 class WriteBehind {
  public:
   static constexpr std::size_t kWorkBlock = 256 * 1024;
+
+  /// Who carries the stretches out: a thread of their own, or the loop's
+  /// thread as each is handed over (on one processor a second thread only
+  /// takes turns with the loop, and the stretch is still in the cache).
+  enum class Writer { OwnThread, LoopThread };
 
   /// The work file is files.work; its last, partial block is left in
   /// files.workBuffer. `lineEnds` are the module's line ends, as the loop's
@@ -57,7 +62,8 @@ class WriteBehind {
   /// so that the source lines need not be handed across; the guard then
   /// also sees to it that both readings agree.
   WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, const LineEnds& lineEnds,
-              std::unique_ptr<InputFile> sourceAgain = nullptr, std::size_t workBlock = kWorkBlock);
+              std::unique_ptr<InputFile> sourceAgain = nullptr, std::size_t workBlock = kWorkBlock,
+              Writer writer = Writer::OwnThread);
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
   /// Stops the writing thread once it has carried out what was handed
@@ -144,6 +150,10 @@ class WriteBehind {
   std::size_t workBlock_;
   bool readsAgain_;
   bool guarded_ = true;
+  // The lines are checked as they are recorded, against the second reading,
+  // rather than when the stretch is carried out: with no thread of its own
+  // the guard then finds each line where it was just built, in the cache.
+  bool checksAtOnce_ = false;
   RecordingSink sink_;
   RecordingSpeaker speaker_;
   std::unique_ptr<StretchWriter> writer_;

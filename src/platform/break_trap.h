@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace tavlo {
 
 /// Notes the break key (the terminal's interrupt) while the run goes on. The
@@ -11,6 +13,10 @@ class BreakTrap {
   virtual void Arm() = 0;
   /// True once a break has been recorded.
   virtual bool Pending() const = 0;
+  /// For a trap whose Pending is no more than a relaxed load of a flag, the
+  /// flag, so that a loop that asks at every step reads it without a call;
+  /// null for any other trap, or one not armed.
+  virtual const std::atomic<bool>* Flag() const { return nullptr; }
 };
 
 }  // namespace tavlo

@@ -3,9 +3,11 @@
 namespace tavlo {
 namespace {
 
-volatile std::sig_atomic_t breakSeen = 0;
+// Lock-free, so the handler may set it.
+std::atomic<bool> breakSeen{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void NoteBreak(int) { breakSeen = 1; }
+extern "C" void NoteBreak(int) { breakSeen.store(true, std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -14,7 +16,7 @@ LinuxBreakTrap::~LinuxBreakTrap() {
 }
 
 void LinuxBreakTrap::Arm() {
-  breakSeen = 0;
+  breakSeen.store(false, std::memory_order_relaxed);
   struct sigaction action {};
   action.sa_handler = NoteBreak;
   sigemptyset(&action.sa_mask);
@@ -24,6 +26,8 @@ void LinuxBreakTrap::Arm() {
   armed_ = true;
 }
 
-bool LinuxBreakTrap::Pending() const { return armed_ && breakSeen != 0; }
+bool LinuxBreakTrap::Pending() const { return armed_ && breakSeen.load(std::memory_order_relaxed); }
+
+const std::atomic<bool>* LinuxBreakTrap::Flag() const { return armed_ ? &breakSeen : nullptr; }
 
 }  // namespace tavlo

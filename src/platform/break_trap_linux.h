@@ -21,6 +21,7 @@ class LinuxBreakTrap : public BreakTrap {
   void Arm() override;
   /// False until this trap is armed.
   bool Pending() const override;
+  const std::atomic<bool>* Flag() const override;
 
  private:
   bool armed_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -58,6 +59,10 @@ class NoBreakTrap : public BreakTrap {
  public:
   void Arm() override {}
   bool Pending() const override { return false; }
+  const std::atomic<bool>* Flag() const override { return &never_; }
+
+ private:
+  static constexpr std::atomic<bool> never_{false};
 };
 
 }  // namespace tavlo

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fake_platform.h"
@@ -38,6 +39,28 @@ TEST(InPlaceGuardTest, AFaultOfTheCutLeavesTheModuleAndRemovesTheWorkFile) {
                                         " is unchanged\n"))
         << f.console.out;
   }
+}
+
+// On one processor the loop's own thread checks and writes each stretch, on
+// two a thread of its own: a fault is refused alike, leaving the same files,
+// file operations, screen and status.
+TEST(InPlaceGuardTest, AFaultIsRefusedOnOneProcessorAsOnTwo) {
+  const std::string module = ModuleWithOneDigitAt(2000, 3000);
+  auto run = [&](std::size_t processors) {
+    FakePlatform f;
+    f.processors = processors;
+    f.files.files = {{"P.BAS", module}};
+    const int status = f.Run({"p"});
+    return std::make_tuple(status, f.files.files, f.files.log, f.console.out);
+  };
+  const auto one = run(1);
+  const auto two = run(2);
+  EXPECT_EQ(std::get<0>(one), 2);
+  EXPECT_EQ(std::get<0>(two), 2);
+  EXPECT_TRUE(std::get<1>(one) == (Files{{"P.BAS", module}})) << "the files changed";
+  EXPECT_TRUE(std::get<1>(one) == std::get<1>(two)) << "the files differ";
+  EXPECT_EQ(std::get<2>(one), std::get<2>(two));
+  EXPECT_TRUE(std::get<3>(one) == std::get<3>(two)) << "the screens differ";
 }
 
 // A module large enough to go in parts, on processors enough for them, with
