@@ -183,6 +183,10 @@ TEST(DialectLoopTest, BlockComments) {
        {"x:", " 10 ", "REM /' no", "8|For i = 1 To 2", "8|Next"}},
       {"after THEN a colon begins no statement", F, {"If a Then b: 10REM /' c", "x '/", "y = 1"},
        {"8|If a Then b: 10REM /' c", "x '/", "8|y = 1"}},
+      {"a line that is one statement knows no colon", F, {"Asm", "mov eax: 10REM /' c", "'/", "End Asm"},
+       {"8|Asm", "11|mov eax: 10REM /' c", "'/", "8|End Asm"}},
+      {"nor does a # statement", F, {"#define X: 10REM /' c", "'/", "x = 1"},
+       {"8|#define X: 10REM /' c", "'/", "8|x = 1"}},
       {"QB64 has no block comments", Q, {"x = a /' b", "FOR i = 1 TO 2 '/", "NEXT"},
        {"8|x = a / ' b", "8|FOR i = 1 TO 2" + std::string(10, ' ') + "'/", "8|NEXT"}},
   };

@@ -63,22 +63,24 @@ NestingState::LineReading NestingState::ReadLine(std::string_view line) {
   LineReading reading;
   reading.text = line;
   reading.continues = pending_.active;
+  const bool whole = (pending_.active && pending_.whole) || (!pending_.active && InAsm());
   if (dialect_ == Dialect::Fb && (commentDepth_ > 0 || line.find("/'") != std::string_view::npos)) {
-    if (!Mask(line)) {
+    if (!Mask(line, whole)) {
       reading.mode = LineMode::Verbatim;
       return reading;
     }
     if (masked_) reading.text = maskedText_;
   }
-  if ((pending_.active && pending_.whole) || (!pending_.active && InAsm())) reading.mode = LineMode::Whole;
+  if (whole) reading.mode = LineMode::Whole;
   return reading;
 }
 
-// Follows the block comments through `line`. False when the line is to be
+// Follows the block comments through `line`, which is one statement when
+// `whole` and is cut at its colons otherwise. False when the line is to be
 // written as it is: it begins inside a comment and holds nothing but blanks
 // outside it, or no byte is free to mask with. Otherwise, when it holds
 // comment text, maskedText_ is the line with that text masked.
-bool NestingState::Mask(std::string_view line) {
+bool NestingState::Mask(std::string_view line, bool whole) {
   const bool startsInside = commentDepth_ > 0;
   const std::size_t n = line.size();
   // The mask is a control byte the line does not hold.
@@ -99,9 +101,13 @@ bool NestingState::Mask(std::string_view line) {
   bool codeOutside = false;  // some byte other than a blank outside the comments
   bool inString = false;
   // Where the statement being read begins, for REM against a line number
-  // ("x: 10REM /' note"), and whether it has spelt THEN.
+  // ("x: 10REM /' note"), as the cut reads the line: at no colon when the
+  // line is one statement, after THEN, or in a "#" statement, which runs
+  // to the end of its line.
   std::size_t start = 0;
   bool afterThen = false;
+  bool begun = false;  // a byte other than a blank since the statement's start
+  bool directive = false;
   auto mask = [&](std::size_t i) {
     any = true;
     if (!IsBlank(line[i])) {
@@ -128,6 +134,10 @@ bool NestingState::Mask(std::string_view line) {
     // THEN, even inside a string, keeps the rest of the line in its
     // statement, as the cut at colons reads it.
     if ((c == 'N' || c == 'n') && i >= start + 3 && EndsThenAt(line, i)) afterThen = true;
+    if (!inString && !begun && !IsBlank(c)) {
+      begun = true;
+      directive = c == '#';
+    }
     if (inString) {
       if (c == '"') inString = false;
     } else if (c == '"') {
@@ -135,8 +145,9 @@ bool NestingState::Mask(std::string_view line) {
     } else if (c == '\'' || IsRemAt(line, i, start)) {
       codeOutside = true;
       break;  // a comment to the end of the line
-    } else if (c == ':' && !afterThen) {
+    } else if (c == ':' && !whole && !afterThen && !directive) {
       start = i + 1;
+      begun = false;
     } else if (c == '/' && next == '\'') {
       commentDepth_ = 1;
       mask(i);

@@ -120,7 +120,7 @@ class NestingState {
   Step Classify(std::string_view code, std::int16_t& level);
   StatementKind KindIn(std::string_view code, std::string_view keyword, std::int16_t level);
   Step Apply(StatementKind kind, std::string_view code, std::int16_t& level);
-  bool Mask(std::string_view line);
+  bool Mask(std::string_view line, bool whole);
   bool InAsm() const { return !blocks_.empty() && blocks_.back().type == BlockType::Asm; }
   bool InLibrary() const;
   bool TopIs(BlockType type) const { return !blocks_.empty() && blocks_.back().type == type; }
