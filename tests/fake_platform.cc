@@ -36,6 +36,7 @@ class MemoryInputFile : public InputFile {
 
   long Read(char* buffer, std::size_t size) override {
     const std::lock_guard<std::recursive_mutex> hold(owner_.mutex());
+    if (!again_) ++owner_.streamReads;
     if (!again_ && owner_.onRead && owner_.onRead()) return kInterrupted;
     const std::size_t count = std::min({size, owner_.chunkSize, bytes_.size() - position_});
     std::copy_n(bytes_.data() + position_, count, buffer);

@@ -127,6 +127,9 @@ class MemoryFileSystem : public FileSystem {
   /// Runs at each Read before any byte moves; when it returns true, that Read
   /// reports InputFile::kInterrupted instead.
   std::function<bool()> onRead;
+  /// The Reads of a module read as a stream so far (a second reader's
+  /// not counted), which a run in parts never makes.
+  mutable std::size_t streamReads = 0;
   /// Whether an open file can be read a second time (a file, not a pipe).
   bool readAgain = true;
   /// Whether an open file can be read at any offset (a file, not a pipe).

@@ -128,16 +128,11 @@ TEST(InPlacePartsTest, InPlaceRunsInPartsAsInTurn) {
       FakePlatform f;
       f.processors = kProcessors;
       f.files.readAtOffsets = atOffsets;
-      std::size_t streamReads = 0;
-      f.files.onRead = [&] {
-        ++streamReads;
-        return false;
-      };
       f.files.files["P.BAS"] = c.module;
       if (c.diskFullAfter != 0) f.files.diskFullAfter = c.diskFullAfter;
       f.breakTrap.breakAtPoll = c.breakAtPoll;
       const int status = f.Run(c.arguments);
-      EXPECT_EQ(streamReads == 0, atOffsets) << streamReads << " reads of the module as a stream";
+      EXPECT_EQ(f.files.streamReads == 0, atOffsets) << f.files.streamReads << " reads of the module as a stream";
       return std::make_tuple(status, f.files.files, f.files.log, f.console.out, f.speaker.tones);
     };
     const auto inTurn = run(false);

@@ -23,16 +23,7 @@ void ModuleBytesSink::WriteLaidOut(std::size_t before, std::string_view code, st
                                    std::string_view comment) {
   const std::string_view end = LineEndOf(reader_.lineEnds());
   const std::size_t size = before + code.size() + after + comment.size() + end.size();
-  char* const start = out_.Room(size);
-  char* p = start;
-  std::memset(p, ' ', before);
-  p += before;
-  if (!code.empty()) std::memcpy(p, code.data(), code.size());
-  p += code.size();
-  std::memset(p, ' ', after);
-  p += after;
-  if (!comment.empty()) std::memcpy(p, comment.data(), comment.size());
-  p += comment.size();
+  char* const p = PutLaidOut(out_.Room(size), before, code, after, comment);
   std::memcpy(p, end.data(), end.size());
   out_.Commit(size);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,20 @@ namespace tavlo {
 
 /// The comment line written after a statement that broke the nesting.
 inline constexpr std::string_view kNestingMarker = "'<<<<<<<<<<<<<<<<<<<<<< Nesting error detected!";
+
+/// Puts the line of `before` spaces, `code`, `after` spaces and `comment`
+/// at `p`, which has room for it; returns the end of what it put.
+inline char* PutLaidOut(char* p, std::size_t before, std::string_view code, std::size_t after,
+                        std::string_view comment) {
+  std::memset(p, ' ', before);
+  p += before;
+  if (!code.empty()) std::memcpy(p, code.data(), code.size());
+  p += code.size();
+  std::memset(p, ' ', after);
+  p += after;
+  if (!comment.empty()) std::memcpy(p, comment.data(), comment.size());
+  return p + comment.size();
+}
 
 /// Where the formatted lines go.
 class LineSink {

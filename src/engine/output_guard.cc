@@ -245,14 +245,7 @@ void OutputGuard::WriteLaidOut(std::size_t before, std::string_view code, std::s
   // The buffer only grows, to the longest line so far, and is filled in place.
   const std::size_t size = before + code.size() + after + comment.size();
   if (laidOut_.size() < size) laidOut_.resize(size);
-  char* p = laidOut_.data();
-  std::memset(p, ' ', before);
-  p += before;
-  if (!code.empty()) std::memcpy(p, code.data(), code.size());
-  p += code.size();
-  std::memset(p, ' ', after);
-  p += after;
-  if (!comment.empty()) std::memcpy(p, comment.data(), comment.size());
+  PutLaidOut(laidOut_.data(), before, code, after, comment);
   WriteLine(std::string_view(laidOut_.data(), size));
 }
 

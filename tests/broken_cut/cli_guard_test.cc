@@ -72,14 +72,9 @@ TEST(InPlaceGuardTest, AFaultInOnePartLeavesTheModule) {
   FakePlatform f;
   f.processors = kProcessors;
   f.files.readAtOffsets = true;
-  std::size_t streamReads = 0;
-  f.files.onRead = [&] {
-    ++streamReads;
-    return false;
-  };
   f.files.files = {{"P.BAS", module}};
   EXPECT_EQ(f.Run({"p"}), 2);
-  EXPECT_EQ(streamReads, 0u) << "the module was read as a stream, not in parts";
+  EXPECT_EQ(f.files.streamReads, 0u) << "the module was read as a stream, not in parts";
   EXPECT_TRUE(f.files.files == (Files{{"P.BAS", module}})) << "the files changed";
   for (const std::string& entry : f.files.log) {
     EXPECT_FALSE(entry.starts_with("rename") || entry.starts_with("sync ")) << entry;
