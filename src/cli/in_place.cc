@@ -141,11 +141,13 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   } else {
     LineReader reader(*files.source, &breakTrap);
     // The guard, the screen, the work file and the alarm are served by a
-    // second thread while the loop formats on; on one processor by the
-    // loop's own, stretch by stretch.
-    WriteBehind behind(platform.console, files, alarm, reader.lineEnds(), files.source->ReadAgain(),
-                       WriteBehind::kWorkBlock,
-                       platform.processors > 1 ? WriteBehind::Writer::OwnThread : WriteBehind::Writer::LoopThread);
+    // second thread while the loop formats on, the guard against a second
+    // reading of the module; on one processor by the loop's own, stretch by
+    // stretch, the guard against the lines the loop reads.
+    const bool ownThread = platform.processors > 1;
+    WriteBehind behind(platform.console, files, alarm, reader.lineEnds(),
+                       ownThread ? files.source->ReadAgain() : nullptr, WriteBehind::kWorkBlock,
+                       ownThread ? WriteBehind::Writer::OwnThread : WriteBehind::Writer::LoopThread);
     if (reader.Start() == ReadStatus::Ok) {
       // The loop's own error comes after whatever the writing thread met in
       // the lines before it.

@@ -41,7 +41,7 @@ GuardedEnd FormatGuardedInto(InputFile& input, const FormatSettings& settings, S
     return result;
   }
   Sink text(out, reader);
-  OutputGuard guard(text);
+  OutputGuard guard(text, OutputGuard::SourceBytes::KeptByCaller);
   result.end = FormatLines(reader, guard, settings, speaker, breakTrap, observer);
   if (result.end == LoopEnd::Finished && !guard.Finish()) result.faultLine = guard.faultLine();
   return result;

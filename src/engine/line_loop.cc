@@ -73,6 +73,7 @@ LoopEnd StatementLoop::Run() {
     ++lineNumber_;
     lines_.SourceLine(line);
     if (!FormatSourceLine(line)) return LoopEnd::Break;
+    lines_.SourceLineDone();
   }
   return writesTail_ && reader_.EndedAtCtrlZ() ? WriteTail() : LoopEnd::Finished;
 }

@@ -49,6 +49,9 @@ class LineSink {
   /// Hears of each source line, without its line end, before the lines made
   /// from it are written; a sink that does not care ignores it.
   virtual void SourceLine(std::string_view /*line*/) {}
+  /// Hears that every line made from the current source line was written,
+  /// before the next is read and the bytes of this one are given up.
+  virtual void SourceLineDone() {}
   /// Hears, after the last source line, of the module's bytes from the
   /// Ctrl-Z that ended it to its physical end, when they are more than
   /// Ctrl-Z and NUL padding; WriteTail follows with the same bytes.

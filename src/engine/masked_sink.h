@@ -20,6 +20,7 @@ class MaskedSink : public LineSink {
     next_ = 0;
     out_.SourceLine(line);
   }
+  void SourceLineDone() override { out_.SourceLineDone(); }
 
   // The bytes after the module's Ctrl-Z are never masked.
   void SourceTail(std::string_view tail) override { out_.SourceTail(tail); }

@@ -100,6 +100,33 @@ std::size_t LeadingSpaces(const char* text, std::size_t size) {
   return i;
 }
 
+// Whether the `size` bytes at `p` are all blanks, colons and NUL; `room`
+// bytes from `p` on may be read. The bytes before a statement are mostly
+// its indentation, looked at 16 at a time where the machine can.
+bool AllIgnored(const char* p, std::size_t size, std::size_t room) {
+#if defined(__SSE2__)
+  auto ignored = [](const char* at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    auto is = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is(':'), is('\0')))));
+  };
+  for (; size >= 16; p += 16, size -= 16, room -= 16) {
+    if (ignored(p) != 0xFFFFu) return false;
+  }
+  if (size == 0) return true;
+  if (room >= 16) {
+    const unsigned wanted = (1u << size) - 1;  // the bits of the `size` bytes
+    return (ignored(p) & wanted) == wanted;
+  }
+#endif
+  (void)room;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!IsIgnored(p[i])) return false;
+  }
+  return true;
+}
+
 // Whether a statement starts after `run`, bytes that were matched as they
 // stand: its last byte other than a blank or NUL decides, a colon for yes;
 // a run of only those leaves `atStart` as it was.
@@ -204,8 +231,21 @@ bool OutputGuard::TakeLineNumber(std::string_view text) {
   return true;
 }
 
+void OutputGuard::SourceLineDone() {
+  if (copySource_) return;
+  EndSourceLine();
+  // Nothing more is to come of it; what is left counts as matched.
+  source_ = {};
+  pos_ = 0;
+  trimmedEnd_ = 0;
+}
+
 void OutputGuard::WriteLine(std::string_view text) {
   next_.WriteLine(text);
+  Check(text);
+}
+
+void OutputGuard::Check(std::string_view text) {
   if (faultLine_ != 0 || text == kNestingMarker) return;
   SkipIgnored();
   const std::size_t beforeMarker = pos_;
@@ -242,11 +282,54 @@ void OutputGuard::WriteLine(std::string_view text) {
 
 void OutputGuard::WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
                                std::string_view comment) {
-  // The buffer only grows, to the longest line so far, and is filled in place.
+  next_.WriteLaidOut(before, code, after, comment);
+  CheckLaidOut({}, before, code, after, comment);
+}
+
+void OutputGuard::CheckLaidOut(std::string_view text, std::size_t before, std::string_view code, std::size_t after,
+                               std::string_view comment) {
+  if (faultLine_ != 0) return;
   const std::size_t size = before + code.size() + after + comment.size();
-  if (laidOut_.size() < size) laidOut_.resize(size);
-  PutLaidOut(laidOut_.data(), before, code, after, comment);
-  WriteLine(std::string_view(laidOut_.data(), size));
+  // A line that ends in the blanks before no comment is no line the loop lays out.
+  if (!(comment.empty() && after != 0) && HeldInPlace(size, code, comment)) return;
+  if (text.empty() && size != 0) {
+    // The buffer only grows, to the longest line so far, and is filled in place.
+    if (laidOut_.size() < size) laidOut_.resize(size);
+    PutLaidOut(laidOut_.data(), before, code, after, comment);
+    text = std::string_view(laidOut_.data(), size);
+  }
+  Check(text);
+}
+
+// The line's bytes other than blanks, colons and NUL are those of code and
+// comment, which the source holds from pos_ on with only such bytes between:
+// Check would match them there. It would end where the last piece ends,
+// after a byte that is not a colon, so at no statement's start. A line that
+// ends in a colon or a blank (a number line), or has the marker's length,
+// is left to Check, as is every line whose pieces stand elsewhere.
+bool OutputGuard::HeldInPlace(std::size_t size, std::string_view code, std::string_view comment) {
+  if (size == kNestingMarker.size()) return false;
+  const std::string_view last = comment.empty() ? code : comment;
+  if (last.empty()) return false;
+  const char end = last.back();
+  if (IsIgnored(end)) return false;
+  // Addresses compared as numbers: the pieces may lie in another buffer.
+  const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  const char* const source = source_.data();
+  const std::uintptr_t begin = address(source);
+  const std::uintptr_t stop = begin + source_.size();
+  std::size_t at = pos_;
+  for (const std::string_view piece : {code, comment}) {
+    if (piece.empty()) continue;
+    const std::uintptr_t from = address(piece.data());
+    if (from < begin + at || from > stop || stop - from < piece.size()) return false;
+    const std::size_t start = static_cast<std::size_t>(from - begin);
+    if (!AllIgnored(source + at, start - at, source_.size() - at)) return false;
+    at = start + piece.size();
+  }
+  pos_ = at;
+  atStatementStart_ = false;
+  return true;
 }
 
 void OutputGuard::EndSourceLine() {

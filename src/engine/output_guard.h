@@ -31,10 +31,22 @@ class OutputGuard : public LineSink {
       : next_(next), copySource_(sourceBytes == SourceBytes::Copied) {}
 
   void SourceLine(std::string_view line) override;
+  /// With the source lines kept by the caller, checks that the current one
+  /// was matched to its end and lets go of its bytes.
+  void SourceLineDone() override;
   void WriteLine(std::string_view text) override;
-  /// Builds the line in a buffer kept from line to line, and takes it as
-  /// WriteLine does.
+  /// Hands the line on in its pieces and takes it as WriteLine does.
   void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override;
+
+  /// Checks, without handing it on, the line `text` that was built of
+  /// `before` spaces, `code`, `after` spaces and `comment`. Where code and
+  /// comment are the current source line's own bytes, in their order,
+  /// with nothing but blanks, colons and NUL before each, the line holds
+  /// its code by where they stand, and its bytes need not be compared; the
+  /// verdict is the one WriteLine gives. `text` may be empty when the line
+  /// was not built: it is built here when it is needed.
+  void CheckLaidOut(std::string_view text, std::size_t before, std::string_view code, std::size_t after,
+                    std::string_view comment);
   /// The source's bytes from its Ctrl-Z on; given in pieces, they are
   /// taken one after the other.
   void SourceTail(std::string_view tail) override;
@@ -63,6 +75,9 @@ class OutputGuard : public LineSink {
   std::size_t faultLine() const { return faultLine_; }
 
  private:
+  void Check(std::string_view text);
+  // CheckLaidOut's test by where the pieces stand; false when it cannot say.
+  bool HeldInPlace(std::size_t size, std::string_view code, std::string_view comment);
   void EndSourceLine();
   void SkipIgnored();
   void SkipDroppedMarker();

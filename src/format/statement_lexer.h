@@ -25,13 +25,17 @@ namespace tavlo {
 // which calls visit(i), in order, for every position i from `from` on whose
 // byte may decide something, while visit returns true, and returns where it
 // stopped (or the line's length). It must offer every quote, apostrophe and
-// M (in any case, the last letter of REM); and, when delimiters count, every
-// N (the last letter of THEN) and every delimiter. Other bytes it offers
-// are passed over.
+// M (in any case, the last letter of REM) that ends REM; and, when
+// delimiters count, every N (the last letter of THEN) that ends THEN and
+// every delimiter. Other bytes it offers are passed over.
 
 /// The candidates of a statement cut at colons: quotes, apostrophes,
 /// colons, and N and M in any case. The line is looked at 16 bytes at a time
-/// where the machine can, with no load outside it.
+/// where the machine can, with no load outside it; there an N is offered
+/// only where THEN may end and an M only where REM may (the letters before it
+/// spell the rest of the keyword, or lie outside the 16 bytes looked at), as
+/// the reader passes over every other N and M: N and M are among the
+/// commonest letters of BASIC code.
 class ColonCandidates {
  public:
   template <typename Visit>
@@ -67,11 +71,11 @@ class ColonCandidates {
   // less those at `n` and beyond; `base` is 0 when the line is shorter than
   // 16 bytes.
   __attribute__((always_inline)) static unsigned At(const char* p, std::size_t n, std::size_t base) {
-    if (base + 16 <= n) return Events(Load(p + base));
-    if (n >= 16) return Events(Load(p + n - 16)) >> (base - (n - 16));  // the last 16, less those before base
+    if (base + 16 <= n) return Events(Load(p + base), kOneRun);
+    if (n >= 16) return Events(Load(p + n - 16), kOneRun) >> (base - (n - 16));  // the last 16, less those before base
     if (n >= 8) {
       // Bytes 0 to 7 and the last eight, less the bits of their overlap.
-      const unsigned both = Events(_mm_unpacklo_epi64(Load8(p), Load8(p + n - 8)));
+      const unsigned both = Events(_mm_unpacklo_epi64(Load8(p), Load8(p + n - 8)), kTwoRuns);
       return (both & 0xFFu) | ((both >> 8) << (n - 8));
     }
     unsigned mask = 0;
@@ -83,13 +87,25 @@ class ColonCandidates {
     return mask;
   }
 
-  static unsigned Events(__m128i x) {
-    auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+  // The bits of the first bytes of each run of bytes loaded together, whose
+  // bytes before lie outside it; there a keyword's end is offered whatever
+  // comes before. `kOneRun` for 16 bytes in a row; `kTwoRuns` for two runs of
+  // eight (the first eight bytes and the last eight of a shorter line).
+  static constexpr unsigned kOneRun = 0x0001, kTwoRuns = 0x0101;
+
+  static unsigned Events(__m128i x, unsigned runStarts) {
+    auto is = [](__m128i bytes, char c) {
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+    };
     // A letter's upper case; no other byte becomes one.
     const __m128i folded = _mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xDF)));
-    const __m128i marks = _mm_or_si128(_mm_or_si128(is(x, '"'), is(x, '\'')), is(x, ':'));
-    const __m128i letters = _mm_or_si128(is(folded, 'N'), is(folded, 'M'));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(marks, letters)));
+    const unsigned marks = is(x, '"') | is(x, '\'') | is(x, ':');
+    // The bytes `back` places before each byte spell `c`, or lie outside.
+    const unsigned outside1 = runStarts, outside2 = outside1 | runStarts << 1, outside3 = outside2 | runStarts << 2;
+    const unsigned e1 = is(folded, 'E') << 1 | outside1;
+    const unsigned thenEnds = is(folded, 'N') & e1 & (is(folded, 'H') << 2 | outside2) & (is(folded, 'T') << 3 | outside3);
+    const unsigned remEnds = is(folded, 'M') & e1 & (is(folded, 'R') << 2 | outside2);
+    return marks | thenEnds | remEnds;
   }
 
   static __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }

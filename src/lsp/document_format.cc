@@ -46,6 +46,7 @@ class SourceLines : public LineSink {
     if (line.find_first_of("\r\n") != std::string_view::npos) format_.sourceLinesAreEditorLines = false;
     guard_.SourceLine(line);
   }
+  void SourceLineDone() override { guard_.SourceLineDone(); }
   void WriteLine(std::string_view text) override { guard_.WriteLine(text); }
   void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override {
     guard_.WriteLaidOut(before, code, after, comment);
@@ -83,7 +84,7 @@ DocumentFormat FormatDocument(std::string_view document, const FormatSettings& s
     reader.Start();
     format.text.reserve(module.size() + module.size() / 2);
     DocumentText text(format.text, reader, maxOutput);
-    OutputGuard guard(text);
+    OutputGuard guard(text, OutputGuard::SourceBytes::KeptByCaller);
     SourceLines lines(guard, format.text, format);
     SilentSpeaker silent;
     NoBreakTrap noBreak;

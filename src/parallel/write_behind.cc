@@ -64,20 +64,19 @@ WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, c
                          std::unique_ptr<InputFile> sourceAgain, std::size_t workBlock, Writer writer)
     : lineEnds_(lineEnds),
       workBlock_(workBlock == 0 ? 1 : workBlock),
-      readsAgain_(sourceAgain != nullptr),
+      readsAgain_(sourceAgain != nullptr && writer == Writer::OwnThread),
+      checksAtOnce_(writer == Writer::LoopThread),
       sink_(*this),
       speaker_(*this),
-      writer_(std::make_unique<StretchWriter>(console, files, speaker, workBlock_, std::move(sourceAgain))) {
+      writer_(std::make_unique<StretchWriter>(console, files, speaker, workBlock_,
+                                              readsAgain_ ? std::move(sourceAgain) : nullptr)) {
   // The source lines go across only when the writing thread cannot read
   // them itself.
-  const std::size_t sourceRoom = readsAgain_ ? 0 : RoomFor(workBlock_);
+  const std::size_t sourceRoom = readsAgain_ || checksAtOnce_ ? 0 : RoomFor(workBlock_);
   for (auto& stretch : stretches_) {
     stretch = std::make_unique<Stretch>(RoomFor(workBlock_), sourceRoom, WordRoom(workBlock_));
   }
-  if (writer == Writer::LoopThread) {
-    checksAtOnce_ = readsAgain_;
-    return;
-  }
+  if (writer == Writer::LoopThread) return;
   try {
     thread_ = std::make_unique<WorkerThread>([this] { Work(); });
   } catch (const std::system_error&) {
@@ -128,7 +127,7 @@ void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::siz
   p[1] = '\n';  // beyond the line end of a LF line: room to spare, overwritten by the next line
   stretch->lineEndSize = lineEndSize;
   stretch->Put(StretchRecord::Line(size));
-  if (checksAtOnce_ && guarded_) writer_->guard().WriteLine(std::string_view(p - size, size));
+  if (checksAtOnce_ && guarded_) writer_->guard().CheckLaidOut(std::string_view(p - size, size), before, code, after, comment);
   stretch->out.used += size + lineEndSize;
   if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
 }
@@ -173,10 +172,6 @@ void WriteBehind::RecordSource(std::string_view line) {
 }
 
 void WriteBehind::RecordNextSourceLine() {
-  if (checksAtOnce_) {
-    writer_->ReadSourceLine();
-    return;
-  }
   Record(StretchRecord::NextSourceLine());
 }
 
@@ -218,10 +213,6 @@ void WriteBehind::RecordSourceTail(std::string_view tail) {
 }
 
 void WriteBehind::RecordNextSourceTail() {
-  if (checksAtOnce_) {
-    writer_->ReadSourceTail();
-    return;
-  }
   Record(StretchRecord::NextSourceTail());
 }
 

@@ -45,7 +45,9 @@ namespace tavlo {
 /// An error on the writing thread stops it; the loop hears of it (it is
 /// thrown again) when it next hands a stretch over, and Finish throws it.
 /// Where no thread can be started, or the run has one processor only, the
-/// loop's own thread carries out each stretch as it is handed over.
+/// loop's own thread carries out each stretch as it is handed over. With
+/// one processor the guard checks each line as it is recorded, against the
+/// source line the loop is reading: both are in the cache then.
 class WriteBehind {
  public:
   static constexpr std::size_t kWorkBlock = 256 * 1024;
@@ -60,7 +62,8 @@ class WriteBehind {
   /// reader knows them when a line is written.
   /// `sourceAgain`, when set, reads the module a second time for the guard,
   /// so that the source lines need not be handed across; the guard then
-  /// also sees to it that both readings agree.
+  /// also sees to it that both readings agree. The loop's own thread as
+  /// the writer needs none: its guard takes the loop's source lines.
   WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, const LineEnds& lineEnds,
               std::unique_ptr<InputFile> sourceAgain = nullptr, std::size_t workBlock = kWorkBlock,
               Writer writer = Writer::OwnThread);
@@ -103,15 +106,22 @@ class WriteBehind {
     }
     void SourceLine(std::string_view line) override {
       if (!owner_.guarded_) return;
-      if (owner_.readsAgain_) {
+      if (owner_.checksAtOnce_) {
+        owner_.writer_->guard().SourceLine(line);
+      } else if (owner_.readsAgain_) {
         owner_.RecordNextSourceLine();
       } else {
         owner_.RecordSource(line);
       }
     }
+    void SourceLineDone() override {
+      if (owner_.checksAtOnce_ && owner_.guarded_) owner_.writer_->guard().SourceLineDone();
+    }
     void SourceTail(std::string_view tail) override {
       if (!owner_.guarded_) return;
-      if (owner_.readsAgain_) {
+      if (owner_.checksAtOnce_) {
+        owner_.writer_->guard().SourceTail(tail);
+      } else if (owner_.readsAgain_) {
         owner_.RecordNextSourceTail();
       } else {
         owner_.RecordSourceTail(tail);
@@ -150,9 +160,9 @@ class WriteBehind {
   std::size_t workBlock_;
   bool readsAgain_;
   bool guarded_ = true;
-  // The lines are checked as they are recorded, against the second reading,
-  // rather than when the stretch is carried out: with no thread of its own
-  // the guard then finds each line where it was just built, in the cache.
+  // The lines are checked as they are recorded, against the loop's source
+  // line, rather than when the stretch is carried out: with no thread of its
+  // own the guard then finds each line where it was just built, in the cache.
   bool checksAtOnce_ = false;
   RecordingSink sink_;
   RecordingSpeaker speaker_;
