@@ -347,6 +347,21 @@ std::vector<std::string> AllModules() {
   return modules;
 }
 
+// The guard's verdict when the loop hands it its laid-out lines in their
+// pieces, views of the source lines the loop reads, which the guard keeps
+// no copy of.
+std::size_t FaultLineOfTheLoop(std::string_view source, const FormatSettings& settings) {
+  BytesInput input(source);
+  LineReader reader(input, nullptr);
+  reader.Start();
+  NullSink sink;
+  OutputGuard guard(sink, OutputGuard::SourceBytes::KeptByCaller);
+  SilentSpeaker speaker;
+  NoBreakTrap noBreak;
+  FormatLines(reader, guard, settings, speaker, noBreak);
+  return guard.Finish() ? 0 : guard.faultLine();
+}
+
 TEST(OutputGuardTest, NeverFiresOnTheLoopsOwnOutput) {
   const FormatSettings settingsList[] = {{5, 3}, {1, 1}, {8, 2}, {5, 3, Dialect::Qb64}, {5, 3, Dialect::Fb}};
   int checked = 0;
@@ -360,10 +375,66 @@ TEST(OutputGuardTest, NeverFiresOnTheLoopsOwnOutput) {
         continue;  // a module the loop refuses never reaches the guard
       }
       EXPECT_EQ(FaultLineOf(produced), 0u);
+      EXPECT_EQ(FaultLineOfTheLoop(module, settings), 0u);
       ++checked;
     }
   }
   EXPECT_GT(checked, 1000);
+}
+
+// A laid-out line in its pieces: `before` spaces, the bytes [code, code +
+// codeSize) of its source line, `after` spaces, then [comment, comment +
+// commentSize); an offset of npos takes the piece from a copy instead.
+struct Pieces {
+  std::size_t before, code, codeSize, after, comment, commentSize;
+};
+
+TEST(OutputGuardTest, PiecesOfTheSourceLineGetTheVerdictOfTheirBytes) {
+  constexpr std::size_t kCopy = std::string::npos;
+  struct Case {
+    std::string source;
+    std::vector<Pieces> lines;
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {"  x = 1   ' note", {{8, 2, 5, 3, 10, 6}}, 0},
+      {"x = 1", {{8, 0, 5, 0, 0, 0}}, 0},
+      {"a = 1: b = 2", {{8, 0, 5, 0, 0, 0}, {8, 7, 5, 0, 0, 0}}, 0},
+      {"a = 1: b = 2", {{8, kCopy, 5, 0, 0, 0}, {8, 7, 5, 0, 0, 0}}, 0},
+      {"' Main loop:", {{0, 0, 0, 0, 0, 12}}, 0},
+      {"x = 1:", {{8, 0, 6, 0, 0, 0}}, 0},
+      {"x = 1: " + kMarker, {{8, 0, 5, 0, 0, 0}}, 0},
+      {"x = 1 ' " + kMarker, {{8, 0, 5, 3, 6, kMarker.size() + 2}}, 0},
+      // Out of their order, each piece matches where its bytes stand.
+      {"A:A", {{8, 2, 1, 0, 0, 0}, {8, 0, 1, 0, 0, 0}}, 0},
+      {"x = 12", {{8, 0, 5, 0, 0, 0}}, 1},
+      {"x = 1 ' note", {{8, 0, 4, 3, 6, 6}}, 1},
+      {"a = 1: b = 2", {{8, 7, 5, 0, 0, 0}, {8, 0, 5, 0, 0, 0}}, 1},
+      {"a = 1: b = 2", {{8, 0, 5, 0, 0, 0}, {8, 0, 5, 0, 0, 0}}, 1},
+      {"x = 1", {{8, 0, 5, 0, 0, 0}, {8, 0, 5, 0, 0, 0}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string copy = c.source;
+    auto piece = [&](std::size_t at, std::size_t size) {
+      if (size == 0) return std::string_view();
+      return std::string_view(at == kCopy ? copy : c.source).substr(at == kCopy ? 0 : at, size);
+    };
+    NullSink sink;
+    OutputGuard byPieces(sink, OutputGuard::SourceBytes::KeptByCaller);
+    OutputGuard byBytes(sink);
+    byPieces.SourceLine(c.source);
+    byBytes.SourceLine(c.source);
+    for (const Pieces& p : c.lines) {
+      const std::string_view code = piece(p.code, p.codeSize), comment = piece(p.comment, p.commentSize);
+      byPieces.WriteLaidOut(p.before, code, p.after, comment);
+      byBytes.WriteLine(Sp(static_cast<int>(p.before)) + std::string(code) + Sp(static_cast<int>(p.after)) +
+                        std::string(comment));
+    }
+    byPieces.SourceLineDone();
+    EXPECT_EQ(byPieces.Finish() ? 0 : byPieces.faultLine(), c.want);
+    EXPECT_EQ(byBytes.Finish() ? 0 : byBytes.faultLine(), c.want);
+  }
 }
 
 // Changing or dropping any byte of code in the output, on any line, is
