@@ -194,16 +194,15 @@ class PartsFormatter {
 
   // Formats the bytes [begin, end) of the module, read as they go, straight
   // into the output, from `level` on (where it leaves the level after),
-  // checked against a second reading of them; `lines` is the number of
+  // checked as they go; `lines` is the number of
   // lines read, `faultLine` the first wrong one among them, 0 for none,
   // and `ctrlZ` where a Ctrl-Z among them ended the module, kNoCtrlZ for none.
   LoopEnd FormatInTurn(std::uint64_t begin, std::uint64_t end, bool endsModule, std::int16_t& level,
                        std::size_t& lines, std::size_t& faultLine, std::uint64_t& ctrlZ) {
     RangeInput input(module_, begin, end);
-    RangeInput again(module_, begin, end);
     LineReader reader(input, nullptr);
     reader.AssumeLineEnds(lineEnds_);
-    SecondReadingGuard guard(again, lineEnds_);
+    PartGuard guard;
     CheckedSink sink(behind_.sink(), guard);
     ModulePart place;
     place.level = level;
@@ -218,7 +217,7 @@ class PartsFormatter {
     return loopEnd;
   }
 
-  // Reads the part twice, or finds it past the module's end or too long to
+  // Reads the part, or finds it past the module's end or too long to
   // read ahead. An error of the reading is thrown in the part's turn.
   void Read(Part& part) {
     try {
@@ -240,9 +239,6 @@ class PartsFormatter {
         part.bytes.resize(got);
         part.end.at = part.start.at + got;
       }
-      // A second reading that comes out shorter is a fault the guard finds.
-      part.again.resize(part.bytes.size());
-      part.again.resize(module_.ReadAt(part.start.at, part.again.data(), part.again.size()));
       const std::size_t ctrlZ = part.bytes.find(kCtrlZ);
       if (ctrlZ != std::string::npos) part.ctrlZ = part.start.at + ctrlZ;
       part.endsModule = part.end.moduleEnds || ctrlZ != std::string::npos;
@@ -285,7 +281,7 @@ class PartsFormatter {
       BytesInput input(part.bytes);
       LineReader reader(input, nullptr);
       reader.AssumeLineEnds(lineEnds_);
-      PartRecorder recorder(part.again, lineEnds_, plan_.outputCap, part.out, part.words);
+      PartRecorder recorder(lineEnds_, plan_.outputCap, part.out, part.words);
       NoBreakTrap noBreak;
       ModulePart place;
       place.level = part.formattedAt;

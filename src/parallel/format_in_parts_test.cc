@@ -230,23 +230,6 @@ class EditedFile : public FileAtOffsets {
   mutable int reads_ = 0;
 };
 
-TEST(FormatInPartsTest, APartThatReadsDifferentlyTheSecondTimeIsAFault) {
-  std::string module;
-  for (int i = 1; i <= 400; ++i) module += "x" + std::to_string(i) + " = " + std::to_string(i) + "\r\n";
-  const std::size_t line = 250;
-  const std::uint64_t at = module.find("x250 ");
-  for (const std::size_t partSize : {std::size_t{64}, std::size_t{1000}}) {
-    PartsPlan plan;
-    plan.partSize = partSize;
-    plan.workers = 1;  // the reads come in one order
-    NoBreakTrap noBreak;
-    // Every other read sees "y250" for "x250".
-    const EditedFile file(module, at, 'y', [](int read) { return read % 2 == 1; });
-    const Outcome outcome = InParts(file, LineEnds::CrLf, FormatSettings{}, plan, noBreak);
-    EXPECT_EQ(outcome.faultLine, line) << "parts of " << partSize;
-  }
-}
-
 // The end of one part and the start of the next are looked for apart; when
 // the module changes between the two looks, so that the parts would overlap
 // and lines come out twice, that is a fault, though each part reads the

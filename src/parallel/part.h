@@ -40,7 +40,6 @@ struct Part {
     ctrlZ = kNoCtrlZ;
     error = nullptr;
     bytes.clear();
-    again.clear();
     changes.clear();
     formattedAt = levelAfter = 0;
     out.clear();
@@ -73,7 +72,6 @@ struct Part {
   std::uint64_t ctrlZ = kNoCtrlZ;  // where the Ctrl-Z among the bytes read stands in the module
   std::exception_ptr error;
   std::string bytes;                  // the part as read
-  std::string again;                  // and read a second time, for the guard
   std::vector<std::int16_t> changes;  // its level changes
   std::int16_t formattedAt = 0;
   std::int16_t levelAfter = 0;

@@ -1,6 +1,7 @@
 #include "parallel/part_guard.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "parallel/stretch_record.h"
 #include "text/runtime_error.h"
@@ -15,21 +16,6 @@ long RangeInput::Read(char* buffer, std::size_t size) {
   return static_cast<long>(got);
 }
 
-SecondReadingGuard::SecondReadingGuard(InputFile& again, LineEnds ends) : reader_(again, nullptr) {
-  reader_.AssumeLineEnds(ends);
-  reader_.Start();
-}
-
-void SecondReadingGuard::NextSourceLine() {
-  ++lines_;
-  GuardNextSourceLine(guard_, reader_);
-}
-
-std::size_t SecondReadingGuard::FaultLine() {
-  if (guard_.Finish() && !reader_.AtEnd()) return lines_ + 1;
-  return guard_.faultLine();
-}
-
 void PartRecorder::Queue(int hertz, int ticks) { AppendRecord(words_, StretchRecord::Tone(hertz, ticks)); }
 
 void PartRecorder::Silence() { AppendRecord(words_, StretchRecord::Silence()); }
@@ -38,13 +24,12 @@ void PartRecorder::Put(std::size_t before, std::string_view code, std::size_t af
   const std::size_t size = before + code.size() + after + comment.size();
   const std::size_t at = out_.size();
   if (at + size > cap_) throw PartTooLarge{};
-  out_.append(before, ' ');
-  out_.append(code);
-  out_.append(after, ' ');
-  out_.append(comment);
-  out_.append(lineEnd_);
+  out_.resize(at + size + lineEnd_.size());
+  char* const line = out_.data() + at;
+  char* const end = PutLaidOut(line, before, code, after, comment);
+  std::memcpy(end, lineEnd_.data(), lineEnd_.size());
   AppendRecord(words_, StretchRecord::Line(size));
-  guard_.Check(std::string_view(out_).substr(at, size));
+  guard_.Check(std::string_view(line, size), before, code, after, comment);
 }
 
 }  // namespace tavlo

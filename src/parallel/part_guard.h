@@ -29,22 +29,28 @@ class RangeInput : public InputFile {
   std::uint64_t end_;
 };
 
-/// The output guard on the lines the loop writes for a part, against a
-/// second reading of the part: each source line the loop reads is matched
-/// with the next line of the second reading, as the writing thread does
-/// with its own reading of the module. A second reading that fails or runs
-/// short is a fault.
-class SecondReadingGuard {
+/// The output guard on the lines the loop writes for a part, against the
+/// source lines the loop reads: each is checked while the loop still holds
+/// it, most by where its pieces stand in it.
+class PartGuard {
  public:
-  SecondReadingGuard(InputFile& again, LineEnds ends);
-
   /// The loop read its next source line.
-  void NextSourceLine();
-  /// The loop wrote `line` for it.
+  void SourceLine(std::string_view line) {
+    ++lines_;
+    guard_.SourceLine(line);
+  }
+  /// The loop is done with it.
+  void SourceLineDone() { guard_.SourceLineDone(); }
+  /// The loop wrote `line`, built of the pieces given (see
+  /// OutputGuard::CheckLaidOut).
+  void Check(std::string_view line, std::size_t before, std::string_view code, std::size_t after,
+             std::string_view comment) {
+    guard_.CheckLaidOut(line, before, code, after, comment);
+  }
   void Check(std::string_view line) { guard_.WriteLine(line); }
   /// After the part's last line: the first faulty line of the part, from 1,
-  /// 0 for none. Lines of the second reading left over are a fault too.
-  std::size_t FaultLine();
+  /// 0 for none.
+  std::size_t FaultLine() { return guard_.Finish() ? 0 : guard_.faultLine(); }
   /// The source lines the loop read.
   std::size_t lines() const { return lines_; }
 
@@ -56,7 +62,6 @@ class SecondReadingGuard {
     void WriteLaidOut(std::size_t, std::string_view, std::size_t, std::string_view) override {}
   };
 
-  LineReader reader_;
   NoOutput none_;
   OutputGuard guard_{none_, OutputGuard::SourceBytes::KeptByCaller};
   std::size_t lines_ = 0;
@@ -66,37 +71,44 @@ class SecondReadingGuard {
 /// on to `next`.
 class CheckedSink : public LineSink {
  public:
-  CheckedSink(LineSink& next, SecondReadingGuard& guard) : next_(next), guard_(guard) {}
+  CheckedSink(LineSink& next, PartGuard& guard) : next_(next), guard_(guard) {}
   void SourceLine(std::string_view line) override {
-    guard_.NextSourceLine();
+    guard_.SourceLine(line);
     next_.SourceLine(line);
+  }
+  void SourceLineDone() override {
+    guard_.SourceLineDone();
+    next_.SourceLineDone();
   }
   void WriteLine(std::string_view text) override {
     guard_.Check(text);
     next_.WriteLine(text);
   }
+  void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override {
+    guard_.Check({}, before, code, after, comment);
+    next_.WriteLaidOut(before, code, after, comment);
+  }
 
  private:
   LineSink& next_;
-  SecondReadingGuard& guard_;
+  PartGuard& guard_;
 };
 
 /// The loop's output for a part formatted ahead of its turn, checked as it
-/// comes against `again` (the part read a second time) and kept: the lines,
-/// each with the line end of `ends`, in `out`, and their records and those
-/// of the tones in `words`, as WriteBehind::Append takes them. Output
-/// beyond `cap` bytes throws PartTooLarge.
+/// comes and kept: the lines, each with the line end of `ends`, in `out`,
+/// and their records and those of the tones in `words`, as
+/// WriteBehind::Append takes them. Output beyond `cap` bytes throws
+/// PartTooLarge.
 class PartRecorder : public LineSink, public Speaker {
  public:
   /// The part's output grew past the cap: it is formatted in its turn.
   struct PartTooLarge {};
 
-  PartRecorder(std::string_view again, LineEnds ends, std::size_t cap, std::string& out,
-               std::vector<std::uint16_t>& words)
-      : again_(again), guard_(again_, ends), lineEnd_(ends == LineEnds::Lf ? "\n" : "\r\n"), cap_(cap), out_(out),
-        words_(words) {}
+  PartRecorder(LineEnds ends, std::size_t cap, std::string& out, std::vector<std::uint16_t>& words)
+      : lineEnd_(ends == LineEnds::Lf ? "\n" : "\r\n"), cap_(cap), out_(out), words_(words) {}
 
-  void SourceLine(std::string_view) override { guard_.NextSourceLine(); }
+  void SourceLine(std::string_view line) override { guard_.SourceLine(line); }
+  void SourceLineDone() override { guard_.SourceLineDone(); }
   void WriteLine(std::string_view text) override { Put(0, text, 0, {}); }
   void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
                     std::string_view comment) override {
@@ -105,13 +117,12 @@ class PartRecorder : public LineSink, public Speaker {
   void Queue(int hertz, int ticks) override;
   void Silence() override;
 
-  SecondReadingGuard& guard() { return guard_; }
+  PartGuard& guard() { return guard_; }
 
  private:
   void Put(std::size_t before, std::string_view code, std::size_t after, std::string_view comment);
 
-  BytesInput again_;
-  SecondReadingGuard guard_;
+  PartGuard guard_;
   std::string_view lineEnd_;
   std::size_t cap_;
   std::string& out_;
