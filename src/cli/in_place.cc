@@ -21,17 +21,12 @@ namespace tavlo {
 namespace {
 
 // How a module read at offsets is formatted: in parts where it is large
-// enough and the processors allow, but never when lines of it may be
-// written as they stand, which a part cannot know of the parts before it.
+// enough and the processors allow.
 PartsPlan PlanFor(const FileAtOffsets* module, std::size_t processors) {
   PartsPlan plan;
   plan.workers = 0;
   if (module == nullptr) return plan;
-  plan = PlanParts(processors, module->Size());
-  if (plan.workers != 0 && MayHoldVerbatimMarker(*module)) plan.workers = 0;
-  // Looked through and found without one: the parts need not look again.
-  if (plan.workers != 0) plan.verbatimMarkers = false;
-  return plan;
+  return PlanParts(processors, module->Size());
 }
 
 // Passes tones on and counts them.

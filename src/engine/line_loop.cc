@@ -2,11 +2,14 @@
 
 #include "engine/statement_loop.h"
 
+#include <cstring>
 #include <vector>
 
 #include "engine/verbatim_region.h"
 #include "engine/masked_sink.h"
+#include "format/classify.h"
 #include "format/code_comment.h"
+#include "format/statement_lexer.h"
 #include "format/lexing.h"
 #include "format/lone_statements.h"
 #include "format/nesting_state.h"
@@ -108,8 +111,19 @@ bool StatementLoop::FormatSourceLine(std::string_view line) {
   return going && Write(line);
 }
 
+bool StatementLoop::MovesNoLevel(std::string_view line) {
+  // Far below the length where laying it out could fail.
+  if (line.size() > 4096 || std::memchr(line.data(), ':', line.size()) != nullptr) return false;
+  const std::size_t lead = LeadingBlanks(line, 0);
+  if (lead == line.size()) return true;
+  if (line[lead] == '\'') return true;
+  if (!IsAsciiLetter(line[lead])) return false;  // a line number, a metacommand
+  return !MayMoveLevel(KeywordOf(line.substr(lead)));
+}
+
 bool StatementLoop::FormatLine(std::string_view line) {
   if (state_ != nullptr) return FormatLineInDialect(line);
+  if (levelChanges_ != nullptr && MovesNoLevel(line)) return true;
   if (CodeAndComment lone; SplitLoneStatement(line, lone)) return FormatLoneStatement(lone);
   return FormatStatements(line, false, false);
 }

@@ -73,7 +73,7 @@ TEST(NestingObserverTest, HearsEachChangeWithItsSourceLine) {
   }
 }
 
-TEST(NestingObserverTest, LeavesTheOutputAsItIs) {
+std::vector<std::string> FixturesAndGeneratedModules() {
   std::vector<std::string> modules;
   for (const auto& entry : std::filesystem::directory_iterator(TAVLO_TEST_DATA)) {
     if (entry.path().extension() == ".BAS") modules.push_back(testing_support::ReadFile(entry.path().string()));
@@ -82,11 +82,51 @@ TEST(NestingObserverTest, LeavesTheOutputAsItIs) {
     const auto end = static_cast<testing_support::ModuleEnd>(seed % 3);
     modules.push_back(testing_support::GenerateModule(seed, FormatSettings{}, 400, end).source);
   }
+  return modules;
+}
+
+TEST(NestingObserverTest, LeavesTheOutputAsItIs) {
+  const std::vector<std::string> modules = FixturesAndGeneratedModules();
   ASSERT_GT(modules.size(), 20u);
   for (const std::string& module : modules) {
     EventLog log;
     EXPECT_EQ(FormatObserved(module, log), FormatModuleText(module, FormatSettings{}));
   }
+}
+
+// A loop that only follows the nesting (as a part is followed before its
+// level is known) notes the very changes that the observer of a formatting
+// loop hears, though it passes over the lines that can move no level.
+TEST(NestingObserverTest, FollowingTheNestingFindsTheChangesFormattingHears) {
+  std::vector<std::string> modules = FixturesAndGeneratedModules();
+  modules.push_back("x = 1: FOR i = 1 TO 2\r\nfor j = 1 to 2 ' a: b\r\n  next\r\n\tNEXT i\r\n");
+  modules.push_back("  ' FOR\r\nREM FOR\r\nFORMAT = 1\r\n10 FOR i = 1 TO 2\r\nEND IF\r\nEND$ = x\r\n");
+  std::size_t changes = 0;
+  for (const std::string& module : modules) {
+    SCOPED_TRACE(module.substr(0, 200));
+    EventLog log;
+    FormatObserved(module, log);
+    std::vector<std::int16_t> heard;
+    for (const std::string& event : log.events) {
+      const std::size_t space = event.find(' ');
+      const std::string change = event.substr(space + 1, event.find(' ', space + 1) - space - 1);
+      if (change != "broken") heard.push_back(static_cast<std::int16_t>(std::stoi(change)));
+    }
+    BytesInput input(module);
+    LineReader reader(input, nullptr);
+    reader.Start();
+    std::string out;
+    ModuleTextSink sink(out, reader);
+    SilentSpeaker silent;
+    NoBreakTrap noBreak;
+    std::vector<std::int16_t> followed;
+    ModulePart part;
+    part.levelChanges = &followed;
+    FormatLines(reader, sink, FormatSettings{0, 0}, silent, noBreak, part);
+    EXPECT_EQ(followed, heard);
+    changes += heard.size();
+  }
+  EXPECT_GT(changes, 1000u);
 }
 
 }  // namespace

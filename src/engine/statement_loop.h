@@ -60,6 +60,12 @@ class StatementLoop {
 
   bool FormatLine(std::string_view line);
 
+  // While only the nesting is followed: whether `line` is one that can
+  // move no level, seen from its bytes alone, without its cut. It holds no
+  // colon, so it is one statement, and that begins with a letter and a
+  // keyword that opens and closes nothing, or with an apostrophe.
+  static bool MovesNoLevel(std::string_view line);
+
   // A line under a dialect's rules, which say how it is cut: as it is (in
   // a block comment), whole, or at its colons, maybe as the rest of a
   // statement continued above.

@@ -1,7 +1,6 @@
 #include "engine/verbatim_region.h"
 
-#include <algorithm>
-#include <memory>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -41,10 +40,10 @@ bool IsWordAt(const char* p) {
          (p[4] | 0x20) == 'o' && p[5] == ':';
 }
 
-// Whether kWord, in any case, stands among the `size` bytes at `bytes`. The
-// whole module is looked through before it is formatted in parts, by one
-// thread while the others wait: 16 places at a time are sifted by the
-// word's colon and its V, and only the few that have both are looked at.
+// Whether kWord, in any case, stands among the `size` bytes at `bytes`. Each
+// part of a module is looked through before it is formatted: 16 places at a
+// time are sifted by the word's colon and its V, and only the few that have
+// both are looked at.
 bool HoldsWord(const char* bytes, std::size_t size) {
   static_assert(kWord.size() == 6);
   std::size_t i = 0;
@@ -85,18 +84,8 @@ VerbatimMarker VerbatimMarkerOf(std::string_view line) {
   return VerbatimMarker::None;
 }
 
-bool MayHoldVerbatimMarker(const FileAtOffsets& module) {
-  // Read in blocks that overlap by the word's length less one, so that a
-  // word across two blocks is seen.
-  constexpr std::size_t kBlock = 1 << 20;
-  const std::unique_ptr<char[]> buffer(new char[kBlock]);
-  std::uint64_t offset = 0;
-  for (;;) {
-    const std::size_t got = module.ReadAt(offset, buffer.get(), kBlock);
-    if (HoldsWord(buffer.get(), got)) return true;
-    if (got < kBlock) return false;
-    offset += got - (kWord.size() - 1);
-  }
+bool MayHoldVerbatimMarker(std::string_view bytes) {
+  return std::memchr(bytes.data(), '\0', bytes.size()) != nullptr || HoldsWord(bytes.data(), bytes.size());
 }
 
 }  // namespace tavlo

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "platform/file_system.h"
 
 namespace tavlo {
 
@@ -15,8 +14,9 @@ enum class VerbatimMarker { None, Off, On };
 /// Which marker the line (without its line end) is.
 VerbatimMarker VerbatimMarkerOf(std::string_view line);
 
-/// False when no line of the module can be a marker: "tavlo:" appears
-/// nowhere in it, in any case.
-bool MayHoldVerbatimMarker(const FileAtOffsets& module);
+/// False when no line that `bytes` hold can be a marker: "tavlo:" appears
+/// nowhere in them, in any case, and they hold no NUL byte (a line is read
+/// without its NUL bytes, so "tav<NUL>lo:" is the word too).
+bool MayHoldVerbatimMarker(std::string_view bytes);
 
 }  // namespace tavlo

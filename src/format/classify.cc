@@ -140,6 +140,28 @@ StatementKind KindOf(std::string_view code, std::string_view keyword) {
 
 StatementKind KindOfKeyword(std::string_view code, std::string_view keyword) { return KindOf(code, keyword); }
 
+bool MayMoveLevel(std::string_view keyword) {
+  if (keyword.size() < 2 || keyword.size() > 8) return false;
+  switch (PackedUpper(keyword)) {
+    case Packed("DO"):
+    case Packed("FOR"):
+    case Packed("SUB"):
+    case Packed("WHILE"):
+    case Packed("SELECT"):
+    case Packed("FUNCTION"):
+    case Packed("IF"):
+    case Packed("DEF"):
+    case Packed("END"):
+    case Packed("TYPE"):
+    case Packed("NEXT"):
+    case Packed("LOOP"):
+    case Packed("WEND"):
+      return true;
+    default:
+      return false;
+  }
+}
+
 void ClassifyStatement(std::string_view code, std::string_view firstWord, StatementKind& kind) {
   if (!code.empty() && code[0] == '$') return;  // a metacommand is an ordinary statement
   const std::size_t n = firstWord.size();

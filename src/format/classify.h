@@ -35,6 +35,11 @@ void ClassifyStatement(std::string_view code, std::string_view firstWord, Statem
 /// no label or metacommand test.
 StatementKind KindOfKeyword(std::string_view code, std::string_view keyword);
 
+/// True when `keyword` (any case) may make its statement open or close a
+/// block: a code whose KindOfKeyword is Open or Close has one of these
+/// keywords, and any other keyword leaves the level as it is.
+bool MayMoveLevel(std::string_view keyword);
+
 /// True when `word` is one of the words after END that make it close a
 /// block: IF, SELECT, SUB, FUNCTION, DEF, TYPE.
 bool IsEndBlockWord(std::string_view word);

@@ -101,6 +101,12 @@ TEST(ClassifyStatementTest, KeywordTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.code));
     EXPECT_EQ(Classify(c.code), c.want);
+    if (c.want == K::Open || c.want == K::Close) {
+      EXPECT_TRUE(MayMoveLevel(KeywordOf(c.code)));
+    }
+  }
+  for (const std::string_view word : {"ELSE", "CASE", "ELSEIF", "PRINT", "x", "ENDIF", "FORMAT", "DOS", "ENDING"}) {
+    EXPECT_FALSE(MayMoveLevel(word)) << word;
   }
 }
 

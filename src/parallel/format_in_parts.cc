@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/verbatim_region.h"
 #include "parallel/part.h"
 #include "parallel/part_guard.h"
 #include "parallel/part_levels.h"
@@ -72,7 +73,7 @@ class PartsFormatter {
       // The module is one part, formatted in turn.
       std::int16_t level = 0;
       std::size_t lines = 0;
-      result_.end = FormatInTurn(0, std::numeric_limits<std::uint64_t>::max(), true, level, lines,
+      result_.end = FormatInTurn(0, std::numeric_limits<std::uint64_t>::max(), true, true, level, lines,
                                  result_.faultLine, ctrlZ_);
       WriteTail(lines);
       return result_;
@@ -143,6 +144,17 @@ class PartsFormatter {
     previousEnd_ = part.end.at;
     std::size_t lines = 0;
     std::size_t faultLine = 0;
+    if (part.mayHoldMarker) {
+      // From its first line on, the module is formatted in one loop that
+      // looks at every line for a marker, as a module is from its start:
+      // no marker stands in the parts before it.
+      const LoopEnd end = FormatInTurn(part.start.at, std::numeric_limits<std::uint64_t>::max(), true, true,
+                                       level_, lines, faultLine, ctrlZ_);
+      if (result_.faultLine == 0 && faultLine != 0) result_.faultLine = linesBefore_ + faultLine;
+      linesBefore_ += lines;
+      if (end == LoopEnd::Break) result_.end = LoopEnd::Break;
+      return false;
+    }
     if (part.stage == Part::Stage::Formatted && part.formattedAt == level_) {
       behind_.Append(part.out, part.words);
       if (part.error) std::rethrow_exception(part.error);
@@ -150,8 +162,8 @@ class PartsFormatter {
       faultLine = part.faultLine;
       level_ = part.levelAfter;
       ctrlZ_ = part.ctrlZ;
-    } else if (FormatInTurn(part.start.at, part.end.at, part.endsModule, level_, lines, faultLine, ctrlZ_) ==
-               LoopEnd::Break) {
+    } else if (FormatInTurn(part.start.at, part.end.at, part.endsModule, false, level_, lines, faultLine,
+                            ctrlZ_) == LoopEnd::Break) {
       result_.end = LoopEnd::Break;
       return false;
     }
@@ -194,10 +206,11 @@ class PartsFormatter {
 
   // Formats the bytes [begin, end) of the module, read as they go, straight
   // into the output, from `level` on (where it leaves the level after),
-  // checked as they go; `lines` is the number of
+  // looking at each line for a marker when `markers`, checked as they go;
+  // `lines` is the number of
   // lines read, `faultLine` the first wrong one among them, 0 for none,
   // and `ctrlZ` where a Ctrl-Z among them ended the module, kNoCtrlZ for none.
-  LoopEnd FormatInTurn(std::uint64_t begin, std::uint64_t end, bool endsModule, std::int16_t& level,
+  LoopEnd FormatInTurn(std::uint64_t begin, std::uint64_t end, bool endsModule, bool markers, std::int16_t& level,
                        std::size_t& lines, std::size_t& faultLine, std::uint64_t& ctrlZ) {
     RangeInput input(module_, begin, end);
     LineReader reader(input, nullptr);
@@ -207,7 +220,7 @@ class PartsFormatter {
     ModulePart place;
     place.level = level;
     place.endsModule = endsModule;
-    place.mayHoldVerbatimMarkers = plan_.verbatimMarkers;
+    place.mayHoldVerbatimMarkers = markers;
     reader.Start();
     const LoopEnd loopEnd = FormatLines(reader, sink, settings_, behind_.speaker(), breakTrap_, place);
     level = place.level;
@@ -239,9 +252,13 @@ class PartsFormatter {
         part.bytes.resize(got);
         part.end.at = part.start.at + got;
       }
+      part.mayHoldMarker = MayHoldVerbatimMarker(part.bytes);
       const std::size_t ctrlZ = part.bytes.find(kCtrlZ);
       if (ctrlZ != std::string::npos) part.ctrlZ = part.start.at + ctrlZ;
       part.endsModule = part.end.moduleEnds || ctrlZ != std::string::npos;
+      // A part that may turn the re-indenting off goes in its turn, and so
+      // does the rest of the module after it.
+      if (part.mayHoldMarker) return part.LeaveToItsTurn();
       part.FinishReading();
     } catch (const RuntimeError&) {
       part.Fail(std::current_exception());
@@ -264,7 +281,7 @@ class PartsFormatter {
       NoBreakTrap noBreak;
       ModulePart place;
       place.levelChanges = &part.changes;
-      place.mayHoldVerbatimMarkers = plan_.verbatimMarkers;
+      place.mayHoldVerbatimMarkers = false;
       // Only the nesting counts: no blanks are laid out.
       const FormatSettings flat{0, 0};
       FormatLines(reader, none, flat, silent, noBreak, place);
@@ -286,7 +303,7 @@ class PartsFormatter {
       ModulePart place;
       place.level = part.formattedAt;
       place.endsModule = part.endsModule;
-      place.mayHoldVerbatimMarkers = plan_.verbatimMarkers;
+      place.mayHoldVerbatimMarkers = false;
       reader.Start();
       try {
         FormatLines(reader, recorder, settings_, recorder, noBreak, place);

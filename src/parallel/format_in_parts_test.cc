@@ -146,12 +146,15 @@ TEST(FormatInPartsTest, GivesWhatOneLoopGives) {
 
 // Lines of the pieces the cut and the reader treat specially (CR and LF in
 // every order, NUL, Ctrl-Z, colons, strings, comments, blocks and stray
-// block ends), lines near and over the bound, and settings that make lines
-// too long: the same text, tones and errors as one loop.
+// block ends, the comments that turn the re-indenting off and on, one with
+// a NUL in its word), lines near and over the bound, and settings that make
+// lines too long: the same text, tones and errors as one loop.
 TEST(FormatInPartsTest, GivesWhatOneLoopGivesOnAwkwardBytes) {
   const std::string_view pieces[] = {"x = 1", " ", "\t", "\r", "\n", "\r\n", "\n\r", std::string_view("\0", 1),
                                      "\x1a", ":", "\"a: b\"", "' c", "REM r", "DO", "LOOP", "NEXT", "NEXT j, i",
-                                     "FOR i = 1 TO 2", "END", "SUB a", "10 ", "IF x THEN", "CASE 1", "Again: "};
+                                     "FOR i = 1 TO 2", "END", "SUB a", "10 ", "IF x THEN", "CASE 1", "Again: ",
+                                     "\r\n' tavlo: off\r\n", "\n' tavlo: on\n", "\r\nREM TAVLO:OFF\r\n",
+                                     std::string_view("\n' tav\0lo: off\n", 15)};
   Random random(7);
   for (int n = 0; n < 600; ++n) {
     std::string module = random.Below(2) == 0 ? "x\r\n" : "x\n";

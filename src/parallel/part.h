@@ -37,6 +37,7 @@ struct Part {
     stage = Stage::Reading;
     start = end = PartStart{};
     endsModule = false;
+    mayHoldMarker = true;
     ctrlZ = kNoCtrlZ;
     error = nullptr;
     bytes.clear();
@@ -69,6 +70,7 @@ struct Part {
   Stage stage = Stage::Reading;
   PartStart start, end;
   bool endsModule = false;         // the module ends with the part
+  bool mayHoldMarker = true;       // its lines may turn the re-indenting off (not looked through: may)
   std::uint64_t ctrlZ = kNoCtrlZ;  // where the Ctrl-Z among the bytes read stands in the module
   std::exception_ptr error;
   std::string bytes;                  // the part as read

@@ -13,9 +13,6 @@ struct PartsPlan {
   /// The most output a worker keeps of a part; a part that makes more is
   /// formatted in its turn, straight into the output.
   std::size_t outputCap = 1 << 20;
-  /// Whether a line of the module may turn the re-indenting off; false
-  /// once the caller has looked and found no "tavlo:" in it.
-  bool verbatimMarkers = true;
   bool operator==(const PartsPlan&) const = default;
 };
 
