@@ -2,7 +2,6 @@
 
 #include "engine/statement_loop.h"
 
-#include <cstring>
 #include <vector>
 
 #include "engine/verbatim_region.h"
@@ -113,12 +112,27 @@ bool StatementLoop::FormatSourceLine(std::string_view line) {
 
 bool StatementLoop::MovesNoLevel(std::string_view line) {
   // Far below the length where laying it out could fail.
-  if (line.size() > 4096 || std::memchr(line.data(), ':', line.size()) != nullptr) return false;
-  const std::size_t lead = LeadingBlanks(line, 0);
-  if (lead == line.size()) return true;
-  if (line[lead] == '\'') return true;
-  if (!IsAsciiLetter(line[lead])) return false;  // a line number, a metacommand
-  return !MayMoveLevel(KeywordOf(line.substr(lead)));
+  if (line.size() > 4096) return false;
+  const std::size_t n = line.size();
+  // The statements as the cut finds them, each from the first byte after
+  // the colons before it.
+  for (std::size_t start = 0; start < n;) {
+    while (start < n && line[start] == ':') ++start;
+    if (start == n) break;
+    const std::size_t lead = LeadingBlanks(line, start);
+    if (start + lead < n) {
+      const char c = line[start + lead];
+      if (c == '\'') return true;  // a comment to the line's end
+      // A line number or a metacommand, or a keyword that may open or
+      // close a block: the loop looks at the line.
+      if (c != ':' && !IsAsciiLetter(c)) return false;
+      if (c != ':' && MayMoveLevel(KeywordOf(line.substr(start + lead)))) return false;
+    }
+    const StatementReach reach = ReadStatement(line, start, lead, ColonCandidates(), IsColon());
+    if (reach.comment != std::string_view::npos) return true;
+    start = reach.end;
+  }
+  return true;
 }
 
 bool StatementLoop::FormatLine(std::string_view line) {

@@ -61,9 +61,9 @@ class StatementLoop {
   bool FormatLine(std::string_view line);
 
   // While only the nesting is followed: whether `line` is one that can
-  // move no level, seen from its bytes alone, without its cut. It holds no
-  // colon, so it is one statement, and that begins with a letter and a
-  // keyword that opens and closes nothing, or with an apostrophe.
+  // move no level, seen from where its statements begin alone, without
+  // laying them out: each begins with a letter and a keyword that opens and
+  // closes nothing, or is a comment.
   static bool MovesNoLevel(std::string_view line);
 
   // A line under a dialect's rules, which say how it is cut: as it is (in
