@@ -68,6 +68,8 @@ bool HoldsWord(const char* bytes, std::size_t size) {
 }  // namespace
 
 VerbatimMarker VerbatimMarkerOf(std::string_view line) {
+  // Most lines hold no colon, and a marker's word ends in one.
+  if (line.find(':') == std::string_view::npos) return VerbatimMarker::None;
   std::string_view text = SkipBlanks(line);
   if (!text.empty() && text[0] == '\'') {
     text.remove_prefix(1);
@@ -85,7 +87,7 @@ VerbatimMarker VerbatimMarkerOf(std::string_view line) {
 }
 
 bool MayHoldVerbatimMarker(std::string_view bytes) {
-  return std::memchr(bytes.data(), '\0', bytes.size()) != nullptr || HoldsWord(bytes.data(), bytes.size());
+  return bytes.find('\0') != std::string_view::npos || HoldsWord(bytes.data(), bytes.size());
 }
 
 }  // namespace tavlo
