@@ -179,8 +179,6 @@ void OutputGuard::SourceLine(std::string_view line) {
     source_ = line;
   }
   pos_ = 0;
-  trimmedEnd_ = source_.size();
-  while (trimmedEnd_ > 0 && IsBlank(source_[trimmedEnd_ - 1])) --trimmedEnd_;
   atStatementStart_ = true;
   next_.SourceLine(line);
 }
@@ -209,8 +207,11 @@ void OutputGuard::SkipIgnored() {
 // its own marker afresh. Such a statement is a comment, so it runs to the end
 // of the line, and it can only be missing between two output lines.
 void OutputGuard::SkipDroppedMarker() {
-  if (atStatementStart_ && trimmedEnd_ >= pos_ && trimmedEnd_ - pos_ == kNestingMarker.size() &&
-      source_.substr(pos_, kNestingMarker.size()) == kNestingMarker) {
+  if (!atStatementStart_ || source_.size() - pos_ < kNestingMarker.size()) return;
+  // The rest of the line, less its trailing blanks, is the marker.
+  std::size_t end = source_.size();
+  while (end > pos_ && IsBlank(source_[end - 1])) --end;
+  if (end - pos_ == kNestingMarker.size() && source_.substr(pos_, kNestingMarker.size()) == kNestingMarker) {
     pos_ = source_.size();
   }
 }
@@ -237,7 +238,6 @@ void OutputGuard::SourceLineDone() {
   // Nothing more is to come of it; what is left counts as matched.
   source_ = {};
   pos_ = 0;
-  trimmedEnd_ = 0;
 }
 
 void OutputGuard::WriteLine(std::string_view text) {
@@ -344,7 +344,6 @@ void OutputGuard::SourceTail(std::string_view tail) {
     EndSourceLine();
     source_ = {};  // nothing more of the last line is to come
     pos_ = 0;
-    trimmedEnd_ = 0;
     inTail_ = true;
   }
   tail_.append(tail);

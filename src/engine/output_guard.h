@@ -92,7 +92,6 @@ class OutputGuard : public LineSink {
   Text laidOut_;                // the line WriteLaidOut builds
   std::string_view source_;     // the current source line
   std::size_t pos_ = 0;        // its first byte not yet matched
-  std::size_t trimmedEnd_ = 0;  // its end less trailing blanks
   bool atStatementStart_ = true;  // nothing but blanks since a colon, a line number or the line's start
   std::size_t lineNumber_ = 0;
   std::size_t faultLine_ = 0;

@@ -20,7 +20,13 @@ struct CodeAndComment {
 CodeAndComment SplitCode(std::string_view statement);
 
 /// The code's first word: up to its first space (a TAB does not end it).
-inline std::string_view FirstWordOf(std::string_view code) { return code.substr(0, code.find(' ')); }
+/// The word is mostly a keyword of a few letters, found sooner by a look at
+/// each byte than by a library search.
+inline std::string_view FirstWordOf(std::string_view code) {
+  std::size_t n = 0;
+  while (n < code.size() && code[n] != ' ') ++n;
+  return code.substr(0, n);
+}
 
 /// Cuts `statement` into its trimmed code and comment and takes the code's
 /// upper-cased first word; all three change in place:
