@@ -58,7 +58,13 @@ void NestingReport::LevelChanged(std::size_t line, std::string_view code, std::i
       selectCase = next_ == "CASE";
     }
     for (std::int16_t i = 0; i < change; ++i) {
-      open_.push_back({selectCase ? std::string("SELECT CASE") : word, word, line});
+      // The blocks of the stack keep their room when they are closed, so
+      // that opening the next costs no allocation.
+      if (depth_ == open_.size()) open_.emplace_back();
+      OpenBlock& block = open_[depth_++];
+      block.keyword.assign(selectCase ? std::string_view("SELECT CASE") : std::string_view(word));
+      block.word.assign(word);
+      block.line = line;
     }
     return;
   }
@@ -73,11 +79,11 @@ void NestingReport::LevelChanged(std::size_t line, std::string_view code, std::i
   // Only the innermost block is matched against the closer: a closer that
   // ends several ("NEXT j, i") ends them in their order.
   const std::string_view opener = OpenerOf(closer);
-  if (!open_.empty() && !opener.empty() && change == -1 && open_.back().word != opener) {
-    const OpenBlock& block = open_.back();
+  if (depth_ != 0 && !opener.empty() && change == -1 && open_[depth_ - 1].word != opener) {
+    const OpenBlock& block = open_[depth_ - 1];
     problems_.push_back({line, closer + " closes " + block.keyword + ", opened at line " + std::to_string(block.line)});
   }
-  for (int closed = 0; closed < -static_cast<int>(change) && !open_.empty(); ++closed) open_.pop_back();
+  for (int closed = 0; closed < -static_cast<int>(change) && depth_ != 0; ++closed) --depth_;
 }
 
 void NestingReport::NestingBroken(std::size_t line, std::int16_t level) {
@@ -88,9 +94,11 @@ void NestingReport::NestingBroken(std::size_t line, std::int16_t level) {
     problems_.push_back({line, (lastCloser_.empty() ? std::string("a block end") : lastCloser_) +
                                    " without an open block"});
   } else {
-    for (const OpenBlock& block : open_) problems_.push_back({block.line, block.keyword + " is never closed"});
+    for (std::size_t i = 0; i < depth_; ++i) {
+      problems_.push_back({open_[i].line, open_[i].keyword + " is never closed"});
+    }
   }
-  open_.clear();
+  depth_ = 0;
 }
 
 std::string DiagnosticLines(std::string_view path, const std::vector<LineProblem>& problems) {

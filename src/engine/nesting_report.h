@@ -37,7 +37,8 @@ class NestingReport : public NestingObserver {
     std::string word;     // the word its closer names or implies: "FOR", "SELECT"
     std::size_t line;
   };
-  std::vector<OpenBlock> open_;
+  std::vector<OpenBlock> open_;  // the first depth_ are open
+  std::size_t depth_ = 0;
   std::string lastCloser_;  // the closer of the last statement that lowered the level
   std::string word_, next_;  // the words of the statement being looked at, their room kept
   std::vector<LineProblem> problems_;
