@@ -23,7 +23,7 @@ void ModuleBytesSink::WriteLaidOut(std::size_t before, std::string_view code, st
                                    std::string_view comment) {
   const std::string_view end = LineEndOf(reader_.lineEnds());
   const std::size_t size = before + code.size() + after + comment.size() + end.size();
-  char* const p = PutLaidOut(out_.Room(size), before, code, after, comment);
+  char* const p = PutLaidOut(out_.Room(size + kLaidOutSlack), before, code, after, comment);
   std::memcpy(p, end.data(), end.size());
   out_.Commit(size);
 }

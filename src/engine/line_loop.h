@@ -10,23 +10,28 @@
 #include "format/layout.h"
 #include "platform/break_trap.h"
 #include "platform/speaker.h"
+#include "text/byte_copy.h"
 
 namespace tavlo {
 
 /// The comment line written after a statement that broke the nesting.
 inline constexpr std::string_view kNestingMarker = "'<<<<<<<<<<<<<<<<<<<<<< Nesting error detected!";
 
+/// The bytes behind a line that PutLaidOut may write over.
+inline constexpr std::size_t kLaidOutSlack = kSpacesSlack;
+
 /// Puts the line of `before` spaces, `code`, `after` spaces and `comment`
-/// at `p`, which has room for it; returns the end of what it put.
+/// at `p`, which has room for it and kLaidOutSlack bytes more, which may be
+/// written over; returns the end of the line.
 inline char* PutLaidOut(char* p, std::size_t before, std::string_view code, std::size_t after,
                         std::string_view comment) {
-  std::memset(p, ' ', before);
+  PutSpaces(p, before);
   p += before;
-  if (!code.empty()) std::memcpy(p, code.data(), code.size());
+  CopyBytes(p, code.data(), code.size());
   p += code.size();
-  std::memset(p, ' ', after);
+  PutSpaces(p, after);
   p += after;
-  if (!comment.empty()) std::memcpy(p, comment.data(), comment.size());
+  CopyBytes(p, comment.data(), comment.size());
   return p + comment.size();
 }
 

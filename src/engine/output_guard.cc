@@ -294,7 +294,7 @@ void OutputGuard::CheckLaidOut(std::string_view text, std::size_t before, std::s
   if (!(comment.empty() && after != 0) && HeldInPlace(size, code, comment)) return;
   if (text.empty() && size != 0) {
     // The buffer only grows, to the longest line so far, and is filled in place.
-    if (laidOut_.size() < size) laidOut_.resize(size);
+    if (laidOut_.size() < size + kLaidOutSlack) laidOut_.resize(size + kLaidOutSlack);
     PutLaidOut(laidOut_.data(), before, code, after, comment);
     text = std::string_view(laidOut_.data(), size);
   }
@@ -316,17 +316,20 @@ bool OutputGuard::HeldInPlace(std::size_t size, std::string_view code, std::stri
   // Addresses compared as numbers: the pieces may lie in another buffer.
   const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
   const char* const source = source_.data();
+  const std::size_t n = source_.size();
   const std::uintptr_t begin = address(source);
-  const std::uintptr_t stop = begin + source_.size();
   std::size_t at = pos_;
-  for (const std::string_view piece : {code, comment}) {
-    if (piece.empty()) continue;
+  // Takes the piece where it stands, after the bytes passed over before it.
+  auto take = [&](std::string_view piece) {
+    if (piece.empty()) return true;
     const std::uintptr_t from = address(piece.data());
-    if (from < begin + at || from > stop || stop - from < piece.size()) return false;
+    if (from < begin + at || from > begin + n || begin + n - from < piece.size()) return false;
     const std::size_t start = static_cast<std::size_t>(from - begin);
-    if (!AllIgnored(source + at, start - at, source_.size() - at)) return false;
+    if (start != at && !AllIgnored(source + at, start - at, n - at)) return false;
     at = start + piece.size();
-  }
+    return true;
+  };
+  if (!take(code) || !take(comment)) return false;
   pos_ = at;
   atStatementStart_ = false;
   return true;

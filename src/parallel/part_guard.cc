@@ -24,10 +24,11 @@ void PartRecorder::Put(std::size_t before, std::string_view code, std::size_t af
   const std::size_t size = before + code.size() + after + comment.size();
   const std::size_t at = out_.size();
   if (at + size > cap_) throw PartTooLarge{};
-  out_.resize(at + size + lineEnd_.size());
+  out_.resize(at + size + lineEnd_.size() + kLaidOutSlack);
   char* const line = out_.data() + at;
   char* const end = PutLaidOut(line, before, code, after, comment);
   std::memcpy(end, lineEnd_.data(), lineEnd_.size());
+  out_.resize(at + size + lineEnd_.size());
   AppendRecord(words_, StretchRecord::Line(size));
   guard_.Check(std::string_view(line, size), before, code, after, comment);
 }

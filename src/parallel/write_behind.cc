@@ -18,45 +18,11 @@ std::size_t RoomFor(std::size_t block) { return block + kMaxText + 128; }
 
 // The room kept free behind a line: its line end, and the spaces written
 // 16 at a time past the count asked for.
-constexpr std::size_t kSlack = 32;
-
-// Writes `count` spaces at `p`, and perhaps a few more behind them, which
-// the bytes that follow overwrite; there is room for them.
-inline void PutSpaces(char* p, std::size_t count) {
-  if (count <= 16) {
-    std::memcpy(p, "                ", 16);
-  } else {
-    std::memset(p, ' ', count);
-  }
-}
+constexpr std::size_t kSlack = kLaidOutSlack + 16;
 
 // The words a stretch records at most, so that a module of lines that make
 // no output still goes in bounded steps.
 std::size_t WordRoom(std::size_t block) { return block / 2 + 64; }
-
-// Copies `bytes` to `p`: a short run without a call, by two loads and two
-// stores that may overlap, none of them outside the run.
-inline void CopyShort(char* p, const char* from, std::size_t size) {
-  if (size >= 8 && size <= 16) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + size - 8, 8);
-    std::memcpy(p, &head, 8);
-    std::memcpy(p + size - 8, &tail, 8);
-  } else if (size >= 4 && size < 8) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + size - 4, 4);
-    std::memcpy(p, &head, 4);
-    std::memcpy(p + size - 4, &tail, 4);
-  } else if (size < 4) {
-    for (std::size_t i = 0; i < size; ++i) p[i] = from[i];
-  } else {
-    std::memcpy(p, from, size);
-  }
-}
-
-inline void Copy(char* p, std::string_view bytes) { CopyShort(p, bytes.data(), bytes.size()); }
 
 }  // namespace
 
@@ -114,15 +80,7 @@ void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::siz
     stretch = stretches_[filling_].get();
     stretch->out.Reserve(size + kSlack);
   }
-  char* p = stretch->out.data.get() + stretch->out.used;
-  PutSpaces(p, before);
-  p += before;
-  Copy(p, code);
-  p += code.size();
-  PutSpaces(p, after);
-  p += after;
-  Copy(p, comment);
-  p += comment.size();
+  char* const p = PutLaidOut(stretch->out.data.get() + stretch->out.used, before, code, after, comment);
   p[0] = lf ? '\n' : '\r';
   p[1] = '\n';  // beyond the line end of a LF line: room to spare, overwritten by the next line
   stretch->lineEndSize = lineEndSize;
@@ -166,7 +124,7 @@ void WriteBehind::RecordSource(std::string_view line) {
     stretch = stretches_[filling_].get();
     stretch->source.Reserve(line.size());
   }
-  Copy(stretch->source.data.get() + stretch->source.used, line);
+  CopyBytes(stretch->source.data.get() + stretch->source.used, line.data(), line.size());
   stretch->source.used += line.size();
   Record(StretchRecord::SourceLine(line.size()));
 }
