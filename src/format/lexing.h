@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -12,8 +13,18 @@ inline constexpr std::string_view kBlankSet = " \t";
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-/// Bytes that continue a name: a keyword touching one of them is part of a name.
-inline bool IsNameByte(char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '.'; }
+/// The bytes that continue a name, a flag for each of the 256.
+inline constexpr std::array<bool, 256> kNameBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int c = 0; c < 256; ++c) {
+    bytes[c] = IsAsciiLetter(static_cast<char>(c)) || IsDigit(static_cast<char>(c)) || c == '_' || c == '.';
+  }
+  return bytes;
+}();
+
+/// Bytes that continue a name: a keyword touching one of them is part of a
+/// name. Looked up, as the words of every statement are read byte by byte.
+inline bool IsNameByte(char c) { return kNameBytes[static_cast<unsigned char>(c)]; }
 
 /// `text` without the blanks at either end.
 inline std::string_view TrimBlanks(std::string_view text) {

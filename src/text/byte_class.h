@@ -19,7 +19,7 @@ inline bool EqualsUpper(std::string_view a, std::string_view upperPattern) {
 }
 
 /// "A"-"Z" and "a"-"z"; "0"-"9".
-inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace tavlo
