@@ -1,7 +1,6 @@
 #include "parallel/part_guard.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "parallel/stretch_record.h"
 #include "text/runtime_error.h"
@@ -27,7 +26,8 @@ void PartRecorder::Put(std::size_t before, std::string_view code, std::size_t af
   out_.resize(at + size + lineEnd_.size() + kLaidOutSlack);
   char* const line = out_.data() + at;
   char* const end = PutLaidOut(line, before, code, after, comment);
-  std::memcpy(end, lineEnd_.data(), lineEnd_.size());
+  end[0] = lineEnd_[0];
+  if (lineEnd_.size() == 2) end[1] = lineEnd_[1];
   out_.resize(at + size + lineEnd_.size());
   AppendRecord(words_, StretchRecord::Line(size));
   guard_.Check(std::string_view(line, size), before, code, after, comment);

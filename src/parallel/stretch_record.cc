@@ -2,7 +2,7 @@
 
 namespace tavlo {
 
-void AppendRecord(std::vector<std::uint16_t>& words, const StretchRecord& record) {
+void AppendLongRecord(std::vector<std::uint16_t>& words, const StretchRecord& record) {
   std::uint16_t room[kMaxRecordWords];
   words.insert(words.end(), room, room + EncodeRecord(record, room));
 }

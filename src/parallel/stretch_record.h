@@ -142,7 +142,16 @@ inline std::size_t DecodeRecord(const std::uint16_t* from, StretchRecord& record
   }
 }
 
-/// Adds the words of `record` to `words`.
-void AppendRecord(std::vector<std::uint16_t>& words, const StretchRecord& record);
+/// Adds the words of any record but a short line to `words`.
+void AppendLongRecord(std::vector<std::uint16_t>& words, const StretchRecord& record);
+
+/// Adds the words of `record` to `words`: most are the one word of a line.
+inline void AppendRecord(std::vector<std::uint16_t>& words, const StretchRecord& record) {
+  if (record.kind == StretchRecord::Kind::Line && record.size < stretch_words::kLongLine) [[likely]] {
+    words.push_back(static_cast<std::uint16_t>(record.size));
+    return;
+  }
+  AppendLongRecord(words, record);
+}
 
 }  // namespace tavlo
