@@ -29,8 +29,8 @@ class EventLog : public NestingObserver {
   std::vector<std::string> events;
 };
 
-// The module formatted with an observer: its output and what it heard.
-std::string FormatObserved(std::string_view module, EventLog& log) {
+// The module formatted as `part` says: its output.
+std::string FormatAsPart(std::string_view module, const FormatSettings& settings, ModulePart& part) {
   BytesInput input(module);
   LineReader reader(input, nullptr);
   reader.Start();
@@ -38,11 +38,16 @@ std::string FormatObserved(std::string_view module, EventLog& log) {
   ModuleTextSink sink(out, reader);
   SilentSpeaker silent;
   NoBreakTrap noBreak;
+  FormatLines(reader, sink, settings, silent, noBreak, part);
+  return out;
+}
+
+// The module formatted with an observer: its output and what it heard.
+std::string FormatObserved(std::string_view module, EventLog& log) {
   ModulePart part;
   part.writesTail = true;
   part.observer = &log;
-  FormatLines(reader, sink, FormatSettings{}, silent, noBreak, part);
-  return out;
+  return FormatAsPart(module, FormatSettings{}, part);
 }
 
 TEST(NestingObserverTest, HearsEachChangeWithItsSourceLine) {
@@ -112,17 +117,10 @@ TEST(NestingObserverTest, FollowingTheNestingFindsTheChangesFormattingHears) {
       const std::string change = event.substr(space + 1, event.find(' ', space + 1) - space - 1);
       if (change != "broken") heard.push_back(static_cast<std::int16_t>(std::stoi(change)));
     }
-    BytesInput input(module);
-    LineReader reader(input, nullptr);
-    reader.Start();
-    std::string out;
-    ModuleTextSink sink(out, reader);
-    SilentSpeaker silent;
-    NoBreakTrap noBreak;
     std::vector<std::int16_t> followed;
     ModulePart part;
     part.levelChanges = &followed;
-    FormatLines(reader, sink, FormatSettings{0, 0}, silent, noBreak, part);
+    FormatAsPart(module, FormatSettings{0, 0}, part);
     EXPECT_EQ(followed, heard);
     changes += heard.size();
   }

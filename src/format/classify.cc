@@ -97,10 +97,12 @@ bool IsEndBlockWord(std::string_view word) {
 
 namespace {
 
-StatementKind KindOf(std::string_view code, std::string_view keyword) {
-  using K = StatementKind;
-  const std::size_t n = keyword.size();
-  if (n < 2 || n > 8) return K::Plain;
+// What a keyword does, before the rest of the statement is looked at.
+enum class KeywordClass { None, Opens, If, Def, End, Type, Divides, Closes };
+
+KeywordClass ClassOf(std::string_view keyword) {
+  using C = KeywordClass;
+  if (keyword.size() < 2 || keyword.size() > 8) return C::None;
   switch (PackedUpper(keyword)) {
     case Packed("DO"):
     case Packed("FOR"):
@@ -108,32 +110,56 @@ StatementKind KindOf(std::string_view code, std::string_view keyword) {
     case Packed("WHILE"):
     case Packed("SELECT"):
     case Packed("FUNCTION"):
-      return K::Open;
+      return C::Opens;
     case Packed("IF"):
+      return C::If;
+    case Packed("DEF"):
+      return C::Def;
+    case Packed("END"):
+      return C::End;
+    case Packed("TYPE"):
+      return C::Type;
+    case Packed("ELSE"):
+    case Packed("CASE"):
+    case Packed("ELSEIF"):
+      return C::Divides;
+    case Packed("NEXT"):
+    case Packed("LOOP"):
+    case Packed("WEND"):
+      return C::Closes;
+    default:
+      return C::None;
+  }
+}
+
+StatementKind KindOf(std::string_view code, std::string_view keyword) {
+  using K = StatementKind;
+  const std::size_t n = keyword.size();
+  switch (ClassOf(keyword)) {
+    case KeywordClass::Opens:
+      return K::Open;
+    case KeywordClass::If:
       return EndsWithUpper(code, "THEN") ? K::Open : K::Plain;
-    case Packed("DEF"): {
+    case KeywordClass::Def: {
       if (code.find('=') != std::string_view::npos) return K::Plain;
       std::size_t after = n;
       if (ContainsUpper(code, " SEG") || EqualsUpper(NextWordAt(code, after), "SEG")) return K::Plain;
       return K::Open;
     }
-    case Packed("END"): {
+    case KeywordClass::End: {
       std::size_t after = n;
       return IsEndBlockWord(NextWordAt(code, after)) ? K::Close : K::Plain;
     }
-    case Packed("TYPE"):
+    case KeywordClass::Type:
       return n < code.size() && IsBlank(code[n]) ? K::Open : K::Plain;
-    case Packed("ELSE"):
-    case Packed("CASE"):
-    case Packed("ELSEIF"):
+    case KeywordClass::Divides:
       return K::Middle;
-    case Packed("NEXT"):
-    case Packed("LOOP"):
-    case Packed("WEND"):
+    case KeywordClass::Closes:
       return K::Close;
-    default:
-      return K::Plain;
+    case KeywordClass::None:
+      break;
   }
+  return K::Plain;
 }
 
 }  // namespace
@@ -141,25 +167,8 @@ StatementKind KindOf(std::string_view code, std::string_view keyword) {
 StatementKind KindOfKeyword(std::string_view code, std::string_view keyword) { return KindOf(code, keyword); }
 
 bool MayMoveLevel(std::string_view keyword) {
-  if (keyword.size() < 2 || keyword.size() > 8) return false;
-  switch (PackedUpper(keyword)) {
-    case Packed("DO"):
-    case Packed("FOR"):
-    case Packed("SUB"):
-    case Packed("WHILE"):
-    case Packed("SELECT"):
-    case Packed("FUNCTION"):
-    case Packed("IF"):
-    case Packed("DEF"):
-    case Packed("END"):
-    case Packed("TYPE"):
-    case Packed("NEXT"):
-    case Packed("LOOP"):
-    case Packed("WEND"):
-      return true;
-    default:
-      return false;
-  }
+  const KeywordClass kind = ClassOf(keyword);
+  return kind != KeywordClass::None && kind != KeywordClass::Divides;
 }
 
 void ClassifyStatement(std::string_view code, std::string_view firstWord, StatementKind& kind) {

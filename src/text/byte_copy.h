@@ -9,6 +9,25 @@ namespace tavlo {
 /// The bytes PutSpaces may write past the spaces asked for.
 inline constexpr std::size_t kSpacesSlack = 16;
 
+namespace byte_copy {
+
+struct Sixteen {
+  char bytes[16];
+};
+
+// Copies a run of sizeof(Word) to 2 * sizeof(Word) bytes by its first and
+// its last Word, which may overlap.
+template <typename Word>
+inline void CopyByEnds(char* p, const char* from, std::size_t size) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + size - sizeof(Word), sizeof(Word));
+  std::memcpy(p, &head, sizeof(Word));
+  std::memcpy(p + size - sizeof(Word), &tail, sizeof(Word));
+}
+
+}  // namespace byte_copy
+
 /// Copies the `size` bytes at `from` to `p`. The pieces of a line are mostly
 /// short: up to 32 bytes go without a call, by two loads and two stores that
 /// may overlap, none of them outside the run.
@@ -16,23 +35,11 @@ inline void CopyBytes(char* p, const char* from, std::size_t size) {
   if (size > 32) {
     std::memcpy(p, from, size);
   } else if (size > 16) {
-    char head[16], tail[16];
-    std::memcpy(head, from, 16);
-    std::memcpy(tail, from + size - 16, 16);
-    std::memcpy(p, head, 16);
-    std::memcpy(p + size - 16, tail, 16);
+    byte_copy::CopyByEnds<byte_copy::Sixteen>(p, from, size);
   } else if (size >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + size - 8, 8);
-    std::memcpy(p, &head, 8);
-    std::memcpy(p + size - 8, &tail, 8);
+    byte_copy::CopyByEnds<std::uint64_t>(p, from, size);
   } else if (size >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + size - 4, 4);
-    std::memcpy(p, &head, 4);
-    std::memcpy(p + size - 4, &tail, 4);
+    byte_copy::CopyByEnds<std::uint32_t>(p, from, size);
   } else {
     for (std::size_t i = 0; i < size; ++i) p[i] = from[i];
   }
