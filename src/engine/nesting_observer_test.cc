@@ -106,6 +106,8 @@ TEST(NestingObserverTest, FollowingTheNestingFindsTheChangesFormattingHears) {
   std::vector<std::string> modules = FixturesAndGeneratedModules();
   modules.push_back("x = 1: FOR i = 1 TO 2\r\nfor j = 1 to 2 ' a: b\r\n  next\r\n\tNEXT i\r\n");
   modules.push_back("  ' FOR\r\nREM FOR\r\nFORMAT = 1\r\n10 FOR i = 1 TO 2\r\nEND IF\r\nEND$ = x\r\n");
+  // Keywords as labels, with a colon at the line's end, and after a number.
+  modules.push_back("FOR: x = 1\r\nDO: x = 1\r\nLoop : y\r\nWHILE x:\r\nWEND\r\nx = 1: NEXT:\r\nx: 20 NEXT\r\nx = 2: FOR:\r\n");
   std::size_t changes = 0;
   for (const std::string& module : modules) {
     SCOPED_TRACE(module.substr(0, 200));

@@ -207,9 +207,9 @@ class PartsFormatter {
   // Formats the bytes [begin, end) of the module, read as they go, straight
   // into the output, from `level` on (where it leaves the level after),
   // looking at each line for a marker when `markers`, checked as they go;
-  // `lines` is the number of
-  // lines read, `faultLine` the first wrong one among them, 0 for none,
-  // and `ctrlZ` where a Ctrl-Z among them ended the module, kNoCtrlZ for none.
+  // `lines` is the number of lines read, `faultLine` the first wrong one
+  // among them, 0 for none, and `ctrlZ` where a Ctrl-Z among them ended the
+  // module, kNoCtrlZ for none.
   LoopEnd FormatInTurn(std::uint64_t begin, std::uint64_t end, bool endsModule, bool markers, std::int16_t& level,
                        std::size_t& lines, std::size_t& faultLine, std::uint64_t& ctrlZ) {
     RangeInput input(module_, begin, end);

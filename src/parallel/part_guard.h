@@ -10,7 +10,6 @@
 #include "engine/line_reader.h"
 #include "engine/output_guard.h"
 #include "platform/file_system.h"
-#include "platform/in_memory.h"
 #include "platform/speaker.h"
 
 namespace tavlo {
