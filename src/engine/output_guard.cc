@@ -169,19 +169,6 @@ CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t 
   return {true, pos, atStart};
 }
 
-void OutputGuard::SourceLine(std::string_view line) {
-  EndSourceLine();
-  ++lineNumber_;
-  if (copySource_) {
-    kept_.assign(line);
-    source_ = kept_;
-  } else {
-    source_ = line;
-  }
-  pos_ = 0;
-  atStatementStart_ = true;
-  next_.SourceLine(line);
-}
 
 void OutputGuard::KeepSourceLine() {
   if (source_.data() == kept_.data()) return;
@@ -232,13 +219,6 @@ bool OutputGuard::TakeLineNumber(std::string_view text) {
   return true;
 }
 
-void OutputGuard::SourceLineDone() {
-  if (copySource_) return;
-  EndSourceLine();
-  // Nothing more is to come of it; what is left counts as matched.
-  source_ = {};
-  pos_ = 0;
-}
 
 void OutputGuard::WriteLine(std::string_view text) {
   next_.WriteLine(text);
@@ -335,8 +315,7 @@ bool OutputGuard::HeldInPlace(std::size_t size, std::string_view code, std::stri
   return true;
 }
 
-void OutputGuard::EndSourceLine() {
-  if (lineNumber_ == 0 || faultLine_ != 0) return;
+void OutputGuard::FinishSourceLine() {
   SkipIgnored();
   SkipDroppedMarker();
   if (pos_ != source_.size()) Fault();

@@ -20,7 +20,7 @@ namespace tavlo {
 /// there, every one. The first fault is remembered with its source line (the
 /// line after the last for the bytes after a Ctrl-Z); the caller decides what
 /// to do once the loop has ended. Linear in the size of a line.
-class OutputGuard : public LineSink {
+class OutputGuard final : public LineSink {
  public:
   /// Whether the guard keeps a copy of each source line, or the caller
   /// keeps the bytes of the view it hands over until the next source line,
@@ -30,10 +30,28 @@ class OutputGuard : public LineSink {
   explicit OutputGuard(LineSink& next, SourceBytes sourceBytes = SourceBytes::Copied)
       : next_(next), copySource_(sourceBytes == SourceBytes::Copied) {}
 
-  void SourceLine(std::string_view line) override;
+  void SourceLine(std::string_view line) override {
+    EndSourceLine();
+    ++lineNumber_;
+    if (copySource_) {
+      kept_.assign(line);
+      source_ = kept_;
+    } else {
+      source_ = line;
+    }
+    pos_ = 0;
+    atStatementStart_ = true;
+    next_.SourceLine(line);
+  }
   /// With the source lines kept by the caller, checks that the current one
   /// was matched to its end and lets go of its bytes.
-  void SourceLineDone() override;
+  void SourceLineDone() override {
+    if (copySource_) return;
+    EndSourceLine();
+    // Nothing more is to come of it; what is left counts as matched.
+    source_ = {};
+    pos_ = 0;
+  }
   void WriteLine(std::string_view text) override;
   /// Hands the line on in its pieces and takes it as WriteLine does.
   void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override;
@@ -78,7 +96,11 @@ class OutputGuard : public LineSink {
   void Check(std::string_view text);
   // CheckLaidOut's test by where the pieces stand; false when it cannot say.
   bool HeldInPlace(std::size_t size, std::string_view code, std::string_view comment);
-  void EndSourceLine();
+  // A line matched to its last byte needs no more looking at, the common case.
+  void EndSourceLine() {
+    if (pos_ != source_.size() && lineNumber_ != 0 && faultLine_ == 0) FinishSourceLine();
+  }
+  void FinishSourceLine();
   void SkipIgnored();
   void SkipDroppedMarker();
   bool TakeLineNumber(std::string_view text);
