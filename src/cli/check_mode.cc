@@ -54,7 +54,6 @@ std::string Stem(const std::string& path) {
              : path.substr(0, dot);
 }
 
-constexpr char kCtrlZ = '\x1a';
 
 // True when the output lost what follows the module's end: bytes after a
 // Ctrl-Z other than padding, which the output does not end with.

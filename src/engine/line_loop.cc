@@ -50,6 +50,14 @@ bool IsLineNumber(std::string_view digits, Text& line) {
   // Written out plainly a whole number has at most 16 digits; a longer run
   // never comes back as it was.
   if (significant == 0 || significant > 16) return false;
+  if (significant <= 15) {
+    // A double holds the value exactly, and a whole number below 10^16 is
+    // written digit for digit: the line is the digits between two blanks.
+    line.assign(1, ' ');
+    line.append(digits.substr(zeros));
+    line.push_back(' ');
+    return true;
+  }
   line = numberText(numericValue(digits));
   return line.size() == significant + 2 && std::string_view(line).substr(1, significant) == digits.substr(zeros);
 }

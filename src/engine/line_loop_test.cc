@@ -245,6 +245,7 @@ TEST(FormatLinesTest, LineNumbersInARowFollowTheRule) {
       "10 9007199254740992 x",
       "10 00009007199254740992 x",
       "1 2 1000000000000000 10000000000000000 x",
+      "10 999999999999999 000123456789012345 x",  // 15 significant digits, the most written without a value
       "7 99999999999999999999REM x",
       "7 8REM x",
       "1 2 \t 3 \t\t",

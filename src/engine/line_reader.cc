@@ -14,7 +14,6 @@ namespace tavlo {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
-constexpr char kCtrlZ = 26;
 
 // The bytes that the reading rules treat specially.
 // Made on first use rather than at start-up, so that code run while other
@@ -69,18 +68,6 @@ void LineReader::MarkSpecials() {
   marks[whole] = static_cast<std::uint16_t>(last);
 }
 
-std::size_t LineReader::NextSpecial(std::size_t from) const {
-  const char* marks = reinterpret_cast<const char*>(marks_.get());
-  while (from < end_) {
-    std::uint64_t bits;
-    std::memcpy(&bits, marks + from / 8, sizeof bits);
-    bits >>= from % 8;
-    if (bits != 0) return std::min(from + static_cast<std::size_t>(__builtin_ctzll(bits)), end_);
-    from = (from & ~std::size_t{7}) + 64;
-  }
-  return end_;
-}
-
 bool LineReader::Ensure() {
   while (pos_ == end_ && !physicalEnd_) {
     long got = input_.Read(buffer_.get(), kBufferSize);
@@ -120,26 +107,8 @@ void LineReader::DropLastLineFeed() {
 
 ReadStatus LineReader::Start() { return PeekEnd() ? ReadStatus::Ok : ReadStatus::Interrupted; }
 
-ReadStatus LineReader::ReadLine(std::string_view& line) {
+ReadStatus LineReader::ReadLineSlowly(std::string_view& line) {
   if (atEnd_) throw RuntimeError(ErrorKind::InputPastEndOfFile, ErrorSite::ReadSource);
-  if (decided_) {
-    // The common line: ordinary bytes and the module's own line end, all in
-    // the buffer together with the byte after them, so that telling whether
-    // the module ends here reads nothing into the buffer. It is handed out
-    // as a view into the buffer, uncopied.
-    const std::size_t run = NextSpecial(pos_);
-    std::size_t next = run + 1;
-    if (run < end_ && lineEnds_ == LineEnds::CrLf && buffer_[run] == '\r' && next < end_ && buffer_[next] == '\n') {
-      ++next;
-    }
-    const bool plainEnd = run < end_ && buffer_[run] == (lineEnds_ == LineEnds::Lf ? '\n' : '\r');
-    if (plainEnd && next < end_ && run - pos_ <= kMaxText) {
-      line = std::string_view(buffer_.get() + pos_, run - pos_);
-      pos_ = next;
-      atEnd_ = buffer_[pos_] == kCtrlZ;
-      return ReadStatus::Ok;
-    }
-  }
   line_.clear();
   // The last byte of this line read from the file (NUL included), and
   // whether it was a LF that belongs to the line.

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/break_trap.h"
 #include "platform/file_system.h"
+#include "text/bounded_text.h"
 #include "text/text.h"
 
 namespace tavlo {
@@ -17,6 +20,9 @@ namespace tavlo {
 inline bool IsPadding(std::string_view bytes) {
   return bytes.find_first_not_of(std::string_view("\x1a\0", 2)) == std::string_view::npos;
 }
+
+/// The byte that ends a module before its physical end.
+inline constexpr char kCtrlZ = 26;
 
 /// How the module ends its lines, decided by its first CR or LF byte.
 enum class LineEnds { CrLf, Lf };
@@ -58,7 +64,28 @@ class LineReader {
 
   /// Reads the next line without its line end; the view lives until the next
   /// call. Reading at the end is "Input past end of file".
-  ReadStatus ReadLine(std::string_view& line);
+  ReadStatus ReadLine(std::string_view& line) {
+    if (decided_ && !atEnd_) {
+      // The common line: ordinary bytes and the module's own line end, all
+      // in the buffer together with the byte after them, so that telling
+      // whether the module ends here reads nothing into the buffer. It is
+      // handed out as a view into the buffer, uncopied.
+      const char* const buffer = buffer_.get();
+      const std::size_t run = NextSpecial(pos_);
+      std::size_t next = run + 1;
+      if (run < end_ && lineEnds_ == LineEnds::CrLf && buffer[run] == '\r' && next < end_ && buffer[next] == '\n') {
+        ++next;
+      }
+      const bool plainEnd = run < end_ && buffer[run] == (lineEnds_ == LineEnds::Lf ? '\n' : '\r');
+      if (plainEnd && next < end_ && run - pos_ <= kMaxText) {
+        line = std::string_view(buffer + pos_, run - pos_);
+        pos_ = next;
+        atEnd_ = buffer[pos_] == kCtrlZ;
+        return ReadStatus::Ok;
+      }
+    }
+    return ReadLineSlowly(line);
+  }
 
   /// The module's line ends as far as they are known (CR LF until a LF decides).
   const LineEnds& lineEnds() const { return lineEnds_; }
@@ -79,9 +106,22 @@ class LineReader {
 
  private:
   void MarkSpecials();
+  // Any line: the common one as ReadLine reads it, or one that runs past
+  // the buffer, holds NUL bytes or ends the module.
+  ReadStatus ReadLineSlowly(std::string_view& line);
   // The first position from `from` on, below the buffer's end, whose byte
   // the reading rules treat specially, or the buffer's end.
-  std::size_t NextSpecial(std::size_t from) const;
+  std::size_t NextSpecial(std::size_t from) const {
+    const char* marks = reinterpret_cast<const char*>(marks_.get());
+    while (from < end_) {
+      std::uint64_t bits;
+      std::memcpy(&bits, marks + from / 8, sizeof bits);
+      bits >>= from % 8;
+      if (bits != 0) return std::min(from + static_cast<std::size_t>(__builtin_ctzll(bits)), end_);
+      from = (from & ~std::size_t{7}) + 64;
+    }
+    return end_;
+  }
   bool Ensure();  // a byte is buffered, or the physical end was met; false on a break
   bool PeekEnd();
   void DropLastLineFeed();

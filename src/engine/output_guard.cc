@@ -17,8 +17,7 @@
 namespace tavlo {
 namespace {
 
-// Bytes that may come and go between a source line and its output.
-bool IsIgnored(char c) { return c == ' ' || c == '\t' || c == ':' || c == '\0'; }
+using guard_bytes::IsPassedOver;
 
 // True when `text` is the line-number line made from the digit run `digits`:
 // a blank, the digits after the leading zeros exactly, a blank. The loop
@@ -100,33 +99,6 @@ std::size_t LeadingSpaces(const char* text, std::size_t size) {
   return i;
 }
 
-// Whether the `size` bytes at `p` are all blanks, colons and NUL; `room`
-// bytes from `p` on may be read. The bytes before a statement are mostly
-// its indentation, looked at 16 at a time where the machine can.
-bool AllIgnored(const char* p, std::size_t size, std::size_t room) {
-#if defined(__SSE2__)
-  auto ignored = [](const char* at) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    auto is = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is(':'), is('\0')))));
-  };
-  for (; size >= 16; p += 16, size -= 16, room -= 16) {
-    if (ignored(p) != 0xFFFFu) return false;
-  }
-  if (size == 0) return true;
-  if (room >= 16) {
-    const unsigned wanted = (1u << size) - 1;  // the bits of the `size` bytes
-    return (ignored(p) & wanted) == wanted;
-  }
-#endif
-  (void)room;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (!IsIgnored(p[i])) return false;
-  }
-  return true;
-}
-
 // Whether a statement starts after `run`, bytes that were matched as they
 // stand: its last byte other than a blank or NUL decides, a colon for yes;
 // a run of only those leaves `atStart` as it was.
@@ -158,11 +130,11 @@ CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t 
     // Where the two differ, bytes that may come and go are passed over.
     const std::size_t stoppedAt = at;
     const std::size_t stoppedPos = pos;
-    while (at < n && IsIgnored(out[at])) ++at;
+    while (at < n && IsPassedOver(out[at])) ++at;
     if (at == n) break;
     // A colon passed over here is followed by code, or by a fault: the
     // run that comes next decides whether a statement starts.
-    while (pos < size && IsIgnored(in[pos])) ++pos;
+    while (pos < size && IsPassedOver(in[pos])) ++pos;
     // Code against other code, or code against the source's end.
     if (at == stoppedAt && pos == stoppedPos) return {false, pos, atStart};
   }
@@ -182,7 +154,7 @@ void OutputGuard::SkipIgnored() {
   const std::size_t size = source_.size();
   std::size_t pos = pos_;
   bool atStart = atStatementStart_;
-  while (pos < size && IsIgnored(source[pos])) {
+  while (pos < size && IsPassedOver(source[pos])) {
     if (source[pos] == ':') atStart = true;
     ++pos;
   }
@@ -205,7 +177,7 @@ void OutputGuard::SkipDroppedMarker() {
 
 std::size_t OutputGuard::SkippedStart() const {
   std::size_t at = 0;
-  while (at < source_.size() && IsIgnored(source_[at])) ++at;
+  while (at < source_.size() && IsPassedOver(source_[at])) ++at;
   return at;
 }
 
@@ -221,7 +193,7 @@ bool OutputGuard::TakeLineNumber(std::string_view text) {
 
 
 void OutputGuard::WriteLine(std::string_view text) {
-  next_.WriteLine(text);
+  if (next_ != nullptr) next_->WriteLine(text);
   Check(text);
 }
 
@@ -262,16 +234,12 @@ void OutputGuard::Check(std::string_view text) {
 
 void OutputGuard::WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
                                std::string_view comment) {
-  next_.WriteLaidOut(before, code, after, comment);
+  if (next_ != nullptr) next_->WriteLaidOut(before, code, after, comment);
   CheckLaidOut({}, before, code, after, comment);
 }
 
-void OutputGuard::CheckLaidOut(std::string_view text, std::size_t before, std::string_view code, std::size_t after,
-                               std::string_view comment) {
-  if (faultLine_ != 0) return;
-  const std::size_t size = before + code.size() + after + comment.size();
-  // A line that ends in the blanks before no comment is no line the loop lays out.
-  if (!(comment.empty() && after != 0) && HeldInPlace(size, code, comment)) return;
+void OutputGuard::CheckBuilt(std::string_view text, std::size_t size, std::size_t before, std::string_view code,
+                             std::size_t after, std::string_view comment) {
   if (text.empty() && size != 0) {
     // The buffer only grows, to the longest line so far, and is filled in place.
     if (laidOut_.size() < size + kLaidOutSlack) laidOut_.resize(size + kLaidOutSlack);
@@ -279,40 +247,6 @@ void OutputGuard::CheckLaidOut(std::string_view text, std::size_t before, std::s
     text = std::string_view(laidOut_.data(), size);
   }
   Check(text);
-}
-
-// The line's bytes other than blanks, colons and NUL are those of code and
-// comment, which the source holds from pos_ on with only such bytes between:
-// Check would match them there. It would end where the last piece ends,
-// after a byte that is not a colon, so at no statement's start. A line that
-// ends in a colon or a blank (a number line), or has the marker's length,
-// is left to Check, as is every line whose pieces stand elsewhere.
-bool OutputGuard::HeldInPlace(std::size_t size, std::string_view code, std::string_view comment) {
-  if (size == kNestingMarker.size()) return false;
-  const std::string_view last = comment.empty() ? code : comment;
-  if (last.empty()) return false;
-  const char end = last.back();
-  if (IsIgnored(end)) return false;
-  // Addresses compared as numbers: the pieces may lie in another buffer.
-  const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
-  const char* const source = source_.data();
-  const std::size_t n = source_.size();
-  const std::uintptr_t begin = address(source);
-  std::size_t at = pos_;
-  // Takes the piece where it stands, after the bytes passed over before it.
-  auto take = [&](std::string_view piece) {
-    if (piece.empty()) return true;
-    const std::uintptr_t from = address(piece.data());
-    if (from < begin + at || from > begin + n || begin + n - from < piece.size()) return false;
-    const std::size_t start = static_cast<std::size_t>(from - begin);
-    if (start != at && !AllIgnored(source + at, start - at, n - at)) return false;
-    at = start + piece.size();
-    return true;
-  };
-  if (!take(code) || !take(comment)) return false;
-  pos_ = at;
-  atStatementStart_ = false;
-  return true;
 }
 
 void OutputGuard::FinishSourceLine() {
@@ -329,11 +263,11 @@ void OutputGuard::SourceTail(std::string_view tail) {
     inTail_ = true;
   }
   tail_.append(tail);
-  next_.SourceTail(tail);
+  if (next_ != nullptr) next_->SourceTail(tail);
 }
 
 void OutputGuard::WriteTail(std::string_view tail) {
-  next_.WriteTail(tail);
+  if (next_ != nullptr) next_->WriteTail(tail);
   if (faultLine_ != 0) return;
   if (tail.size() > tail_.size() - tailMatched_ || std::string_view(tail_).substr(tailMatched_, tail.size()) != tail) {
     faultLine_ = lineNumber_ + 1;

@@ -1,13 +1,51 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "engine/line_loop.h"
 #include "text/text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavlo {
+
+namespace guard_bytes {
+
+// Bytes that may come and go between a source line and its output.
+inline bool IsPassedOver(char c) { return c == ' ' || c == '\t' || c == ':' || c == '\0'; }
+// Whether the `size` bytes at `p` are all blanks, colons and NUL; `room`
+// bytes from `p` on may be read. The bytes before a statement are mostly
+// its indentation, looked at 16 at a time where the machine can.
+inline bool AllPassedOver(const char* p, std::size_t size, std::size_t room) {
+#if defined(__SSE2__)
+  auto passed = [](const char* at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    auto is = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is(':'), is('\0')))));
+  };
+  for (; size >= 16; p += 16, size -= 16, room -= 16) {
+    if (passed(p) != 0xFFFFu) return false;
+  }
+  if (size == 0) return true;
+  if (room >= 16) {
+    const unsigned wanted = (1u << size) - 1;  // the bits of the `size` bytes
+    return (passed(p) & wanted) == wanted;
+  }
+#endif
+  (void)room;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!IsPassedOver(p[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace guard_bytes
 
 /// Checks, line by line, that the re-indented module holds the code of its
 /// source and nothing else, and hands every line on to `next` unchanged. The
@@ -28,7 +66,9 @@ class OutputGuard final : public LineSink {
   enum class SourceBytes { Copied, KeptByCaller };
 
   explicit OutputGuard(LineSink& next, SourceBytes sourceBytes = SourceBytes::Copied)
-      : next_(next), copySource_(sourceBytes == SourceBytes::Copied) {}
+      : next_(&next), copySource_(sourceBytes == SourceBytes::Copied) {}
+  /// A guard that only checks: what it takes goes nowhere.
+  explicit OutputGuard(SourceBytes sourceBytes) : next_(nullptr), copySource_(sourceBytes == SourceBytes::Copied) {}
 
   void SourceLine(std::string_view line) override {
     EndSourceLine();
@@ -41,7 +81,7 @@ class OutputGuard final : public LineSink {
     }
     pos_ = 0;
     atStatementStart_ = true;
-    next_.SourceLine(line);
+    if (next_ != nullptr) next_->SourceLine(line);
   }
   /// With the source lines kept by the caller, checks that the current one
   /// was matched to its end and lets go of its bytes.
@@ -64,7 +104,13 @@ class OutputGuard final : public LineSink {
   /// verdict is the one WriteLine gives. `text` may be empty when the line
   /// was not built: it is built here when it is needed.
   void CheckLaidOut(std::string_view text, std::size_t before, std::string_view code, std::size_t after,
-                    std::string_view comment);
+                    std::string_view comment) {
+    if (faultLine_ != 0) return;
+    const std::size_t size = before + code.size() + after + comment.size();
+    // A line that ends in the blanks before no comment is no line the loop lays out.
+    if (!(comment.empty() && after != 0) && HeldInPlace(size, code, comment)) return;
+    CheckBuilt(text, size, before, code, after, comment);
+  }
   /// The source's bytes from its Ctrl-Z on; given in pieces, they are
   /// taken one after the other.
   void SourceTail(std::string_view tail) override;
@@ -94,8 +140,43 @@ class OutputGuard final : public LineSink {
 
  private:
   void Check(std::string_view text);
+  // Checks the laid-out line of `size` bytes by its bytes, building it
+  // when `text` is empty.
+  void CheckBuilt(std::string_view text, std::size_t size, std::size_t before, std::string_view code,
+                  std::size_t after, std::string_view comment);
   // CheckLaidOut's test by where the pieces stand; false when it cannot say.
-  bool HeldInPlace(std::size_t size, std::string_view code, std::string_view comment);
+  // The line's bytes other than blanks, colons and NUL are those of code and
+  // comment, which the source holds from pos_ on with only such bytes
+  // between: Check would match them there. It would end where the last piece
+  // ends, after a byte that is not a colon, so at no statement's start. A
+  // line that ends in a colon or a blank (a number line), or has the
+  // marker's length, is left to Check, as is every line whose pieces stand
+  // elsewhere. Inline: it decides nearly every line.
+  bool HeldInPlace(std::size_t size, std::string_view code, std::string_view comment) {
+    if (size == kNestingMarker.size()) return false;
+    const std::string_view last = comment.empty() ? code : comment;
+    if (last.empty() || guard_bytes::IsPassedOver(last.back())) return false;
+    // Addresses compared as numbers: the pieces may lie in another buffer.
+    const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const char* const source = source_.data();
+    const std::size_t n = source_.size();
+    const std::uintptr_t begin = address(source);
+    std::size_t at = pos_;
+    // Takes the piece where it stands, after the bytes passed over before it.
+    auto take = [&](std::string_view piece) {
+      if (piece.empty()) return true;
+      const std::uintptr_t from = address(piece.data());
+      if (from < begin + at || from > begin + n || begin + n - from < piece.size()) return false;
+      const std::size_t start = static_cast<std::size_t>(from - begin);
+      if (start != at && !guard_bytes::AllPassedOver(source + at, start - at, n - at)) return false;
+      at = start + piece.size();
+      return true;
+    };
+    if (!take(code) || !take(comment)) return false;
+    pos_ = at;
+    atStatementStart_ = false;
+    return true;
+  }
   // A line matched to its last byte needs no more looking at, the common case.
   void EndSourceLine() {
     if (pos_ != source_.size() && lineNumber_ != 0 && faultLine_ == 0) FinishSourceLine();
@@ -108,7 +189,7 @@ class OutputGuard final : public LineSink {
   std::size_t SkippedStart() const;
   void Fault() { faultLine_ = lineNumber_ == 0 ? 1 : lineNumber_; }
 
-  LineSink& next_;
+  LineSink* next_;  // null: the lines go nowhere
   bool copySource_;
   Text kept_;                   // the copy of the source line, when there is one
   Text laidOut_;                // the line WriteLaidOut builds

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "text/text.h"
@@ -20,11 +23,25 @@ struct CodeAndComment {
 CodeAndComment SplitCode(std::string_view statement);
 
 /// The code's first word: up to its first space (a TAB does not end it).
-/// The word is mostly a keyword of a few letters, found sooner by a look at
-/// each byte than by a library search.
+/// The word is mostly a keyword of a few letters: eight bytes are looked at
+/// at once, without a library call.
 inline std::string_view FirstWordOf(std::string_view code) {
+  const std::size_t size = code.size();
+  const char* p = code.data();
   std::size_t n = 0;
-  while (n < code.size() && code[n] != ' ') ++n;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    for (; n + 8 <= size; n += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + n, 8);
+      // A space becomes a zero byte; the lowest byte flagged is the first
+      // zero byte, as a borrow only ever runs above one.
+      const std::uint64_t x = word ^ (kOnes * ' ');
+      const std::uint64_t zeros = (x - kOnes) & ~x & kHighs;
+      if (zeros != 0) return code.substr(0, n + static_cast<std::size_t>(__builtin_ctzll(zeros)) / 8);
+    }
+  }
+  while (n < size && p[n] != ' ') ++n;
   return code.substr(0, n);
 }
 

@@ -13,7 +13,6 @@
 namespace tavlo {
 namespace {
 
-constexpr char kCtrlZ = '\x1A';
 
 struct OutputTooLarge {};
 

@@ -22,7 +22,6 @@
 namespace tavlo {
 namespace {
 
-constexpr char kCtrlZ = 26;
 
 // The module's bytes from `at` to the end of the file.
 std::string ReadFrom(const FileAtOffsets& module, std::uint64_t at) {

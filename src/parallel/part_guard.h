@@ -54,15 +54,7 @@ class PartGuard {
   std::size_t lines() const { return lines_; }
 
  private:
-  // Takes what the guard passes on and keeps none of it.
-  class NoOutput : public LineSink {
-   public:
-    void WriteLine(std::string_view) override {}
-    void WriteLaidOut(std::size_t, std::string_view, std::size_t, std::string_view) override {}
-  };
-
-  NoOutput none_;
-  OutputGuard guard_{none_, OutputGuard::SourceBytes::KeptByCaller};
+  OutputGuard guard_{OutputGuard::SourceBytes::KeptByCaller};
   std::size_t lines_ = 0;
 };
 

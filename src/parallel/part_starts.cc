@@ -6,7 +6,6 @@
 namespace tavlo {
 namespace {
 
-constexpr char kCtrlZ = 26;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "text/byte_copy.h"
 #include "text/runtime_error.h"
 
 namespace tavlo {
@@ -123,7 +124,7 @@ void StretchWriter::ShowLine(std::string_view line) {
     return;
   }
   char* p = screen_.get() + screenUsed_;
-  std::memcpy(p, line.data(), line.size());
+  CopyBytes(p, line.data(), line.size());
   p[line.size()] = '\n';
   screenUsed_ += line.size() + 1;
   if (screenUsed_ >= kScreenBlock) ShowScreen();

@@ -49,12 +49,6 @@ class alignas(128) StretchWriter {
   void ReadSourceTail();
 
  private:
-  // Does nothing: the guard hands its lines on to it.
-  class NoSink : public LineSink {
-   public:
-    void WriteLine(std::string_view) override {}
-  };
-
   void WriteBlock(const char* out, std::size_t& pending, std::size_t end);
   void ShowLine(std::string_view line);
   void ShowScreen();
@@ -65,8 +59,7 @@ class alignas(128) StretchWriter {
   Speaker& speaker_;
   std::size_t workBlock_;
   bool terminal_;
-  NoSink none_;
-  OutputGuard guard_{none_, OutputGuard::SourceBytes::KeptByCaller};
+  OutputGuard guard_{OutputGuard::SourceBytes::KeptByCaller};
   // Lines for the screen, when they differ from the work file's: the first
   // screenUsed_ bytes of kScreenRoom.
   std::unique_ptr<char[]> screen_;

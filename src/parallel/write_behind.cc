@@ -32,10 +32,12 @@ WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, c
       workBlock_(workBlock == 0 ? 1 : workBlock),
       readsAgain_(sourceAgain != nullptr && writer == Writer::OwnThread),
       checksAtOnce_(writer == Writer::LoopThread),
+      checksHere_(checksAtOnce_),
       sink_(*this),
       speaker_(*this),
       writer_(std::make_unique<StretchWriter>(console, files, speaker, workBlock_,
-                                              readsAgain_ ? std::move(sourceAgain) : nullptr)) {
+                                              readsAgain_ ? std::move(sourceAgain) : nullptr)),
+      guard_(writer_->guard()) {
   // The source lines go across only when the writing thread cannot read
   // them itself.
   const std::size_t sourceRoom = readsAgain_ || checksAtOnce_ ? 0 : RoomFor(workBlock_);
@@ -69,7 +71,7 @@ void WriteBehind::Record(const StretchRecord& record) {
   if (!RoomForRecord()) HandOver();
 }
 
-void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::size_t after,
+inline void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::size_t after,
                              std::string_view comment) {
   const bool lf = lineEnds_ == LineEnds::Lf;
   const std::size_t lineEndSize = lf ? 1 : 2;
@@ -85,9 +87,16 @@ void WriteBehind::RecordLine(std::size_t before, std::string_view code, std::siz
   p[1] = '\n';  // beyond the line end of a LF line: room to spare, overwritten by the next line
   stretch->lineEndSize = lineEndSize;
   stretch->Put(StretchRecord::Line(size));
-  if (checksAtOnce_ && guarded_) writer_->guard().CheckLaidOut(std::string_view(p - size, size), before, code, after, comment);
+  if (checksHere_) guard_.CheckLaidOut(std::string_view(p - size, size), before, code, after, comment);
   stretch->out.used += size + lineEndSize;
   if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
+}
+
+void WriteBehind::RecordingSink::WriteLine(std::string_view text) { owner_.RecordLine(0, text, 0, {}); }
+
+void WriteBehind::RecordingSink::WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
+                                              std::string_view comment) {
+  owner_.RecordLine(before, code, after, comment);
 }
 
 void WriteBehind::Append(std::string_view out, const std::vector<std::uint16_t>& words) {
@@ -148,7 +157,7 @@ void WriteBehind::RecordTail(std::string_view tail) {
     stretch->out.used += size;
     stretch->lineEndSize = lineEnds_ == LineEnds::Lf ? 1 : 2;
     stretch->Put(StretchRecord::Tail(size));
-    if (checksAtOnce_ && guarded_) writer_->guard().WriteTail(tail.substr(0, size));
+    if (checksHere_) guard_.WriteTail(tail.substr(0, size));
     tail.remove_prefix(size);
     if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
   }

@@ -88,7 +88,10 @@ class WriteBehind {
 
   /// From now on the lines go unchecked: the caller checks them itself
   /// before they come. Called before anything is written.
-  void LeaveGuardToCaller() { guarded_ = false; }
+  void LeaveGuardToCaller() {
+    guarded_ = false;
+    checksHere_ = false;
+  }
 
   /// Writes lines and tones recorded elsewhere, already checked: `out`
   /// holds the lines, each with the module's line end, and `words` their
@@ -99,15 +102,14 @@ class WriteBehind {
   class RecordingSink : public LineSink {
    public:
     explicit RecordingSink(WriteBehind& owner) : owner_(owner) {}
-    void WriteLine(std::string_view text) override { owner_.RecordLine(0, text, 0, {}); }
+    void WriteLine(std::string_view text) override;
     void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
-                      std::string_view comment) override {
-      owner_.RecordLine(before, code, after, comment);
-    }
+                      std::string_view comment) override;
     void SourceLine(std::string_view line) override {
-      if (!owner_.guarded_) return;
-      if (owner_.checksAtOnce_) {
-        owner_.writer_->guard().SourceLine(line);
+      if (owner_.checksHere_) {
+        owner_.guard_.SourceLine(line);
+      } else if (!owner_.guarded_) {
+        return;
       } else if (owner_.readsAgain_) {
         owner_.RecordNextSourceLine();
       } else {
@@ -115,7 +117,7 @@ class WriteBehind {
       }
     }
     void SourceLineDone() override {
-      if (owner_.checksAtOnce_ && owner_.guarded_) owner_.writer_->guard().SourceLineDone();
+      if (owner_.checksHere_) owner_.guard_.SourceLineDone();
     }
     void SourceTail(std::string_view tail) override {
       if (!owner_.guarded_) return;
@@ -164,9 +166,11 @@ class WriteBehind {
   // line, rather than when the stretch is carried out: with no thread of its
   // own the guard then finds each line where it was just built, in the cache.
   bool checksAtOnce_ = false;
+  bool checksHere_ = false;  // checksAtOnce_, while the lines are guarded
   RecordingSink sink_;
   RecordingSpeaker speaker_;
   std::unique_ptr<StretchWriter> writer_;
+  OutputGuard& guard_;  // the writer's
   // A ring of stretches: the loop fills one while the writing thread
   // carries out those handed over before it, in order.
   static constexpr std::size_t kStretches = 4;
