@@ -212,7 +212,7 @@ bool StatementLoop::FormatLoneStatement(const CodeAndComment& parts) {
 LayoutPlan StatementLoop::Plan(std::string_view code, std::string_view comment, std::string_view firstWord) {
   if (levelChanges_ == nullptr) {
     if (observer_ == nullptr) {
-      return state_ != nullptr ? PlanInDialect(code, comment) : PlanLayout(code, comment, firstWord, settings_, level_);
+      return state_ != nullptr ? PlanInDialect(code, comment) : PlanLayoutInline(code, comment, firstWord, settings_, level_);
     }
     const std::int16_t before = level_;
     const LayoutPlan plan =
@@ -221,7 +221,7 @@ LayoutPlan StatementLoop::Plan(std::string_view code, std::string_view comment, 
     return plan;
   }
   std::int16_t change = 0;
-  const LayoutPlan plan = PlanLayout(code, comment, firstWord, settings_, change);
+  const LayoutPlan plan = PlanLayoutInline(code, comment, firstWord, settings_, change);
   if (change != 0) levelChanges_->push_back(change);
   return plan;
 }

@@ -1,6 +1,5 @@
 #include "format/classify.h"
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -98,18 +97,8 @@ bool IsEndBlockWord(std::string_view word) {
 
 namespace {
 
-// The first letters, in either case, of the keywords ClassOf knows; a
-// keyword added there adds its letter here.
-constexpr std::array<bool, 256> kBlockKeywordStarts = [] {
-  std::array<bool, 256> starts{};
-  for (const char c : std::string_view("CDEFILNSTW")) {
-    starts[static_cast<unsigned char>(c)] = true;
-    starts[static_cast<unsigned char>(c | 0x20)] = true;
-  }
-  return starts;
-}();
-
-// What a keyword does, before the rest of the statement is looked at.
+// What a keyword does, before the rest of the statement is looked at. A
+// keyword added here is added to kBlockKeywordPairs.
 enum class KeywordClass { None, Opens, If, Def, End, Type, Divides, Closes };
 
 KeywordClass ClassOf(std::string_view keyword) {
@@ -192,9 +181,7 @@ void ClassifyStatement(std::string_view code, std::string_view firstWord, Statem
     kind = StatementKind::Label;
     return;
   }
-  // Most statements begin with a byte that begins no keyword which opens,
-  // divides or closes a block.
-  if (code.empty() || !kBlockKeywordStarts[static_cast<unsigned char>(code[0])]) return;
+  if (!MayBeginWithBlockKeyword(code)) return;
   // The keyword is at most eight bytes and starts with a letter; a longer
   // run is no keyword, whatever follows it.
   std::size_t run = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -19,6 +20,45 @@ std::string_view KeywordOf(std::string_view code);
 /// letters, digits, "_" and "."; `from` moves past it. "END  IF" from 3
 /// gives "IF".
 std::string_view NextWordAt(std::string_view code, std::size_t& from);
+
+namespace classify_bytes {
+
+// A pair of bytes as an index of 10 bits: the low five bits of each, which
+// a letter's two cases share.
+constexpr unsigned PairIndex(char first, char second) {
+  return (static_cast<unsigned>(first) & 0x1Fu) << 5 | (static_cast<unsigned>(second) & 0x1Fu);
+}
+
+}  // namespace classify_bytes
+
+/// The first two letters of each keyword that opens, divides or closes a
+/// block, as a bit for each PairIndex: a statement whose code begins with
+/// another pair of bytes is none of those (other bytes may share a pair's
+/// index; they are only looked at further).
+inline constexpr std::array<std::uint32_t, 32> kBlockKeywordPairs = [] {
+  std::array<std::uint32_t, 32> pairs{};
+  for (const std::string_view keyword : {"DO", "DEF", "FOR", "FUNCTION", "SUB", "SELECT", "WHILE", "WEND", "IF", "END",
+                                         "ELSE", "ELSEIF", "TYPE", "CASE", "NEXT", "LOOP"}) {
+    const unsigned index = classify_bytes::PairIndex(keyword[0], keyword[1]);
+    pairs[index >> 5] |= 1u << (index & 31);
+  }
+  return pairs;
+}();
+
+/// False when `code` begins with no keyword of a block, by its first two
+/// bytes: a keyword has two bytes at least.
+inline bool MayBeginWithBlockKeyword(std::string_view code) {
+  if (code.size() < 2) return false;
+  const unsigned index = classify_bytes::PairIndex(code[0], code[1]);
+  return (kBlockKeywordPairs[index >> 5] >> (index & 31) & 1u) != 0;
+}
+
+/// True when ClassifyStatement finds the statement `Plain` by the first two
+/// bytes of its code and the last of its first word alone: they begin no
+/// keyword of a block, and the word ends in no colon. The common statement.
+inline bool IsPlainAtOnce(std::string_view code, std::string_view firstWord) {
+  return !code.empty() && !firstWord.empty() && firstWord.back() != ':' && !MayBeginWithBlockKeyword(code);
+}
 
 /// Sets `kind` from the statement's trimmed code and its first word (the
 /// code up to its first space), both in any case. The keyword (KeywordOf)

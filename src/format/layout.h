@@ -7,6 +7,7 @@
 #include "format/classify.h"
 #include "format/code_comment.h"
 #include "format/dialect.h"
+#include "text/bounded_text.h"
 #include "text/text.h"
 
 namespace tavlo {
@@ -51,6 +52,20 @@ struct LayoutPlan {
 /// the code, `after` spaces and the comment.
 LayoutPlan PlanLayout(std::string_view code, std::string_view comment, std::string_view firstWord,
                       const FormatSettings& settings, std::int16_t& level);
+
+/// The same, with the common statement planned inline: plain code and no
+/// comment, where no count can be negative and no line too long.
+inline LayoutPlan PlanLayoutInline(std::string_view code, std::string_view comment, std::string_view firstWord,
+                                   const FormatSettings& settings, std::int16_t& level) {
+  if (comment.empty() && IsPlainAtOnce(code, firstWord)) {
+    const auto nesting = static_cast<std::int16_t>(static_cast<std::int16_t>(level + 1) * settings.indent);
+    if (settings.firstTab >= 0 && nesting >= 0 &&
+        static_cast<std::size_t>(settings.firstTab) + static_cast<std::size_t>(nesting) + code.size() <= kMaxText) {
+      return LayoutPlan{static_cast<std::size_t>(settings.firstTab) + static_cast<std::size_t>(nesting), 0};
+    }
+  }
+  return PlanLayout(code, comment, firstWord, settings, level);
+}
 
 /// The same for a statement whose kind is known already: a Close ends
 /// `closes` blocks. An empty `code` is a statement without code whatever

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
+#include "text/runtime_error.h"
 
 namespace tavlo {
 namespace {
@@ -102,6 +103,54 @@ TEST(LayoutStatementTest, SixteenBitArithmeticWraps) {
   // The comment column pushes a line past the bound.
   Text longCode(32762, 'x');  // 2 spaces + 32762 bytes, padded to 32768
   EXPECT_EQ(ErrorOf([&] { Layout(longCode + " ' c", 0, {1, 1}); }), ErrorKind::IllegalFunctionCall);
+}
+
+// The inline plan of the common statement gives what the full plan gives,
+// errors and level included, on codes of every kind and settings near the
+// bounds.
+TEST(LayoutStatementTest, TheInlinePlanIsThePlan) {
+  const Text longCode(32760, 'x');
+  const std::string_view codes[] = {"x = 1",  "x",     "PRINT a", "DO",       "do while x", "NEXT i, j", "LOCATE 1",
+                                    "CALL x", "CASE 1", "$DYNAMIC", "Again:", "DO:",        "IF a THEN", "END IF",
+                                    "d$ = 1", "i&",    "e!",      "1 + 2",    "(x)",        longCode};
+  const FormatSettings settings[] = {{}, {0, 0}, {-1, 3}, {5, -3}, {32767, 3}, {1, 16384}, {32760, 0}};
+  struct Plan {
+    std::size_t before = 0, after = 0;
+    std::int16_t level = 0;
+    bool failed = false;
+    ErrorSite site{};
+  };
+  auto plan = [](auto planner, std::string_view code, std::string_view comment, const FormatSettings& s, int level) {
+    Plan got;
+    got.level = static_cast<std::int16_t>(level);
+    try {
+      const LayoutPlan laid = planner(code, comment, FirstWordOf(code), s, got.level);
+      got.before = laid.before;
+      got.after = laid.after;
+    } catch (const RuntimeError& e) {
+      got.failed = true;
+      got.site = e.site();
+    }
+    return got;
+  };
+  const auto full = [](auto... args) { return PlanLayout(args...); };
+  const auto inlined = [](auto... args) { return PlanLayoutInline(args...); };
+  for (const std::string_view code : codes) {
+    for (const std::string_view comment : {std::string_view(), std::string_view("' c")}) {
+      for (const FormatSettings& s : settings) {
+        for (const int level : {0, 1, 3, 10921, 32767, -2}) {
+          SCOPED_TRACE(std::string(code.substr(0, 20)) + " level " + std::to_string(level));
+          const Plan want = plan(full, code, comment, s, level);
+          const Plan got = plan(inlined, code, comment, s, level);
+          EXPECT_EQ(got.failed, want.failed);
+          EXPECT_EQ(got.site, want.site);
+          EXPECT_EQ(got.before, want.before);
+          EXPECT_EQ(got.after, want.after);
+          EXPECT_EQ(got.level, want.level);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
