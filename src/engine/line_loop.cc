@@ -283,21 +283,21 @@ bool StatementLoop::WriteStatement(std::string_view statement, const CodeAndComm
     }
     // The code begins with a line number.
     parts = nullptr;
-    if (statement.data() != statement_.data()) statement_.assign(statement);
-    switch (WriteLineNumbers()) {
+    std::string_view rest;
+    switch (WriteLineNumbers(statement, rest)) {
       case NumbersEnd::Break:
         return false;
       case NumbersEnd::Done:
         return true;
       case NumbersEnd::RestLeft:
-        statement = statement_;  // what follows the numbers
+        statement = rest;  // what follows the numbers
         continue;
     }
   }
 }
 
-StatementLoop::NumbersEnd StatementLoop::WriteLineNumbers() {
-  const CodeAndComment parts = SplitCode(statement_);
+StatementLoop::NumbersEnd StatementLoop::WriteLineNumbers(std::string_view statement, std::string_view& rest) {
+  const CodeAndComment parts = SplitCode(statement);
   std::string_view code = parts.code;
   const std::string_view comment = parts.comment;
   std::int16_t level = level_;
@@ -322,11 +322,19 @@ StatementLoop::NumbersEnd StatementLoop::WriteLineNumbers() {
     // Digits with REM against them split otherwise once they begin the
     // rest: the REM starts its comment there ("10 20REM x").
     if (next.empty() || !IsDigit(next[0]) || IsRemAt(next, DigitRun(next))) {
+      // A rest of digits then REM is a comment to the end, and a metacommand
+      // runs to the end: both keep the blanks the layout put before the
+      // comment. Any other rest splits as the statement did.
+      if (next.empty() || (next[0] != '$' && !IsDigit(next[0]))) {
+        rest = statement.substr(static_cast<std::size_t>(tail.data() - statement.data()));
+        return NumbersEnd::RestLeft;
+      }
       // What the laid-out statement holds after the number, blanks included.
-      Text rest(tail);
-      rest.append(plan.after, ' ');
-      rest.append(comment);
-      statement_.swap(rest);
+      Text built(tail);
+      built.append(plan.after, ' ');
+      built.append(comment);
+      statement_.swap(built);
+      rest = statement_;
       return NumbersEnd::RestLeft;
     }
     codeStart += code.size() - next.size();

@@ -131,15 +131,18 @@ class StatementLoop {
 
   enum class NumbersEnd { Break, Done, RestLeft };
 
-  // statement_ was laid out (the level moved) and its code begins with a line
-  // number. Writes that number and every one that the rest begins with in
-  // turn, each time as if the rest had been laid out again. A rest that
+  // `statement` was laid out (the level moved) and its code begins with a
+  // line number. Writes that number and every one that the rest begins with
+  // in turn, each time as if the rest had been laid out again. A rest that
   // begins with digits is laid out as a plain statement or a label with the
   // same comment, so only its length is worked out, not its text: a
   // statement of thousands of numbers costs the bytes it has, not their
-  // square. Ends with the rest in statement_ when one is left that does not
-  // begin with a line number.
-  NumbersEnd WriteLineNumbers();
+  // square. Ends with `rest` set when one is left that does not begin with
+  // a line number: the statement's own bytes from the rest's code on, which
+  // split into the same code and comment as the laid-out rest; a rest whose
+  // code runs to the line's end (a metacommand, digits then REM) keeps the
+  // blanks the layout put before the comment, and is built in statement_.
+  NumbersEnd WriteLineNumbers(std::string_view statement, std::string_view& rest);
 
   // Takes the lines of a statement that is only followed for its level.
   class Unwritten : public LineSink {
