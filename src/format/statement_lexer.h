@@ -71,11 +71,11 @@ class ColonCandidates {
   // less those at `n` and beyond; `base` is 0 when the line is shorter than
   // 16 bytes.
   __attribute__((always_inline)) static unsigned At(const char* p, std::size_t n, std::size_t base) {
-    if (base + 16 <= n) return Events(Load(p + base), kOneRun);
-    if (n >= 16) return Events(Load(p + n - 16), kOneRun) >> (base - (n - 16));  // the last 16, less those before base
+    if (base + 16 <= n) return Events<kOneRun>(Load(p + base));
+    if (n >= 16) return Events<kOneRun>(Load(p + n - 16)) >> (base - (n - 16));  // the last 16, less those before base
     if (n >= 8) {
       // Bytes 0 to 7 and the last eight, less the bits of their overlap.
-      const unsigned both = Events(_mm_unpacklo_epi64(Load8(p), Load8(p + n - 8)), kTwoRuns);
+      const unsigned both = Events<kTwoRuns>(_mm_unpacklo_epi64(Load8(p), Load8(p + n - 8)));
       return (both & 0xFFu) | ((both >> 8) << (n - 8));
     }
     unsigned mask = 0;
@@ -87,25 +87,36 @@ class ColonCandidates {
     return mask;
   }
 
-  // The bits of the first bytes of each run of bytes loaded together, whose
-  // bytes before lie outside it; there a keyword's end is offered whatever
-  // comes before. `kOneRun` for 16 bytes in a row; `kTwoRuns` for two runs of
+  // Where the runs of bytes loaded together begin: there the bytes before
+  // lie outside the load, and a keyword's end is offered whatever comes
+  // before. `kOneRun` for 16 bytes in a row; `kTwoRuns` for two runs of
   // eight (the first eight bytes and the last eight of a shorter line).
-  static constexpr unsigned kOneRun = 0x0001, kTwoRuns = 0x0101;
+  enum Runs { kOneRun, kTwoRuns };
 
-  static unsigned Events(__m128i x, unsigned runStarts) {
-    auto is = [](__m128i bytes, char c) {
-      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+  // The candidates among the 16 bytes of `x`, a bit for each. Keywords'
+  // ends are found with the bytes shifted within the register, so that the
+  // whole mask comes out in one move.
+  template <Runs runs>
+  static unsigned Events(__m128i x) {
+    auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    // The bytes `back` places before each byte, where that is outside the
+    // run it stands in: all ones there, so that any byte matches.
+    auto outside = [](int back) {
+      const long long low = static_cast<long long>(~0ull >> (64 - 8 * back));
+      return runs == kOneRun ? _mm_set_epi64x(0, low) : _mm_set_epi64x(low, low);
     };
     // A letter's upper case; no other byte becomes one.
     const __m128i folded = _mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xDF)));
-    const unsigned marks = is(x, '"') | is(x, '\'') | is(x, ':');
-    // The bytes `back` places before each byte spell `c`, or lie outside.
-    const unsigned outside1 = runStarts, outside2 = outside1 | runStarts << 1, outside3 = outside2 | runStarts << 2;
-    const unsigned e1 = is(folded, 'E') << 1 | outside1;
-    const unsigned thenEnds = is(folded, 'N') & e1 & (is(folded, 'H') << 2 | outside2) & (is(folded, 'T') << 3 | outside3);
-    const unsigned remEnds = is(folded, 'M') & e1 & (is(folded, 'R') << 2 | outside2);
-    return marks | thenEnds | remEnds;
+    const __m128i marks = _mm_or_si128(_mm_or_si128(is(x, '"'), is(x, '\'')), is(x, ':'));
+    const __m128i e1 = _mm_or_si128(_mm_slli_si128(is(folded, 'E'), 1), outside(1));
+    const __m128i two = outside(2);
+    const __m128i thenEnds =
+        _mm_and_si128(_mm_and_si128(is(folded, 'N'), e1),
+                      _mm_and_si128(_mm_or_si128(_mm_slli_si128(is(folded, 'H'), 2), two),
+                                    _mm_or_si128(_mm_slli_si128(is(folded, 'T'), 3), outside(3))));
+    const __m128i remEnds =
+        _mm_and_si128(_mm_and_si128(is(folded, 'M'), e1), _mm_or_si128(_mm_slli_si128(is(folded, 'R'), 2), two));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(marks, _mm_or_si128(thenEnds, remEnds))));
   }
 
   static __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
