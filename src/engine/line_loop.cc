@@ -226,7 +226,7 @@ LayoutPlan StatementLoop::Plan(std::string_view code, std::string_view comment, 
   return plan;
 }
 
-bool StatementLoop::CheckNesting(bool lastOfLine) {
+bool StatementLoop::CheckNestingFully(bool lastOfLine) {
   if (levelChanges_ != nullptr) return true;  // the caller follows the level
   const bool moduleEnds = lastOfLine && reader_.AtEnd() && AtModuleEnd();
   bool fault = false;

@@ -106,7 +106,12 @@ class StatementLoop {
   // is at the end already, but the statements after the first on that line
   // may still close what is open, so the open blocks count only after its
   // last.
-  bool CheckNesting(bool lastOfLine = true);
+  bool CheckNesting(bool lastOfLine = true) {
+    // Nearly every statement: the level is sound and the module goes on.
+    if (level_ >= 0 && state_ == nullptr && !(lastOfLine && reader_.AtEnd())) return true;
+    return CheckNestingFully(lastOfLine);
+  }
+  bool CheckNestingFully(bool lastOfLine);
 
   // Whether the reader's end, once it is there, is the module's: a Ctrl-Z
   // ends the module in whatever part it stands.
