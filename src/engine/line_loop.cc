@@ -107,6 +107,15 @@ bool StatementLoop::Write(std::string_view text) {
 
 bool StatementLoop::FormatSourceLine(std::string_view line) {
   if (!looksForMarkers_) return FormatLine(line);
+  if (!asItStands_ && state_ == nullptr && levelChanges_ == nullptr) {
+    // Only a marker line turns the re-indenting off, and a marker line is a
+    // comment alone: one statement with no code, as the cut finds it. Other
+    // lines are not looked at for a marker.
+    CodeAndComment lone;
+    if (!SplitLoneStatement(line, lone)) return FormatStatements(line, false, false);
+    asItStands_ = lone.code.empty() && !lone.comment.empty() && VerbatimMarkerOf(line) == VerbatimMarker::Off;
+    return FormatLoneStatement(lone);
+  }
   const VerbatimMarker marker = VerbatimMarkerOf(line);
   if (!asItStands_ || marker == VerbatimMarker::On) {
     asItStands_ = marker == VerbatimMarker::Off;
