@@ -56,7 +56,7 @@ class StatementLoop {
   // Between "' tavlo: off" and "' tavlo: on" a line is written as it
   // stands; its statements are followed only for the nesting level, and
   // nothing is added between the lines.
-  bool FormatSourceLine(std::string_view line);
+  __attribute__((flatten)) bool FormatSourceLine(std::string_view line);
 
   bool FormatLine(std::string_view line);
 
@@ -80,7 +80,7 @@ class StatementLoop {
   // line number. It goes as FormatLine would take it, without the table:
   // a colon at its end is its own already, it is no label, and it is
   // dropped when it is a marker line.
-  bool FormatLoneStatement(const CodeAndComment& parts);
+  __attribute__((flatten)) bool FormatLoneStatement(const CodeAndComment& parts);
 
   // PlanLayout for the statement at the current level, which it moves;
   // when only the nesting is followed, the change is noted instead.
