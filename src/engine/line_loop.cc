@@ -225,7 +225,7 @@ LayoutPlan StatementLoop::Plan(std::string_view code, std::string_view comment, 
     }
     const std::int16_t before = level_;
     const LayoutPlan plan =
-        state_ != nullptr ? PlanInDialect(code, comment) : PlanLayout(code, comment, firstWord, settings_, level_);
+        state_ != nullptr ? PlanInDialect(code, comment) : PlanLayoutInline(code, comment, firstWord, settings_, level_);
     if (level_ != before) observer_->LevelChanged(lineNumber_, code, static_cast<std::int16_t>(level_ - before));
     return plan;
   }

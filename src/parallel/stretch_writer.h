@@ -36,7 +36,7 @@ class alignas(128) StretchWriter {
                 std::unique_ptr<InputFile> sourceAgain);
 
   /// Carries out `stretch`; with `guarded` false its lines go unchecked.
-  void Replay(const Stretch& stretch, bool guarded);
+  __attribute__((flatten)) void Replay(const Stretch& stretch, bool guarded);
   /// Shows the lines that wait for the screen and leaves the last, partial
   /// block in files.workBuffer.
   void PutOut();
