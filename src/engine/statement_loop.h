@@ -40,7 +40,7 @@ class StatementLoop {
 
   std::int16_t level() const { return level_; }
 
-  LoopEnd Run();
+  __attribute__((flatten)) LoopEnd Run();
 
  private:
   // The break trap, asked before each line, statement and line written.
