@@ -18,29 +18,32 @@ namespace guard_bytes {
 
 // Bytes that may come and go between a source line and its output.
 inline bool IsPassedOver(char c) { return c == ' ' || c == '\t' || c == ':' || c == '\0'; }
-// Whether the `size` bytes at `p` are all blanks, colons and NUL; `room`
-// bytes from `p` on may be read. The bytes before a statement are mostly
-// its indentation, looked at 16 at a time where the machine can.
-inline bool AllPassedOver(const char* p, std::size_t size, std::size_t room) {
+// Whether the `size` bytes from `at` on of the `n` bytes at `line` are all
+// blanks, colons and NUL. They are mostly a statement's indentation or the
+// blanks before its comment, looked at 16 at a time where the machine can,
+// a short run by a load of the line's last 16 or 8 bytes, which holds it.
+inline bool AllPassedOver(const char* line, std::size_t n, std::size_t at, std::size_t size) {
 #if defined(__SSE2__)
-  auto passed = [](const char* at) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  auto passed = [](__m128i x) {
     auto is = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
     return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is(':'), is('\0')))));
   };
-  for (; size >= 16; p += 16, size -= 16, room -= 16) {
-    if (passed(p) != 0xFFFFu) return false;
+  auto load16 = [line](std::size_t from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + from)); };
+  for (; size >= 16; at += 16, size -= 16) {
+    if (passed(load16(at)) != 0xFFFFu) return false;
   }
   if (size == 0) return true;
-  if (room >= 16) {
-    const unsigned wanted = (1u << size) - 1;  // the bits of the `size` bytes
-    return (passed(p) & wanted) == wanted;
+  const unsigned wanted = (1u << size) - 1;  // the bits of the `size` bytes
+  if (n - at >= 16) return (passed(load16(at)) & wanted) == wanted;
+  if (n >= 16) return (passed(load16(n - 16)) >> (at - (n - 16)) & wanted) == wanted;
+  if (n >= 8 && n - at <= 8) {
+    const unsigned bits = passed(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + n - 8))) & 0xFFu;
+    return (bits >> (at - (n - 8)) & wanted) == wanted;
   }
 #endif
-  (void)room;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (!IsPassedOver(p[i])) return false;
+  for (std::size_t i = at; i < at + size; ++i) {
+    if (!IsPassedOver(line[i])) return false;
   }
   return true;
 }
@@ -168,7 +171,7 @@ class OutputGuard final : public LineSink {
       const std::uintptr_t from = address(piece.data());
       if (from < begin + at || from > begin + n || begin + n - from < piece.size()) return false;
       const std::size_t start = static_cast<std::size_t>(from - begin);
-      if (start != at && !guard_bytes::AllPassedOver(source + at, start - at, n - at)) return false;
+      if (start != at && !guard_bytes::AllPassedOver(source, n, at, start - at)) return false;
       at = start + piece.size();
       return true;
     };

@@ -97,40 +97,53 @@ bool IsEndBlockWord(std::string_view word) {
 
 namespace {
 
-// What a keyword does, before the rest of the statement is looked at. A
-// keyword added here is added to kBlockKeywordPairs.
-enum class KeywordClass { None, Opens, If, Def, End, Type, Divides, Closes };
+// The block keywords by a perfect hash of their packed bytes: each has a
+// slot of its own among 32, found by the top five bits of its number times
+// a multiplier, so that a word is looked up with one multiplication and one
+// comparison.
+struct KeywordSlots {
+  std::uint64_t multiplier = 0;
+  std::array<std::uint64_t, 32> packed{};  // 0 for a slot of no keyword
+  std::array<KeywordClass, 32> kind{};
+};
+
+constexpr unsigned SlotOf(std::uint64_t packed, std::uint64_t multiplier) {
+  return static_cast<unsigned>((packed * multiplier) >> 59);
+}
+
+// Tries odd multipliers from a fixed sequence until the keywords fall into
+// slots of their own.
+constexpr KeywordSlots MakeSlots() {
+  std::uint64_t candidate = 0x9E3779B97F4A7C15ull;
+  for (int attempt = 0; attempt < 1000000; ++attempt) {
+    candidate = candidate * 6364136223846793005ull + 1442695040888963407ull;
+    const std::uint64_t multiplier = candidate | 1;
+    KeywordSlots slots;
+    slots.multiplier = multiplier;
+    bool clash = false;
+    for (const BlockKeyword& keyword : kBlockKeywords) {
+      const std::uint64_t packed = Packed(keyword.word);
+      const unsigned slot = SlotOf(packed, multiplier);
+      if (slots.packed[slot] != 0) {
+        clash = true;
+        break;
+      }
+      slots.packed[slot] = packed;
+      slots.kind[slot] = keyword.kind;
+    }
+    if (!clash) return slots;
+  }
+  return KeywordSlots{};
+}
+
+constexpr KeywordSlots kSlots = MakeSlots();
+static_assert(kSlots.multiplier != 0, "no multiplier puts every block keyword in a slot of its own");
 
 KeywordClass ClassOf(std::string_view keyword) {
-  using C = KeywordClass;
-  if (keyword.size() < 2 || keyword.size() > 8) return C::None;
-  switch (PackedUpper(keyword)) {
-    case Packed("DO"):
-    case Packed("FOR"):
-    case Packed("SUB"):
-    case Packed("WHILE"):
-    case Packed("SELECT"):
-    case Packed("FUNCTION"):
-      return C::Opens;
-    case Packed("IF"):
-      return C::If;
-    case Packed("DEF"):
-      return C::Def;
-    case Packed("END"):
-      return C::End;
-    case Packed("TYPE"):
-      return C::Type;
-    case Packed("ELSE"):
-    case Packed("CASE"):
-    case Packed("ELSEIF"):
-      return C::Divides;
-    case Packed("NEXT"):
-    case Packed("LOOP"):
-    case Packed("WEND"):
-      return C::Closes;
-    default:
-      return C::None;
-  }
+  if (keyword.size() < 2 || keyword.size() > 8) return KeywordClass::None;
+  const std::uint64_t packed = PackedUpper(keyword);
+  const unsigned slot = SlotOf(packed, kSlots.multiplier);
+  return kSlots.packed[slot] == packed ? kSlots.kind[slot] : KeywordClass::None;
 }
 
 StatementKind KindOf(std::string_view code, std::string_view keyword) {

@@ -21,6 +21,24 @@ std::string_view KeywordOf(std::string_view code);
 /// gives "IF".
 std::string_view NextWordAt(std::string_view code, std::size_t& from);
 
+/// What a keyword does, before the rest of the statement is looked at.
+enum class KeywordClass : std::uint8_t { None, Opens, If, Def, End, Type, Divides, Closes };
+
+/// The keywords that may open, divide or close a block, each with what it
+/// does.
+struct BlockKeyword {
+  std::string_view word;
+  KeywordClass kind;
+};
+inline constexpr BlockKeyword kBlockKeywords[] = {
+    {"DO", KeywordClass::Opens},     {"FOR", KeywordClass::Opens},     {"SUB", KeywordClass::Opens},
+    {"WHILE", KeywordClass::Opens},  {"SELECT", KeywordClass::Opens},  {"FUNCTION", KeywordClass::Opens},
+    {"IF", KeywordClass::If},        {"DEF", KeywordClass::Def},       {"END", KeywordClass::End},
+    {"TYPE", KeywordClass::Type},    {"ELSE", KeywordClass::Divides},  {"CASE", KeywordClass::Divides},
+    {"ELSEIF", KeywordClass::Divides}, {"NEXT", KeywordClass::Closes}, {"LOOP", KeywordClass::Closes},
+    {"WEND", KeywordClass::Closes},
+};
+
 namespace classify_bytes {
 
 // A pair of bytes as an index of 10 bits: the low five bits of each, which
@@ -31,15 +49,14 @@ constexpr unsigned PairIndex(char first, char second) {
 
 }  // namespace classify_bytes
 
-/// The first two letters of each keyword that opens, divides or closes a
-/// block, as a bit for each PairIndex: a statement whose code begins with
-/// another pair of bytes is none of those (other bytes may share a pair's
-/// index; they are only looked at further).
+/// The first two letters of each block keyword, as a bit for each
+/// PairIndex: a statement whose code begins with another pair of bytes is
+/// none of those (other bytes may share a pair's index; they are only
+/// looked at further).
 inline constexpr std::array<std::uint32_t, 32> kBlockKeywordPairs = [] {
   std::array<std::uint32_t, 32> pairs{};
-  for (const std::string_view keyword : {"DO", "DEF", "FOR", "FUNCTION", "SUB", "SELECT", "WHILE", "WEND", "IF", "END",
-                                         "ELSE", "ELSEIF", "TYPE", "CASE", "NEXT", "LOOP"}) {
-    const unsigned index = classify_bytes::PairIndex(keyword[0], keyword[1]);
+  for (const BlockKeyword& keyword : kBlockKeywords) {
+    const unsigned index = classify_bytes::PairIndex(keyword.word[0], keyword.word[1]);
     pairs[index >> 5] |= 1u << (index & 31);
   }
   return pairs;

@@ -23,24 +23,42 @@ struct CodeAndComment {
 CodeAndComment SplitCode(std::string_view statement);
 
 /// The code's first word: up to its first space (a TAB does not end it).
-/// The word is mostly a keyword of a few letters: eight bytes are looked at
-/// at once, without a library call.
+/// The word is mostly a keyword of a few letters: eight bytes, or four, are
+/// looked at at once, without a library call or a loop over short codes.
 inline std::string_view FirstWordOf(std::string_view code) {
   const std::size_t size = code.size();
   const char* p = code.data();
-  std::size_t n = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    for (; n + 8 <= size; n += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + n, 8);
-      // A space becomes a zero byte; the lowest byte flagged is the first
-      // zero byte, as a borrow only ever runs above one.
-      const std::uint64_t x = word ^ (kOnes * ' ');
-      const std::uint64_t zeros = (x - kOnes) & ~x & kHighs;
-      if (zeros != 0) return code.substr(0, n + static_cast<std::size_t>(__builtin_ctzll(zeros)) / 8);
+    // The first space among the bytes of `word` (the first byte lowest),
+    // as the byte's number, or `width` for none: a space becomes a zero
+    // byte, and the lowest byte flagged is the first zero byte, as a borrow
+    // only ever runs above one.
+    auto firstSpace = [](auto word, std::size_t width) -> std::size_t {
+      using Word = decltype(word);
+      constexpr Word kOnes = static_cast<Word>(0x0101010101010101ull), kHighs = static_cast<Word>(0x8080808080808080ull);
+      const Word x = word ^ static_cast<Word>(kOnes * ' ');
+      const Word zeros = static_cast<Word>((x - kOnes) & ~x & kHighs);
+      return zeros == 0 ? width : static_cast<std::size_t>(__builtin_ctzll(zeros)) / 8;
+    };
+    auto load = [p](auto word, std::size_t at) {
+      std::memcpy(&word, p + at, sizeof word);
+      return word;
+    };
+    if (size >= 8) {
+      std::size_t n = 0;
+      for (; n + 8 <= size; n += 8) {
+        if (const std::size_t k = firstSpace(load(std::uint64_t{}, n), 8); k != 8) return code.substr(0, n + k);
+      }
+      // The last eight bytes: those before n hold no space.
+      if (n == size) return code;
+      return code.substr(0, size - 8 + firstSpace(load(std::uint64_t{}, size - 8), 8));
+    }
+    if (size >= 4) {
+      if (const std::size_t k = firstSpace(load(std::uint32_t{}, 0), 4); k != 4) return code.substr(0, k);
+      return code.substr(0, size - 4 + firstSpace(load(std::uint32_t{}, size - 4), 4));
     }
   }
+  std::size_t n = 0;
   while (n < size && p[n] != ' ') ++n;
   return code.substr(0, n);
 }

@@ -234,16 +234,44 @@ __attribute__((always_inline)) inline StatementReach ReadStatement(std::string_v
 /// begins with many, looked at 16 at a time where the machine can.
 inline std::size_t LeadingBlanks(std::string_view line, std::size_t start) {
   std::size_t i = start;
+  const std::size_t n = line.size();
+  if (i >= n) return 0;
 #if defined(__SSE2__)
+  const char* p = line.data();
   const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-  for (; i + 16 <= line.size(); i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-    const unsigned blanks =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, space), _mm_cmpeq_epi8(x, tab))));
-    if (blanks != 0xFFFFu) return i + static_cast<std::size_t>(__builtin_ctz(~blanks)) - start;
+  // The bytes of `x` that are not blanks, a bit for each.
+  auto others = [&](__m128i x) {
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, space), _mm_cmpeq_epi8(x, tab))));
+  };
+  for (; i + 16 <= n; i += 16) {
+    const unsigned found = others(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) & 0xFFFFu;
+    if (found != 0) return i + static_cast<std::size_t>(__builtin_ctz(found)) - start;
+  }
+  // The rest, in the last 16 or 8 bytes of the line, which may overlap
+  // those looked at already but lie in it: no loop over the bytes of a
+  // short line, which would end where the branch is mispredicted. The bits
+  // of the bytes before i are shifted off.
+  auto load8 = [p](std::size_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at)); };
+  if (n >= 16) {
+    if (i == n) return n - start;
+    const std::size_t from = n - 16;  // i is past it
+    const unsigned found =
+        (others(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from))) & 0xFFFFu) >> (i - from);
+    return (found == 0 ? n : i + static_cast<std::size_t>(__builtin_ctz(found))) - start;
+  }
+  if (n - i >= 8) {
+    const unsigned found = others(load8(i)) & 0xFFu;
+    if (found != 0) return i + static_cast<std::size_t>(__builtin_ctz(found)) - start;
+    i += 8;
+  }
+  if (n >= 8) {
+    if (i == n) return n - start;
+    const std::size_t from = n - 8;  // i is past it
+    const unsigned found = (others(load8(from)) & 0xFFu) >> (i - from);
+    return (found == 0 ? n : i + static_cast<std::size_t>(__builtin_ctz(found))) - start;
   }
 #endif
-  while (i < line.size() && IsBlank(line[i])) ++i;
+  while (i < n && IsBlank(line[i])) ++i;
   return i - start;
 }
 
