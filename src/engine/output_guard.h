@@ -42,6 +42,7 @@ inline bool AllPassedOver(const char* line, std::size_t n, std::size_t at, std::
     return (bits >> (at - (n - 8)) & wanted) == wanted;
   }
 #endif
+  (void)n;
   for (std::size_t i = at; i < at + size; ++i) {
     if (!IsPassedOver(line[i])) return false;
   }
