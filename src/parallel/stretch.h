@@ -9,15 +9,20 @@
 
 namespace tavlo {
 
+/// The bytes behind a StretchBytes' room that may be read, so that a short
+/// line in it can be copied by a few whole loads whatever its length.
+inline constexpr std::size_t kStretchReadSlack = 64;
+
 /// A buffer of bytes that is filled from its front and emptied at once. Its
 /// room is set when it is made, so that filling it never moves what it
 /// holds; only a line longer than any the loop writes makes it grow.
+/// kStretchReadSlack bytes behind the room may be read, never written.
 struct StretchBytes {
-  explicit StretchBytes(std::size_t room) : capacity(room), data(new char[room]) {}
+  explicit StretchBytes(std::size_t room) : capacity(room), data(new char[room + kStretchReadSlack]) {}
   /// Makes room for `size` more bytes at data + used.
   void Reserve(std::size_t size) {
     if (size <= capacity - used) return;
-    std::unique_ptr<char[]> larger(new char[used + size]);
+    std::unique_ptr<char[]> larger(new char[used + size + kStretchReadSlack]);
     std::memcpy(larger.get(), data.get(), used);
     data.swap(larger);
     capacity = used + size;

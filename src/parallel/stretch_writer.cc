@@ -3,7 +3,6 @@
 #include <cstring>
 #include <utility>
 
-#include "text/byte_copy.h"
 #include "text/runtime_error.h"
 
 namespace tavlo {
@@ -24,7 +23,7 @@ StretchWriter::StretchWriter(Console& console, OpenFiles& files, Speaker& speake
       speaker_(speaker),
       workBlock_(workBlock),
       terminal_(console.StdoutIsTerminal()),
-      screen_(new char[kScreenRoom]),
+      screen_(new char[kScreenRoom + kScreenSlack]),
       again_(std::move(sourceAgain)) {
   if (again_) reader_ = std::make_unique<LineReader>(*again_, nullptr);
 }
@@ -113,8 +112,8 @@ void StretchWriter::Replay(const Stretch& stretch, bool guarded) {
   if (!reader_ && guarded) guard_.KeepSourceLine();
 }
 
-// The line and a LF behind the lines that wait for the screen, which go out
-// once they fill a screen block.
+// The line, which lies in a stretch, and a LF behind the lines that wait for
+// the screen, which go out once they fill a screen block.
 void StretchWriter::ShowLine(std::string_view line) {
   if (line.size() + 1 > kScreenRoom - screenUsed_) {
     // Longer than any line the loop makes: it goes out behind what waits.
@@ -124,7 +123,12 @@ void StretchWriter::ShowLine(std::string_view line) {
     return;
   }
   char* p = screen_.get() + screenUsed_;
-  CopyBytes(p, line.data(), line.size());
+  // The line lies in a stretch, whose slack may be read: its first 48
+  // bytes go in three whole copies, whatever its length, and only a longer
+  // line takes another.
+  static_assert(kStretchReadSlack >= 48 && kScreenSlack >= 48);
+  std::memcpy(p, line.data(), 48);
+  if (line.size() > 48) std::memcpy(p + 48, line.data() + 48, line.size() - 48);
   p[line.size()] = '\n';
   screenUsed_ += line.size() + 1;
   if (screenUsed_ >= kScreenBlock) ShowScreen();

@@ -28,6 +28,8 @@ class alignas(128) StretchWriter {
   static constexpr std::size_t kScreenBlock = 64 * 1024;
   /// A screen block and the longest line the loop writes, with its LF.
   static constexpr std::size_t kScreenRoom = kScreenBlock + kMaxText + 1;
+  /// The screen's bytes behind its room, written over by a line's copy.
+  static constexpr std::size_t kScreenSlack = 48;
 
   /// `sourceAgain`, when set, is the module read a second time for the
   /// guard, which then takes its source lines from there rather than from
