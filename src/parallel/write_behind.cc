@@ -17,7 +17,7 @@ namespace {
 std::size_t RoomFor(std::size_t block) { return block + kMaxText + 128; }
 
 // The room kept free behind a line: its line end, and the spaces written
-// 16 at a time past the count asked for.
+// past the count asked for.
 constexpr std::size_t kSlack = kLaidOutSlack + 16;
 
 // The words a stretch records at most, so that a module of lines that make

@@ -7,7 +7,7 @@
 namespace tavlo {
 
 /// The bytes PutSpaces may write past the spaces asked for.
-inline constexpr std::size_t kSpacesSlack = 16;
+inline constexpr std::size_t kSpacesSlack = 32;
 
 namespace byte_copy {
 
@@ -47,9 +47,10 @@ inline void CopyBytes(char* p, const char* from, std::size_t size) {
 
 /// Writes `count` spaces at `p`, and perhaps up to kSpacesSlack more behind
 /// them, for the bytes that follow to overwrite; there must be room for them.
+/// The indentation of all but the deepest levels goes in two whole stores.
 inline void PutSpaces(char* p, std::size_t count) {
-  if (count <= 16) {
-    std::memcpy(p, "                ", 16);
+  if (count <= 32) {
+    std::memcpy(p, "                                ", 32);
   } else {
     std::memset(p, ' ', count);
   }
