@@ -30,6 +30,40 @@ void ModuleBytesSink::WriteLaidOut(std::size_t before, std::string_view code, st
 
 namespace {
 
+// Writes each line into a sink of type `Sink` and checks it with a guard of
+// its own, in one call: the guard takes the pieces the loop laid the line
+// out of, and compares bytes only where they do not stand in the source
+// line in order, which is seldom.
+template <typename Sink>
+class CheckedSink final : public LineSink {
+ public:
+  explicit CheckedSink(Sink& next) : next_(next) {}
+
+  void WriteLine(std::string_view text) override {
+    next_.Sink::WriteLine(text);
+    guard_.CheckLaidOut(text, 0, text, 0, {});
+  }
+  void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
+                    std::string_view comment) override {
+    next_.Sink::WriteLaidOut(before, code, after, comment);
+    guard_.CheckLaidOut({}, before, code, after, comment);
+  }
+  // The sinks here keep lines only: the source goes to the guard.
+  void SourceLine(std::string_view line) override { guard_.SourceLine(line); }
+  void SourceLineDone() override { guard_.SourceLineDone(); }
+  void SourceTail(std::string_view tail) override { guard_.SourceTail(tail); }
+  void WriteTail(std::string_view tail) override {
+    next_.Sink::WriteTail(tail);
+    guard_.WriteTail(tail);
+  }
+
+  OutputGuard& guard() { return guard_; }
+
+ private:
+  Sink& next_;
+  OutputGuard guard_{OutputGuard::SourceBytes::KeptByCaller};
+};
+
 template <typename Out, typename Sink>
 GuardedEnd FormatGuardedInto(InputFile& input, const FormatSettings& settings, Speaker& speaker,
                              const BreakTrap& breakTrap, Out& out,
@@ -41,8 +75,9 @@ GuardedEnd FormatGuardedInto(InputFile& input, const FormatSettings& settings, S
     return result;
   }
   Sink text(out, reader);
-  OutputGuard guard(text, OutputGuard::SourceBytes::KeptByCaller);
-  result.end = FormatLines(reader, guard, settings, speaker, breakTrap, observer);
+  CheckedSink<Sink> checked(text);
+  result.end = FormatLines(reader, checked, settings, speaker, breakTrap, observer);
+  OutputGuard& guard = checked.guard();
   if (result.end == LoopEnd::Finished && !guard.Finish()) result.faultLine = guard.faultLine();
   return result;
 }

@@ -1,22 +1,30 @@
 #include "engine/nesting_report.h"
 
 #include "format/code_comment.h"
+#include "format/lexing.h"
+#include "text/byte_class.h"
 #include "text/text.h"
 
 namespace tavlo {
 namespace {
 
-// Puts into `word` the upper-cased letters that `text` begins with, after
-// any blanks; the rest of `text` is left behind them. "end  sub x" gives
-// "END", then "SUB". The word's room is kept from one statement to the next.
-void TakeWord(std::string_view& text, std::string& word) {
+// The letters that `text` begins with, after any blanks, as they stand;
+// `text` is left behind them. "end  sub x" gives "end", then "sub".
+std::string_view TakeLetters(std::string_view& text) {
   std::size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  while (at < text.size() && IsBlank(text[at])) ++at;
   const std::size_t from = at;
   while (at < text.size() && IsAsciiLetter(text[at])) ++at;
-  word.assign(text.substr(from, at - from));
-  for (char& c : word) c = UpperByte(c);
+  const std::string_view word = text.substr(from, at - from);
   text.remove_prefix(at);
+  return word;
+}
+
+// Appends `word` to `to`, its letters in upper case.
+void AppendUpper(std::string& to, std::string_view word) {
+  const std::size_t from = to.size();
+  to.append(word);
+  for (std::size_t i = from; i < to.size(); ++i) to[i] = UpperByte(to[i]);
 }
 
 // The word of the opener that a closer ends: NEXT ends FOR, END SUB ends
@@ -33,47 +41,60 @@ std::string_view OpenerOf(std::string_view closer) {
 
 // Words that only say who may call what follows them: "Private Sub" is a SUB.
 bool IsAccessWord(std::string_view word) {
-  return word == "PRIVATE" || word == "PUBLIC" || word == "STATIC" || word == "VIRTUAL";
+  return EqualsUpper(word, "PRIVATE") || EqualsUpper(word, "PUBLIC") || EqualsUpper(word, "STATIC") ||
+         EqualsUpper(word, "VIRTUAL");
 }
 
 }  // namespace
 
 void NestingReport::LevelChanged(std::size_t line, std::string_view code, std::int16_t change) {
+  // The words are looked at where they stand, their case ignored; only
+  // what is kept is upper-cased into the report's own strings, whose room
+  // stays from one statement to the next.
   std::string_view rest = code;
-  std::string& word = word_;
-  TakeWord(rest, word);
+  std::string_view word = TakeLetters(rest);
   if (IsAccessWord(word)) {
     std::string_view after = rest;
-    if (TakeWord(after, next_); !next_.empty()) {
-      word.swap(next_);
+    if (const std::string_view next = TakeLetters(after); !next.empty()) {
+      word = next;
       rest = after;
     }
   }
-  if (word.empty()) word.assign(FirstWordOf(code));
+  // A statement that does not begin with a letter goes by its first word,
+  // as it stands: no keyword matches it.
+  const bool letters = !word.empty();
+  if (!letters) word = FirstWordOf(code);
+  auto keep = [letters](std::string& to, std::string_view from) {
+    to.clear();
+    if (letters) {
+      AppendUpper(to, from);
+    } else {
+      to.append(from);
+    }
+  };
   if (change > 0) {
     bool selectCase = false;
-    if (word == "SELECT") {
+    if (letters && EqualsUpper(word, "SELECT")) {
       std::string_view after = rest;
-      TakeWord(after, next_);
-      selectCase = next_ == "CASE";
+      selectCase = EqualsUpper(TakeLetters(after), "CASE");
     }
     for (std::int16_t i = 0; i < change; ++i) {
       // The blocks of the stack keep their room when they are closed, so
       // that opening the next costs no allocation.
       if (depth_ == open_.size()) open_.emplace_back();
       OpenBlock& block = open_[depth_++];
-      block.keyword.assign(selectCase ? std::string_view("SELECT CASE") : std::string_view(word));
-      block.word.assign(word);
+      keep(block.word, word);
+      block.selectCase = selectCase;
       block.line = line;
     }
     return;
   }
   std::string& closer = lastCloser_;
-  closer = word;
-  if (word == "END") {
-    if (TakeWord(rest, next_); !next_.empty()) {
+  keep(closer, word);
+  if (letters && EqualsUpper(word, "END")) {
+    if (const std::string_view next = TakeLetters(rest); !next.empty()) {
       closer += ' ';
-      closer += next_;
+      AppendUpper(closer, next);
     }
   }
   // Only the innermost block is matched against the closer: a closer that
@@ -81,7 +102,8 @@ void NestingReport::LevelChanged(std::size_t line, std::string_view code, std::i
   const std::string_view opener = OpenerOf(closer);
   if (depth_ != 0 && !opener.empty() && change == -1 && open_[depth_ - 1].word != opener) {
     const OpenBlock& block = open_[depth_ - 1];
-    problems_.push_back({line, closer + " closes " + block.keyword + ", opened at line " + std::to_string(block.line)});
+    problems_.push_back(
+        {line, closer + " closes " + block.keyword() + ", opened at line " + std::to_string(block.line)});
   }
   for (int closed = 0; closed < -static_cast<int>(change) && depth_ != 0; ++closed) --depth_;
 }
@@ -95,7 +117,7 @@ void NestingReport::NestingBroken(std::size_t line, std::int16_t level) {
                                    " without an open block"});
   } else {
     for (std::size_t i = 0; i < depth_; ++i) {
-      problems_.push_back({open_[i].line, open_[i].keyword + " is never closed"});
+      problems_.push_back({open_[i].line, open_[i].keyword() + " is never closed"});
     }
   }
   depth_ = 0;

@@ -33,14 +33,15 @@ class NestingReport : public NestingObserver {
 
  private:
   struct OpenBlock {
-    std::string keyword;  // "FOR", "SELECT CASE"
-    std::string word;     // the word its closer names or implies: "FOR", "SELECT"
-    std::size_t line;
+    std::string word;  // the word its closer names or implies: "FOR", "SELECT"
+    bool selectCase = false;
+    std::size_t line = 0;
+    // What the report calls it: "FOR", "SELECT CASE".
+    std::string keyword() const { return selectCase ? std::string("SELECT CASE") : word; }
   };
   std::vector<OpenBlock> open_;  // the first depth_ are open
   std::size_t depth_ = 0;
   std::string lastCloser_;  // the closer of the last statement that lowered the level
-  std::string word_, next_;  // the words of the statement being looked at, their room kept
   std::vector<LineProblem> problems_;
 };
 
