@@ -11,9 +11,11 @@ namespace tavlo {
 namespace {
 
 // What FormatDocument tells of the module's nesting: "LINE: message".
-std::vector<std::string> Problems(std::string_view module) {
+std::vector<std::string> Problems(std::string_view module, Dialect dialect = Dialect::Qb) {
+  FormatSettings settings;
+  settings.dialect = dialect;
   std::vector<std::string> problems;
-  for (const LineProblem& problem : FormatDocument(module, FormatSettings{}).problems) {
+  for (const LineProblem& problem : FormatDocument(module, settings).problems) {
     problems.push_back(std::to_string(problem.line) + ": " + problem.message);
   }
   return problems;
@@ -49,6 +51,26 @@ TEST(NestingReportTest, SaysWhereTheNestingWentWrong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
     EXPECT_EQ(Problems(c.module), c.want);
+  }
+}
+
+// The words of a statement in any case, after an access word, and a block
+// whose word is longer than a keyword.
+TEST(NestingReportTest, NamesTheBlocksOfADialectInUpperCase) {
+  struct Case {
+    std::string module;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"Private Sub a\nnext\n", {"2: NEXT closes SUB, opened at line 1"}},
+      {"public function f\nEnd Sub\n", {"2: END SUB closes FUNCTION, opened at line 1"}},
+      {"Namespace n\nEnd Namespace\n", {}},
+      {"constructor t\nend namespace\n", {"2: END NAMESPACE closes CONSTRUCTOR, opened at line 1"}},
+      {"End Namespace\n", {"1: END NAMESPACE without an open block"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    EXPECT_EQ(Problems(c.module, Dialect::Fb), c.want);
   }
 }
 
