@@ -147,9 +147,14 @@ copy_on() { on "$1" tee "S64.@\$@" <S64.BAS >/dev/null; }
 filter_on() { on "$1" "$tavlo" - <S64.BAS >/dev/null; }
 cat_on() { on "$1" cat S64.BAS >/dev/null; }
 declare -A place_of filter_of
+spread() {  # the least and the greatest ratio of the times in $1 to those in $2, line by line
+  paste "$1" "$2" | awk '$2 > 0 { r = $1 / $2; if (n++ == 0 || r < lo) lo = r; if (r > hi) hi = r }
+    END { printf "%.2f-%.2f", lo, hi }'
+}
 echo
 echo "64 MiB module by processors, median of $runs runs: in place / tee and filter / cat"
-printf '%-12s %9s %9s %7s %9s %9s %7s\n' processors "tavlo s" "tee s" ratio "filter s" "cat s" ratio
+echo "(pairs: the least and the greatest ratio of one run to the copy run beside it)"
+printf '%-12s %9s %9s %7s %11s %9s %9s %7s %11s\n' processors "tavlo s" "tee s" ratio pairs "filter s" "cat s" ratio pairs
 for count in 1 2 4 8 all; do
   if [ "$count" = all ]; then cpus=all; else
     [ "$count" -le "$jobs" ] || continue
@@ -172,7 +177,8 @@ for count in 1 2 4 8 all; do
   place_of[$count]=$(awk -v t="$t" -v c="$c" 'BEGIN { printf "%.2f", t / c }')
   filter_of[$count]=$(awk -v t="$f" -v c="$k" 'BEGIN { printf "%.2f", t / c }')
   time_on[$count]=$t
-  printf '%-12s %9.4f %9.4f %7s %9.4f %9.4f %7s\n' "$count" "$t" "$c" "${place_of[$count]}" "$f" "$k" "${filter_of[$count]}"
+  printf '%-12s %9.4f %9.4f %7s %11s %9.4f %9.4f %7s %11s\n' "$count" "$t" "$c" "${place_of[$count]}" \
+    "$(spread p.tavlo p.tee)" "$f" "$k" "${filter_of[$count]}" "$(spread p.filter p.cat)"
 done
 awk -v p1="${place_of[1]:-0}" -v f1="${filter_of[1]:-0}" -v p8="${place_of[8]:-0}" -v t1="${time_on[1]:-0}" \
   -v t2="${time_on[2]:-0}" -v t4="${time_on[4]:-0}" -v t8="${time_on[8]:-0}" -v tall="${time_on[all]:-0}" '
