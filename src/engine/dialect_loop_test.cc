@@ -193,6 +193,19 @@ TEST(DialectLoopTest, BlockComments) {
   for (const Case& c : cases) Check(c);
 }
 
+// A FreeBASIC string opened by "!" holds escapes: an escaped quote ends
+// neither the string nor its statement, and a block comment's mark in it
+// opens none.
+TEST(DialectLoopTest, EscapedStrings) {
+  const Case cases[] = {
+      {"a colon and a comment mark in an escaped string", F,
+       {R"(Print !"a\"b: c" : x = 1 ' n)", R"(s = !"\"/'": For i = 1 To 2)", "Next"},
+       {R"(8|Print !"a\"b: c")", "8|x = 1   ' n", R"(8|s = !"\"/'")", "8|For i = 1 To 2", "8|Next"}},
+      {"QB64 has no escapes", Q, {R"(Print !"a\"b: c")"}, {R"(8|Print !"a\"b)", R"(8|c")"}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
 // What the dialects add is there only when they are chosen.
 TEST(DialectLoopTest, QuickBasicKnowsNoneOfIt) {
   const Case cases[] = {

@@ -44,7 +44,7 @@ LayoutPlan StatementLoop::PlanInDialect(std::string_view code, std::string_view 
 
 bool StatementLoop::WriteContinuation(std::string_view statement, const CodeAndComment* parts, bool marker) {
   const CodeAndComment split =
-      marker ? CodeAndComment{} : parts != nullptr ? *parts : SplitCode(statement);
+      marker ? CodeAndComment{} : parts != nullptr ? *parts : SplitCode(statement, strings_);
   const std::int16_t before = level_;
   state_->TakePiece(state_->ClassView(split.code), level_);
   TellContinuedChange(before);

@@ -164,9 +164,9 @@ bool StatementLoop::FormatStatements(std::string_view line, bool continues, bool
   const bool colonFlag = !trimmedLine.empty() && trimmedLine.back() == ':';
   if (whole) {
     table_.clear();
-    table_.push_back(StatementParts{line, SplitCode(line)});
+    table_.push_back(StatementParts{line, SplitCode(line, strings_)});
   } else {
-    SplitStatementsAtColons(line, table_);
+    SplitStatementsAtColons(line, table_, strings_);
     if (state_ != nullptr) state_->JoinDirectives(line, table_);
   }
   for (std::size_t i = 0; i < table_.size(); ++i) {
@@ -278,7 +278,7 @@ bool StatementLoop::WriteStatement(std::string_view statement, const CodeAndComm
   for (;;) {
     // The line is handed to the sink in its pieces, to be built where it
     // is kept.
-    const CodeAndComment split = parts != nullptr ? *parts : SplitCode(statement);
+    const CodeAndComment split = parts != nullptr ? *parts : SplitCode(statement, strings_);
     const LayoutPlan plan = Plan(split.code, split.comment, FirstWordOf(split.code));
     const std::string_view code = split.code;
     if (code.empty() || !IsDigit(code[0]) || !IsLineNumber(code.substr(0, DigitRun(code)))) {
@@ -306,7 +306,7 @@ bool StatementLoop::WriteStatement(std::string_view statement, const CodeAndComm
 }
 
 StatementLoop::NumbersEnd StatementLoop::WriteLineNumbers(std::string_view statement, std::string_view& rest) {
-  const CodeAndComment parts = SplitCode(statement);
+  const CodeAndComment parts = SplitCode(statement, strings_);
   std::string_view code = parts.code;
   const std::string_view comment = parts.comment;
   std::int16_t level = level_;

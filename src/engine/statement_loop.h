@@ -36,7 +36,8 @@ class StatementLoop {
         looksForMarkers_(part.mayHoldVerbatimMarkers),
         levelChanges_(part.levelChanges),
         observer_(part.levelChanges == nullptr ? part.observer : nullptr),
-        state_(state) {}
+        state_(state),
+        strings_(settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain) {}
 
   std::int16_t level() const { return level_; }
 
@@ -173,6 +174,7 @@ class StatementLoop {
   NestingObserver* observer_;
   std::size_t lineNumber_ = 0;  // of the line being formatted, from 1
   NestingState* state_;      // the dialect's rules; none for QuickBASIC
+  StringRules strings_;      // how the dialect reads its strings
   long pieceBefore_ = 0;     // the blanks before the pieces of a continued statement
   Text continuedCode_;       // for the observer: the first piece of a continued statement
   std::size_t continuedLine_ = 0;  // and its line

@@ -4,8 +4,11 @@
 
 namespace tavlo {
 
-CodeAndComment SplitCode(std::string_view statement) {
-  const StatementReach reach = ReadStatement(statement, 0, CommentCandidates(), NoDelimiter());
+CodeAndComment SplitCode(std::string_view statement, StringRules rules) {
+  const StatementReach reach =
+      rules == StringRules::Escapes
+          ? ReadStatement<StringRules::Escapes>(statement, 0, CommentCandidates(), NoDelimiter())
+          : ReadStatement(statement, 0, CommentCandidates(), NoDelimiter());
   return PartsOf(statement, 0, reach);
 }
 

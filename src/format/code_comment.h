@@ -15,12 +15,19 @@ struct CodeAndComment {
   std::string_view comment;
 };
 
+/// How the bytes of a string are read. `Plain`: a string runs from a double
+/// quote to the next. `Escapes`, FreeBASIC's: a string opened by `!"`
+/// (after no byte of a name) holds escapes, so a quote behind an odd run of
+/// backslashes is one of its bytes, as is a doubled quote; `!"a\"b: c"` is
+/// one string. Every other string is read as a plain one.
+enum class StringRules { Plain, Escapes };
+
 /// Finds where the comment of `statement` starts, reading it left to right:
-/// a double quote opens a string up to the next one, and outside strings the
-/// first apostrophe or REM keyword (any case) starts the comment. A
-/// metacommand has no comment. `PRINT "it's" ' a "quote` gives the code
-/// `PRINT "it's"` and the comment `' a "quote`.
-CodeAndComment SplitCode(std::string_view statement);
+/// a double quote opens a string up to the next one (as `rules` read it),
+/// and outside strings the first apostrophe or REM keyword (any case)
+/// starts the comment. A metacommand has no comment. `PRINT "it's" ' a
+/// "quote` gives the code `PRINT "it's"` and the comment `' a "quote`.
+CodeAndComment SplitCode(std::string_view statement, StringRules rules = StringRules::Plain);
 
 /// The code's first word: up to its first space (a TAB does not end it).
 /// The word is mostly a keyword of a few letters: eight bytes, or four, are

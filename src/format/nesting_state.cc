@@ -6,6 +6,7 @@
 #include "format/layout.h"
 #include "format/lexing.h"
 #include "format/lone_statements.h"
+#include "format/statement_lexer.h"
 
 namespace tavlo {
 namespace {
@@ -100,6 +101,7 @@ bool NestingState::Mask(std::string_view line, bool whole) {
   bool any = false;          // some comment text
   bool codeOutside = false;  // some byte other than a blank outside the comments
   bool inString = false;
+  bool escapes = false;  // the string was opened by "!" and holds escapes
   // Where the statement being read begins, for REM against a line number
   // ("x: 10REM /' note"), as the cut reads the line: at no colon when the
   // line is one statement, after THEN, or in a "#" statement, which runs
@@ -139,9 +141,17 @@ bool NestingState::Mask(std::string_view line, bool whole) {
       directive = c == '#';
     }
     if (inString) {
+      // In an escaped string a backslash takes the byte after it, and a
+      // doubled quote is a quote: neither ends the string.
+      if (escapes && (c == '\\' || (c == '"' && next == '"'))) {
+        codeOutside = true;
+        i += 2;
+        continue;
+      }
       if (c == '"') inString = false;
     } else if (c == '"') {
       inString = true;
+      escapes = OpensEscapedString(line, i, start);
     } else if (c == '\'' || IsRemAt(line, i, start)) {
       codeOutside = true;
       break;  // a comment to the end of the line
@@ -183,7 +193,7 @@ void NestingState::JoinDirectives(std::string_view line, std::vector<StatementPa
     // ("#print a::").
     if (start + table[i].text.size() == line.size()) return;
     const std::string_view rest = line.substr(start);
-    table[i] = StatementParts{rest, SplitCode(rest)};
+    table[i] = StatementParts{rest, SplitCode(rest, StringRules::Escapes)};
     table.resize(i + 1);
     return;
   }

@@ -178,11 +178,27 @@ struct StatementReach {
   std::size_t comment = std::string_view::npos;  // where its comment begins; it then runs to the line's end
 };
 
+/// Whether the quote at `i` of the statement that begins at `start` of
+/// `line` opens an escaped string: it follows a "!" that ends no name ("x!"
+/// is a type mark, and a plain string follows it).
+inline bool OpensEscapedString(std::string_view line, std::size_t i, std::size_t start) {
+  return i > start && line[i - 1] == '!' && (i - 1 == start || !IsNameByte(line[i - 2]));
+}
+
+/// Whether the quote at `i`, inside an escaped string whose opening quote
+/// stands at `open`, is escaped: an odd run of backslashes comes before it.
+inline bool IsEscapedQuote(std::string_view line, std::size_t i, std::size_t open) {
+  std::size_t j = i;
+  while (j > open + 1 && line[j - 1] == '\\') --j;
+  return (i - j) % 2 == 1;
+}
+
 /// Reads the statement that begins at `start` of `line` with `lead` blanks,
 /// as far as the first delimiter that ends it (`isDelimiter(c)` says which
 /// bytes are delimiters), or to the end of the line. A metacommand
 /// ("$DYNAMIC", "$X:Y") runs to the end of the line and has no comment.
-/// Otherwise a quote opens a string up to the next quote; outside strings an
+/// Otherwise a quote opens a string up to the next quote (as `rules` read
+/// strings: StringRules); outside strings an
 /// apostrophe or the keyword REM (IsRemAt) starts a comment that runs to the
 /// end of the line; and once the statement has spelt THEN, even inside a
 /// string, no delimiter ends it, so a single-line IF keeps all its
@@ -190,7 +206,7 @@ struct StatementReach {
 /// comment at 15; `x = "a:b": y` ends at 9. Linear in the bytes read; it
 /// is inlined into each of its few callers, so that its state stays in
 /// registers while the candidates are visited.
-template <typename Candidates, typename IsDelimiter>
+template <StringRules rules = StringRules::Plain, typename Candidates, typename IsDelimiter>
 __attribute__((always_inline)) inline StatementReach ReadStatement(std::string_view line, std::size_t start,
                                                                    std::size_t lead, const Candidates& candidates,
                                                                    const IsDelimiter& isDelimiter) {
@@ -202,6 +218,9 @@ __attribute__((always_inline)) inline StatementReach ReadStatement(std::string_v
   if (first < n && line[first] == '$') return reach;
   bool inString = false;
   bool afterThen = false;
+  [[maybe_unused]] bool escaped = false;                          // the string holds escapes
+  [[maybe_unused]] std::size_t opened = 0;                        // where its opening quote stands
+  [[maybe_unused]] std::size_t doubled = std::string_view::npos;  // the second quote of a pair in it
   const std::size_t stop = candidates.Scan(line, first, [&](std::size_t i) __attribute__((always_inline)) {
     const char c = line[i];
     if ((c == 'N' || c == 'n') && i >= start + 3 && EndsThenAt(line, i)) {
@@ -209,11 +228,26 @@ __attribute__((always_inline)) inline StatementReach ReadStatement(std::string_v
       return true;
     }
     if (inString) {
-      if (c == '"') inString = false;
+      if (c == '"') {
+        if constexpr (rules == StringRules::Escapes) {
+          if (escaped) {
+            if (i == doubled || IsEscapedQuote(line, i, opened)) return true;
+            if (i + 1 < n && line[i + 1] == '"') {
+              doubled = i + 1;
+              return true;
+            }
+          }
+        }
+        inString = false;
+      }
       return true;
     }
     if (c == '"') {
       inString = true;
+      if constexpr (rules == StringRules::Escapes) {
+        escaped = OpensEscapedString(line, i, start);
+        opened = i;
+      }
       return true;
     }
     if (c == '\'') {
@@ -276,10 +310,10 @@ inline std::size_t LeadingBlanks(std::string_view line, std::size_t start) {
 }
 
 /// The same, counting the blanks first.
-template <typename Candidates, typename IsDelimiter>
+template <StringRules rules = StringRules::Plain, typename Candidates, typename IsDelimiter>
 inline StatementReach ReadStatement(std::string_view line, std::size_t start, const Candidates& candidates,
                                     const IsDelimiter& isDelimiter) {
-  return ReadStatement(line, start, LeadingBlanks(line, start), candidates, isDelimiter);
+  return ReadStatement<rules>(line, start, LeadingBlanks(line, start), candidates, isDelimiter);
 }
 
 /// The delimiter tests of the common cuts.

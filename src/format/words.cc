@@ -37,13 +37,13 @@ void Add(std::string_view line, std::size_t start, const StatementReach& reach, 
 // first byte after the delimiters before it. Each starts with the string
 // state clear, as every statement before it ended at a delimiter outside a
 // string, so a statement reads the same in the line as it does alone.
-template <typename Candidates, typename IsDelimiter, typename Entry>
+template <StringRules rules = StringRules::Plain, typename Candidates, typename IsDelimiter, typename Entry>
 void Cut(std::string_view line, std::string_view delimiters, const Candidates& candidates,
          const IsDelimiter& isDelimiter, std::vector<Entry>& table) {
   table.clear();
   const std::size_t n = line.size();
   for (std::size_t start = SkipDelimiters(line, 0, delimiters); start < n;) {
-    const StatementReach reach = ReadStatement(line, start, candidates, isDelimiter);
+    const StatementReach reach = ReadStatement<rules>(line, start, candidates, isDelimiter);
     Add(line, start, reach, table);
     start = SkipDelimiters(line, reach.end, delimiters);
   }
@@ -57,6 +57,11 @@ void CutAt(std::string_view line, std::string_view delimiters, std::vector<Entry
   } else {
     Cut(line, delimiters, SetCandidates(delimiters), InDelimiters{delimiters}, table);
   }
+}
+
+// The cut at colons with FreeBASIC's escapes, out of the way of the plain one.
+__attribute__((noinline)) void CutAtColonsWithEscapes(std::string_view line, std::vector<StatementParts>& table) {
+  Cut<StringRules::Escapes>(line, ":", ColonCandidates(), IsColon(), table);
 }
 
 }  // namespace
@@ -118,7 +123,8 @@ void SplitStatementsAndCode(std::string_view line, std::string_view delimiters,
   CutAt(line, delimiters, table);
 }
 
-void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table) {
+void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table, StringRules rules) {
+  if (rules == StringRules::Escapes) return CutAtColonsWithEscapes(line, table);
   Cut(line, ":", ColonCandidates(), IsColon(), table);
 }
 

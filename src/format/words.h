@@ -53,7 +53,9 @@ void SplitStatementsAndCode(std::string_view line, std::string_view delimiters,
 /// "' c"; "a: b", "x = 1:", "10 PRINT" and "$DYNAMIC" give false.
 bool SplitLoneStatement(std::string_view line, CodeAndComment& parts);
 
-/// SplitStatementsAndCode(line, ":", table): the cut the line loop makes.
-void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table);
+/// SplitStatementsAndCode(line, ":", table): the cut the line loop makes,
+/// with its strings read as `rules` say.
+void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table,
+                             StringRules rules = StringRules::Plain);
 
 }  // namespace tavlo

@@ -100,6 +100,48 @@ TEST(SplitStatementsTest, CutsAtColonsOutsideStringsCommentsAndAfterThen) {
   }
 }
 
+// FreeBASIC's strings with escapes: "!" before the quote, after no byte of a
+// name. Each statement as "text|comment".
+TEST(SplitStatementsTest, EscapedStringsHoldTheirQuotes) {
+  struct Case {
+    std::string_view line;
+    Statements escapes;  // read with StringRules::Escapes
+    Statements plain;    // and as plain strings
+  };
+  const Case cases[] = {
+      {R"(Print !"a\"b: c" : x = 1 ' n)", {R"(Print !"a\"b: c" |)", R"( x = 1 ' n|' n)"},
+       {R"(Print !"a\"b|)", R"( c" : x = 1 ' n|)"}},
+      // The backslashes before a quote, counted: an even run escapes none.
+      {R"(s = !"\\": t = 1)", {R"(s = !"\\"|)", " t = 1|"}, {R"(s = !"\\"|)", " t = 1|"}},
+      {R"(s = !"\\\": t" ' c)", {R"(s = !"\\\": t" ' c|' c)"}, {R"(s = !"\\\"|)", R"( t" ' c|)"}},
+      // A doubled quote stays in the string, and so does what follows it.
+      {R"(u = !"q""\"r: s" ' c)", {R"(u = !"q""\"r: s" ' c|' c)"}, {R"(u = !"q""\"r|)", R"( s" ' c|)"}},
+      {R"(u = !"""": v)", {R"(u = !""""|)", " v|"}, {R"(u = !""""|)", " v|"}},
+      // After a name the "!" is a type mark, and a plain string follows.
+      {R"(Print x!"a\": y)", {R"(Print x!"a\"|)", " y|"}, {R"(Print x!"a\"|)", " y|"}},
+      {R"(Print 1!"a\": y)", {R"(Print 1!"a\"|)", " y|"}, {R"(Print 1!"a\"|)", " y|"}},
+      {R"(!"\": y)", {R"(!"\": y|)"}, {R"(!"\"|)", " y|"}},
+      // A plain string holds no escapes, and an apostrophe in a string is
+      // no comment.
+      {R"(s = "\": t = !"'\"'": u)", {R"(s = "\"|)", R"( t = !"'\"'"|)", " u|"},
+       {R"(s = "\"|)", R"( t = !"'\"'": u|'": u)"}},
+  };
+  auto split = [](std::string_view line, StringRules rules) {
+    std::vector<StatementParts> table;
+    SplitStatementsAtColons(line, table, rules);
+    Statements got;
+    for (const StatementParts& statement : table) {
+      got.push_back(std::string(statement.text) + "|" + std::string(statement.parts.comment));
+    }
+    return got;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    EXPECT_EQ(split(c.line, StringRules::Escapes), c.escapes);
+    EXPECT_EQ(split(c.line, StringRules::Plain), c.plain);
+  }
+}
+
 TEST(SplitStatementsTest, KeepsEveryStatementOfALongLine) {
   std::string line;
   for (int i = 0; i < 500; ++i) line += "x" + std::to_string(i) + ":";

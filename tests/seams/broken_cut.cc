@@ -23,14 +23,14 @@
 
 namespace tavlo::broken_cut {
 
-CodeAndComment RealSplitCode(std::string_view statement) __asm__("__real_" TAVLO_SPLIT_CODE);
+CodeAndComment RealSplitCode(std::string_view statement, StringRules rules) __asm__("__real_" TAVLO_SPLIT_CODE);
 bool RealSplitLoneStatement(std::string_view line, CodeAndComment& parts) __asm__("__real_" TAVLO_SPLIT_LONE_STATEMENT);
-void RealSplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table)
+void RealSplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table, StringRules rules)
     __asm__("__real_" TAVLO_SPLIT_STATEMENTS_AT_COLONS);
 
-CodeAndComment SplitCode(std::string_view statement) __asm__("__wrap_" TAVLO_SPLIT_CODE);
+CodeAndComment SplitCode(std::string_view statement, StringRules rules) __asm__("__wrap_" TAVLO_SPLIT_CODE);
 bool SplitLoneStatement(std::string_view line, CodeAndComment& parts) __asm__("__wrap_" TAVLO_SPLIT_LONE_STATEMENT);
-void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table)
+void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table, StringRules rules)
     __asm__("__wrap_" TAVLO_SPLIT_STATEMENTS_AT_COLONS);
 
 namespace {
@@ -41,8 +41,8 @@ void LoseALastDigit(std::string_view& code) {
 
 }  // namespace
 
-CodeAndComment SplitCode(std::string_view statement) {
-  CodeAndComment parts = RealSplitCode(statement);
+CodeAndComment SplitCode(std::string_view statement, StringRules rules) {
+  CodeAndComment parts = RealSplitCode(statement, rules);
   LoseALastDigit(parts.code);
   return parts;
 }
@@ -53,8 +53,8 @@ bool SplitLoneStatement(std::string_view line, CodeAndComment& parts) {
   return true;
 }
 
-void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table) {
-  RealSplitStatementsAtColons(line, table);
+void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table, StringRules rules) {
+  RealSplitStatementsAtColons(line, table, rules);
   for (StatementParts& statement : table) LoseALastDigit(statement.parts.code);
 }
 
