@@ -25,7 +25,7 @@ class Lines {
         "THEN", "then", "tHeN", "THE", "HEN", "EN", "N",    "REM", "rem", "ReM", "RE", "EM",  "M",
         "R",    "H",    "\"",   "'",  ":",   "::", " ",    "  ",  "\t",  "$",   "x",  "x1", "_",
         "." ,   "9",    "PRINT", "IF", "a=1", "PREMIUM", "REMAINDER", "X.REM", "REM_", "then:", "\"a:b\"",
-        "10",   "007",  ": 20", "30REM", "4rem"};
+        "10",   "007",  ": 20", "30REM", "4rem", "!",   "!\"", "\\", "\\\"", "x!\"", "\"\""};
     std::string line;
     const std::size_t count = Below(24);
     for (std::size_t k = 0; k < count; ++k) line += kTokens[Below(std::size(kTokens))];
@@ -176,12 +176,40 @@ bool RemKeywordAt(std::string_view statement, std::size_t i) {
   return k == i && k > digits;
 }
 
+// The strings of a statement read byte by byte: a quote opens one up to the
+// next. Under StringRules::Escapes a quote after a "!" that ends no name
+// opens one in which a backslash takes the byte after it and a doubled
+// quote is a quote.
+class StringsByteByByte {
+ public:
+  explicit StringsByteByByte(StringRules rules) : rules_(rules) {}
+  bool inString() const { return inString_; }
+  // Takes the byte at `i` of `text`, the statement; returns how many bytes
+  // it took, 2 where an escape or a doubled quote takes the next one too.
+  std::size_t Take(std::string_view text, std::size_t i) {
+    const char c = text[i];
+    if (inString_) {
+      if (escapes_ && (c == '\\' || (c == '"' && i + 1 < text.size() && text[i + 1] == '"'))) return 2;
+      if (c == '"') inString_ = false;
+    } else if (c == '"') {
+      inString_ = true;
+      escapes_ = rules_ == StringRules::Escapes && i >= 1 && text[i - 1] == '!' && (i == 1 || !IsNameByte(text[i - 2]));
+    }
+    return 1;
+  }
+
+ private:
+  StringRules rules_;
+  bool inString_ = false;
+  bool escapes_ = false;
+};
+
 // The cut at colons read byte by byte: a metacommand takes the rest of the
-// line; a quote opens a string up to the next one; outside strings an
+// line; a quote opens a string (StringsByteByByte); outside strings an
 // apostrophe or REM keyword starts a comment that runs to the end of the
 // line; THEN, even inside a string, keeps every later colon in the
 // statement; runs of colons part statements.
-std::vector<std::string> CutByteByByte(std::string_view line) {
+std::vector<std::string> CutByteByByte(std::string_view line, StringRules rules) {
   std::vector<std::string> statements;
   std::size_t start = 0;
   while (start < line.size() && line[start] == ':') ++start;
@@ -189,17 +217,20 @@ std::vector<std::string> CutByteByByte(std::string_view line) {
     const std::string_view rest = line.substr(start);
     std::size_t end = rest.size();
     if (!IsMetacommand(rest)) {
-      bool inString = false, afterThen = false;
-      for (std::size_t i = 0; i < rest.size(); ++i) {
+      StringsByteByByte strings(rules);
+      bool afterThen = false;
+      for (std::size_t i = 0; i < rest.size();) {
         if (i >= 3 && EqualsUpper(rest.substr(i - 3, 4), "THEN")) afterThen = true;
-        if (rest[i] == '"') {
-          inString = !inString;
-        } else if (!inString && (rest[i] == '\'' || RemKeywordAt(rest, i))) {
-          break;
-        } else if (!inString && !afterThen && rest[i] == ':') {
+        if (rest[i] == '"' || strings.inString()) {
+          i += strings.Take(rest, i);
+          continue;
+        }
+        if (rest[i] == '\'' || RemKeywordAt(rest, i)) break;
+        if (!afterThen && rest[i] == ':') {
           end = i;
           break;
         }
+        ++i;
       }
     }
     statements.emplace_back(rest.substr(0, end));
@@ -216,23 +247,33 @@ TEST(FastScanTest, SplitterCutsAsReadByteByByte) {
     std::string line = lines.Next();
     for (int k = round % 3; k > 0; --k) line += lines.Next();
     SCOPED_TRACE(line);
-    ASSERT_EQ(Split(line, ":"), CutByteByByte(line));
+    ASSERT_EQ(Split(line, ":"), CutByteByByte(line, StringRules::Plain));
+    for (const StringRules rules : {StringRules::Plain, StringRules::Escapes}) {
+      std::vector<StatementParts> table;
+      SplitStatementsAtColons(line, table, rules);
+      std::vector<std::string> got;
+      for (const StatementParts& statement : table) got.emplace_back(statement.text);
+      ASSERT_EQ(got, CutByteByByte(line, rules)) << (rules == StringRules::Escapes ? "with escapes" : "plain");
+    }
   }
 }
 
 // The comment rule read byte by byte: outside strings the first apostrophe
 // or REM keyword starts the comment; a metacommand has none.
-CodeAndComment ByteByByte(std::string_view statement) {
+CodeAndComment ByteByByte(std::string_view statement, StringRules rules) {
   std::size_t start = std::string_view::npos;
   if (!IsMetacommand(statement)) {
-    bool inString = false;
-    for (std::size_t i = 0; i < statement.size(); ++i) {
-      if (statement[i] == '"') {
-        inString = !inString;
-      } else if (!inString && (statement[i] == '\'' || RemKeywordAt(statement, i))) {
+    StringsByteByByte strings(rules);
+    for (std::size_t i = 0; i < statement.size();) {
+      if (statement[i] == '"' || strings.inString()) {
+        i += strings.Take(statement, i);
+        continue;
+      }
+      if (statement[i] == '\'' || RemKeywordAt(statement, i)) {
         start = i;
         break;
       }
+      ++i;
     }
   }
   CodeAndComment parts;
@@ -253,10 +294,12 @@ TEST(FastScanTest, CodeAndCommentSplitAsReadByteByByte) {
   for (int round = 0; round < 20000; ++round) {
     const std::string statement = lines.Next();
     SCOPED_TRACE(statement);
-    const CodeAndComment want = ByteByByte(statement);
-    const CodeAndComment got = SplitCode(statement);
-    ASSERT_EQ(got.code, want.code);
-    ASSERT_EQ(got.comment, want.comment);
+    for (const StringRules rules : {StringRules::Plain, StringRules::Escapes}) {
+      const CodeAndComment want = ByteByByte(statement, rules);
+      const CodeAndComment got = SplitCode(statement, rules);
+      ASSERT_EQ(got.code, want.code);
+      ASSERT_EQ(got.comment, want.comment);
+    }
   }
 }
 
