@@ -57,6 +57,7 @@ class CheckedSink final : public LineSink {
     guard_.WriteTail(tail);
   }
 
+  OutputGuard* SourceGuard() override { return &guard_; }
   OutputGuard& guard() { return guard_; }
 
  private:

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/output_guard.h"
 #include "engine/verbatim_region.h"
 #include "engine/masked_sink.h"
 #include "format/classify.h"
@@ -76,14 +77,23 @@ bool IsLineNumber(std::string_view digits) {
 }  // namespace
 
 LoopEnd StatementLoop::Run() {
+  OutputGuard* const guard = lines_.SourceGuard();
   while (!reader_.AtEnd()) {  // a module of no lines has none
     if (BreakPending()) return LoopEnd::Break;
     std::string_view line;
     if (reader_.ReadLine(line) == ReadStatus::Interrupted) return LoopEnd::Break;
     ++lineNumber_;
-    lines_.SourceLine(line);
+    if (guard != nullptr) {
+      guard->SourceLine(line);
+    } else {
+      lines_.SourceLine(line);
+    }
     if (!FormatSourceLine(line)) return LoopEnd::Break;
-    lines_.SourceLineDone();
+    if (guard != nullptr) {
+      guard->SourceLineDone();
+    } else {
+      lines_.SourceLineDone();
+    }
   }
   return writesTail_ && reader_.EndedAtCtrlZ() ? WriteTail() : LoopEnd::Finished;
 }

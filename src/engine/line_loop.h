@@ -14,6 +14,9 @@
 
 namespace tavlo {
 
+class OutputGuard;
+
+
 /// The comment line written after a statement that broke the nesting.
 inline constexpr std::string_view kNestingMarker = "'<<<<<<<<<<<<<<<<<<<<<< Nesting error detected!";
 
@@ -64,6 +67,10 @@ class LineSink {
   /// Writes those bytes after the last line, as they are and with no line
   /// end of their own: they belong to the work file, not to the screen.
   virtual void WriteTail(std::string_view /*tail*/) {}
+  /// The guard to which SourceLine and SourceLineDone only hand each source
+  /// line on, doing nothing else: the loop then hands the lines to it
+  /// itself, without two calls through the sink for each. Null otherwise.
+  virtual OutputGuard* SourceGuard() { return nullptr; }
 };
 
 /// How the line loop ended.

@@ -130,6 +130,7 @@ class WriteBehind {
       }
     }
     void WriteTail(std::string_view tail) override { owner_.RecordTail(tail); }
+    OutputGuard* SourceGuard() override { return owner_.checksHere_ ? &owner_.guard_ : nullptr; }
 
    private:
     WriteBehind& owner_;
