@@ -19,14 +19,6 @@ void ModuleBytesSink::WriteLine(std::string_view text) {
   out_.Commit(text.size() + end.size());
 }
 
-void ModuleBytesSink::WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
-                                   std::string_view comment) {
-  const std::string_view end = LineEndOf(reader_.lineEnds());
-  const std::size_t size = before + code.size() + after + comment.size() + end.size();
-  char* const p = PutLaidOut(out_.Room(size + kLaidOutSlack), before, code, after, comment);
-  std::memcpy(p, end.data(), end.size());
-  out_.Commit(size);
-}
 
 namespace {
 

@@ -31,7 +31,17 @@ class ModuleBytesSink : public LineSink {
  public:
   ModuleBytesSink(ModuleBytes& out, const LineReader& reader) : out_(out), reader_(reader) {}
   void WriteLine(std::string_view text) override;
-  void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override;
+  void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
+                    std::string_view comment) override {
+    const bool lf = reader_.lineEnds() == LineEnds::Lf;
+    const std::size_t size = before + code.size() + after + comment.size();
+    char* const p = PutLaidOut(out_.Room(size + kLaidOutSlack), before, code, after, comment);
+    // The line end in two stores: CR LF, or a LF and a byte of the room
+    // behind it, which the next line writes over.
+    p[0] = lf ? '\n' : '\r';
+    p[1] = '\n';
+    out_.Commit(size + (lf ? 1 : 2));
+  }
   void WriteTail(std::string_view tail) override { out_.Append(tail); }
 
  private:
