@@ -16,7 +16,6 @@ namespace tavlo {
 
 class OutputGuard;
 
-
 /// The comment line written after a statement that broke the nesting.
 inline constexpr std::string_view kNestingMarker = "'<<<<<<<<<<<<<<<<<<<<<< Nesting error detected!";
 

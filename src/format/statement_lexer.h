@@ -197,15 +197,14 @@ inline bool IsEscapedQuote(std::string_view line, std::size_t i, std::size_t ope
 /// as far as the first delimiter that ends it (`isDelimiter(c)` says which
 /// bytes are delimiters), or to the end of the line. A metacommand
 /// ("$DYNAMIC", "$X:Y") runs to the end of the line and has no comment.
-/// Otherwise a quote opens a string up to the next quote (as `rules` read
-/// strings: StringRules); outside strings an
-/// apostrophe or the keyword REM (IsRemAt) starts a comment that runs to the
-/// end of the line; and once the statement has spelt THEN, even inside a
-/// string, no delimiter ends it, so a single-line IF keeps all its
-/// statements. "IF a THEN b: c ' d" at 0 with ":" reaches the end, its
-/// comment at 15; `x = "a:b": y` ends at 9. Linear in the bytes read; it
-/// is inlined into each of its few callers, so that its state stays in
-/// registers while the candidates are visited.
+/// Otherwise a quote opens a string up to the next quote, as `rules` read
+/// strings (StringRules); outside strings an apostrophe or the keyword REM
+/// (IsRemAt) starts a comment that runs to the end of the line; and once the
+/// statement has spelt THEN, even inside a string, no delimiter ends it, so
+/// a single-line IF keeps all its statements. "IF a THEN b: c ' d" at 0
+/// with ":" reaches the end, its comment at 15; `x = "a:b": y` ends at 9.
+/// Linear in the bytes read; it is inlined into each of its few callers, so
+/// that its state stays in registers while the candidates are visited.
 template <StringRules rules = StringRules::Plain, typename Candidates, typename IsDelimiter>
 __attribute__((always_inline)) inline StatementReach ReadStatement(std::string_view line, std::size_t start,
                                                                    std::size_t lead, const Candidates& candidates,
