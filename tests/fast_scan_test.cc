@@ -259,9 +259,12 @@ TEST(FastScanTest, SplitterCutsAsReadByteByByte) {
 }
 
 // The comment rule read byte by byte: outside strings the first apostrophe
-// or REM keyword starts the comment; a metacommand has none.
+// or REM keyword starts the comment; a metacommand has none. The code is
+// trimmed of blanks, but for those at the end of a string that its line
+// leaves open.
 CodeAndComment ByteByByte(std::string_view statement, StringRules rules) {
   std::size_t start = std::string_view::npos;
+  bool open = false;
   if (!IsMetacommand(statement)) {
     StringsByteByByte strings(rules);
     for (std::size_t i = 0; i < statement.size();) {
@@ -275,6 +278,7 @@ CodeAndComment ByteByByte(std::string_view statement, StringRules rules) {
       }
       ++i;
     }
+    open = start == std::string_view::npos && strings.inString();
   }
   CodeAndComment parts;
   if (start == std::string_view::npos) {
@@ -284,7 +288,8 @@ CodeAndComment ByteByByte(std::string_view statement, StringRules rules) {
     parts.code = before;
     parts.comment = before.empty() ? statement : statement.substr(before.size());
   }
-  parts.code = TrimTrailing(TrimLeading(parts.code, kBlankSet), kBlankSet);
+  parts.code = TrimLeading(parts.code, kBlankSet);
+  if (!open) parts.code = TrimTrailing(parts.code, kBlankSet);
   parts.comment = TrimTrailing(TrimLeading(parts.comment, kBlankSet), kBlankSet);
   return parts;
 }

@@ -64,6 +64,12 @@ TEST(FormatLinesTest, Modules) {
       {"comments", Crlf({"DO", "   ' note", "rem lower", "x = 1 ' note", "REMAINDER = 1", "LOOP"}),
        Crlf({Sp(8) + "DO", "' note", "rem lower", Sp(11) + "x = 1" + Sp(16) + "' note", Sp(11) + "REMAINDER = 1",
              Sp(8) + "LOOP"})},
+      // A string that its line leaves open keeps the blanks at its end,
+      // alone, after other statements, after a line number or after THEN.
+      {"blanks that end an open string", Crlf({"A$ = \"   ", "x = 1: B$ = \"  ", "10 C$ = \" ", "IF a THEN d$ = \"  ",
+                                               "PRINT \"e\"   "}),
+       Crlf({Sp(8) + "A$ = \"   ", Sp(8) + "x = 1", Sp(8) + "B$ = \"  ", " 10 ", Sp(8) + "C$ = \" ",
+             Sp(8) + "IF a THEN d$ = \"  ", Sp(8) + "PRINT \"e\""})},
       {"colon inside a comment", Crlf({"' note:", "x = 1:", "' a: b:"}),
        Crlf({"' note:", Sp(8) + "x = 1:", "' a: b:"})},
       {"line numbers", Crlf({"100 FOR i = 1 TO 3", "110 NEXT", "100", "00200 PRINT y"}),

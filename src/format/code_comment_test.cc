@@ -42,8 +42,11 @@ TEST(SplitCodeCommentTest, Cases) {
       {"x=1'c", {"x=1", "'c", "X=1"}},
       // Left to right: an odd number of quotes in the comment does not move it.
       {"PRINT \"it's\" ' a \"quote", {"PRINT \"it's\"", "' a \"quote", "PRINT"}},
-      // An unclosed string runs to the end.
+      // An unclosed string runs to the end, and the blanks at its end are its own.
       {"PRINT \"a ' b", {"PRINT \"a ' b", "", "PRINT"}},
+      {"A$ = \"   \t ", {"A$ = \"   \t ", "", "A$"}},
+      {"PRINT \"a\" + \"b  ", {"PRINT \"a\" + \"b  ", "", "PRINT"}},
+      {"PRINT \"a\"  \t", {"PRINT \"a\"", "", "PRINT"}},
       // REM only as a keyword.
       {"PREMIUM = 1", {"PREMIUM = 1", "", "PREMIUM"}},
       {"X = REMAINDER", {"X = REMAINDER", "", "X"}},

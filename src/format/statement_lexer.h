@@ -176,6 +176,7 @@ struct StatementReach {
   std::size_t lead = 0;                         // the blanks it begins with
   std::size_t end = 0;                          // where a delimiter ends it, or the line's length
   std::size_t comment = std::string_view::npos;  // where its comment begins; it then runs to the line's end
+  bool openString = false;  // the line ends inside a string of it, which no quote closes
 };
 
 /// Whether the quote at `i` of the statement that begins at `start` of
@@ -259,7 +260,10 @@ __attribute__((always_inline)) inline StatementReach ReadStatement(std::string_v
     }
     return afterThen || !isDelimiter(c);
   });
-  if (reach.comment == std::string_view::npos) reach.end = stop;
+  if (reach.comment == std::string_view::npos) {
+    reach.end = stop;
+    reach.openString = inString;
+  }
   return reach;
 }
 
@@ -326,9 +330,12 @@ struct NoDelimiter {
 /// The code and comment, each trimmed of blanks, of the statement
 /// line[start, end) that begins with `lead` blanks and whose comment begins
 /// at `comment` (npos for none). The blanks between code and comment go with
-/// neither; a statement of blanks before its comment has no code.
+/// neither; a statement of blanks before its comment has no code. When
+/// `openString`, the statement ends inside a string that runs to the end of
+/// its line, and the blanks there are the string's: the code keeps them
+/// (`A$ = "   ` is a string of three blanks).
 inline CodeAndComment PartsOf(std::string_view line, std::size_t start, std::size_t end, std::size_t lead,
-                              std::size_t comment) {
+                              std::size_t comment, bool openString = false) {
   const char* bytes = line.data();
   auto trimmedEnd = [bytes](std::size_t from, std::size_t to) {
     while (to > from && IsBlank(bytes[to - 1])) --to;
@@ -336,7 +343,7 @@ inline CodeAndComment PartsOf(std::string_view line, std::size_t start, std::siz
   };
   CodeAndComment parts;
   if (comment == std::string_view::npos) {
-    const std::size_t codeEnd = trimmedEnd(start + lead, end);
+    const std::size_t codeEnd = openString ? end : trimmedEnd(start + lead, end);
     parts.code = std::string_view(bytes + start + lead, codeEnd - start - lead);
   } else {
     const std::size_t codeEnd = trimmedEnd(start, comment);
@@ -348,7 +355,7 @@ inline CodeAndComment PartsOf(std::string_view line, std::size_t start, std::siz
 
 /// The same for a statement that ReadStatement read from `start`.
 inline CodeAndComment PartsOf(std::string_view line, std::size_t start, const StatementReach& reach) {
-  return PartsOf(line, start, reach.end, reach.lead, reach.comment);
+  return PartsOf(line, start, reach.end, reach.lead, reach.comment, reach.openString);
 }
 
 }  // namespace tavlo
