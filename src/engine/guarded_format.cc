@@ -19,7 +19,6 @@ void ModuleBytesSink::WriteLine(std::string_view text) {
   out_.Commit(text.size() + end.size());
 }
 
-
 namespace {
 
 // Writes each line into a sink of type `Sink` and checks it with a guard of
