@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,117 @@ TEST(NestingReportTest, NamesTheBlocksOfADialectInUpperCase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
     EXPECT_EQ(Problems(c.module, Dialect::Fb), c.want);
+  }
+}
+
+// A module of LF lines.
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string module;
+  for (const std::string_view line : lines) module.append(line).append("\n");
+  return module;
+}
+
+// Each branch of a preprocessor block starts from the blocks open at its
+// "#IF" and may close one of them; after "#ENDIF" the first branch of
+// code's blocks are open. Branches that end at different levels are told
+// once, at their end.
+TEST(NestingReportTest, FollowsTheBranchesOfPreprocessorBlocks) {
+  struct Case {
+    Dialect dialect;
+    std::string module;
+    std::vector<std::string> want;
+  };
+  const Dialect Q = Dialect::Qb64, F = Dialect::Fb;
+  const Case cases[] = {
+      // Each branch closes the block opened before the #IF.
+      {F, Lines({"Do", "#if A", "Loop Until x", "#else", "Loop Until y", "#endif", "x = 1"}), {}},
+      // ... truly: a later LOOP closes nothing, a later block nests at the outer level.
+      {F, Lines({"Do", "#if A", "Loop Until x", "#else", "Loop Until y", "#endif", "Loop"}),
+       {"7: LOOP without an open block"}},
+      {F, Lines({"Sub S", "Do", "#if A", "Loop Until x", "#else", "Loop Until y", "#endif", "For i = 1 To 2",
+                 "End Sub"}),
+       {"9: END SUB closes FOR, opened at line 8", "1: SUB is never closed"}},
+      // Each branch opens a block that is closed after the #ENDIF.
+      {F, Lines({"#if A", "If x Then", "#else", "If y Then", "#endif", "z = 1", "End If", "Loop"}),
+       {"8: LOOP without an open block"}},
+      // A chain of #ELSEIFs, and the QB64 forms.
+      {F, Lines({"Do", "#ifdef A", "Loop Until a", "#elseifdef B", "Loop Until b", "#elseif C > 1",
+                 "Loop Until c", "#else", "Loop Until d", "#endif", "Loop"}),
+       {"11: LOOP without an open block"}},
+      {Q, Lines({"DO", "$IF WIN THEN", "LOOP UNTIL a", "$ELSEIF MAC THEN", "LOOP UNTIL b", "$ELSE IF", "LOOP",
+                 "$END IF", "x = 1"}),
+       {}},
+      {Q, Lines({"WHILE a", "$if WIN then", "WEND", "$else", "wend", "$endif", "wend"}),
+       {"7: WEND without an open block"}},
+      // Nested blocks of branches, each branch of the outer closing the DO.
+      {F, Lines({"Do", "#ifdef A", "#if B", "Loop Until x", "#else", "Loop Until y", "#endif", "#else",
+                 "Loop Until z", "#endif", "Do", "Loop"}),
+       {}},
+      {F, Lines({"Do", "#ifdef A", "x = 1", "#else", "#if B", "Loop Until x", "#else", "Loop Until y", "#endif",
+                 "#endif", "Loop"}),
+       {"10: the branches of #IFDEF at line 2 end at different levels"}},
+      // The first branch of #IF 0 is no code: the first of code counts.
+      {F, Lines({"Do", "#if 0", "Loop", "Loop", "#else", "Loop Until y", "#endif", "Loop"}),
+       {"8: LOOP without an open block"}},
+      {F, Lines({"#if 0", "For i = 1 To 2", "#endif", "Next"}), {"4: NEXT without an open block"}},
+      // Branches of a macro's body may close what the body does not hold.
+      {F, Lines({"#macro CLOSE_LOOP()", "#ifdef A", "Loop Until a", "#else", "Loop Until b", "#endif", "x = 1",
+                 "#endmacro", "y = 1"}),
+       {}},
+      // A directive continued on the next line.
+      {F, Lines({"Do", "#if defined(A) _", "  andalso defined(B)", "Loop Until x", "#else", "Loop Until y",
+                 "#endif", "Loop"}),
+       {"8: LOOP without an open block"}},
+      // Branches that end at different levels: once, at the end, named as
+      // their opener is written; after it the first branch's blocks.
+      {F, Lines({"#if A", "For i = 1 To 2", "#elseif B", "x = 1", "#else", "Do", "#endif", "Next"}),
+       {"7: the branches of #IF at line 1 end at different levels"}},
+      {F, Lines({"#if A", "For i = 1 To 2", "#elseif B", "x = 1", "#else", "Do", "Do", "#endif", "Next"}),
+       {"8: the branches of #IF at line 1 end at different levels"}},
+      {F, Lines({"#ifndef X", "If a Then", "#else", "#endif"}),
+       {"4: the branches of #IFNDEF at line 1 end at different levels", "2: IF is never closed"}},
+      {Q, Lines({"$if WIN then", "x = 1", "$else", "FOR i = 1 TO 2", "$end if"}),
+       {"5: the branches of $IF at line 1 end at different levels"}},
+      // Wrong closers in a branch are still told, against the blocks open there.
+      {F, Lines({"Do", "#if A", "Next", "#else", "Loop", "#endif"}), {"3: NEXT closes DO, opened at line 1"}},
+      // Blocks of branches never closed, in the order of their lines with the blocks.
+      {F, Lines({"Do", "#ifndef X", "Loop", "For i = 1 To 2"}),
+       {"2: #IFNDEF is never closed", "4: FOR is never closed"}},
+      {Q, Lines({"SUB a", "$IF WIN THEN", "DO"}),
+       {"1: SUB is never closed", "2: $IF is never closed", "3: DO is never closed"}},
+      // A branch that closes more than is open: told where the level falls below zero.
+      {F, Lines({"#if A", "Loop", "#else", "Loop", "#endif", "x = 1"}), {"5: LOOP without an open block"}},
+      {F, Lines({"x = 1", "#endif"}), {"2: #ENDIF without an open block"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(DialectName(c.dialect)) + "\n" + c.module);
+    EXPECT_EQ(Problems(c.module, c.dialect), c.want);
+  }
+}
+
+// Modules shaped as the conditional loops of FreeBASIC's own examples,
+// indented as TAVLO indents them: nothing to say, nothing to change.
+TEST(NestingReportTest, ConditionalLoopsAsFreeBasicWritesThemAreClean) {
+  const std::string modules[] = {
+      Lines({"        Dim k As String", "        Do", "           k = Inkey", "           #if __FB_LANG__ = \"qb\"",
+             "           Loop Until k <> \"\"", "           #else", "           Loop Until Len(k) > 0",
+             "           #endif", "        Print k"}),
+      Lines({"        Sub Wait(ByVal n As Integer)", "           Dim i As Integer = 0", "           Do While i < n",
+             "              i += 1", "              #ifdef __FB_DOS__", "              Loop",
+             "              #elseif defined(__FB_WIN32__)", "                 Sleep 1", "              Loop",
+             "              #else", "                 Sleep 1, 1", "              Loop", "              #endif",
+             "        End Sub"}),
+      Lines({"        #ifndef __FB_64BIT__", "           For i As Integer = 0 To 3", "        #else",
+             "           For i As LongInt = 0 To 3", "        #endif", "           Print i", "        Next"}),
+  };
+  FormatSettings settings;
+  settings.dialect = Dialect::Fb;
+  for (const std::string& module : modules) {
+    SCOPED_TRACE(module);
+    const DocumentFormat format = FormatDocument(module, settings);
+    EXPECT_TRUE(format.formatted);
+    EXPECT_EQ(format.text, module);
+    EXPECT_EQ(format.problems, std::vector<LineProblem>{});
   }
 }
 
