@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "engine/guarded_format.h"
+#include "engine/line_loop.h"
+#include "engine/line_reader.h"
 #include "lsp/document_format.h"
+#include "platform/in_memory.h"
+#include "random.h"
 
 namespace tavlo {
 namespace {
@@ -184,6 +190,171 @@ TEST(NestingReportTest, ConditionalLoopsAsFreeBasicWritesThemAreClean) {
     EXPECT_EQ(format.text, module);
     EXPECT_EQ(format.problems, std::vector<LineProblem>{});
   }
+}
+
+// The report's rules told the plain way, for modules of the few statements
+// below: at each directive the whole stack is copied, and copied back.
+class CopyingReport : public NestingObserver {
+ public:
+  void LevelChanged(std::size_t line, std::string_view code, std::int16_t change) override {
+    const Statement& statement = StatementOf(code);
+    if (change > 0) {
+      for (int i = 0; i < change; ++i) stack_.push_back({statement.word, line});
+      return;
+    }
+    lastCloser_ = statement.word;
+    if (!stack_.empty() && change == -1 && !statement.opener.empty() && stack_.back().word != statement.opener) {
+      problems.push_back({line, statement.word + " closes " + stack_.back().word + ", opened at line " +
+                                    std::to_string(stack_.back().line)});
+    }
+    for (int i = 0; i < -change && !stack_.empty(); ++i) stack_.pop_back();
+  }
+  void BranchesMoved(std::size_t line, std::string_view code, const BranchMove& move) override {
+    if (move.kind == BranchMove::Kind::Opens) {
+      branches_.push_back({move.block, StatementOf(code).word, line, stack_, false, {}});
+      return;
+    }
+    while (!branches_.empty() && branches_.back().number != move.block) branches_.pop_back();
+    if (branches_.empty()) return;
+    Branches& branches = branches_.back();
+    if (move.kind == BranchMove::Kind::Divides) {
+      if (!move.endsNoCode && !branches.haveFirst) {
+        branches.haveFirst = true;
+        branches.first = stack_;
+      }
+      if (stack_ != branches.before) ++restored;
+      stack_ = branches.before;
+      return;
+    }
+    if (move.uneven) {
+      problems.push_back({line, "the branches of " + branches.word + " at line " + std::to_string(branches.line) +
+                                    " end at different levels"});
+    }
+    if (branches.haveFirst) stack_ = branches.first;
+    branches_.pop_back();
+  }
+  void NestingBroken(std::size_t line, std::int16_t level) override {
+    if (level < 0) {
+      problems.push_back({line, lastCloser_ + " without an open block"});
+    } else {
+      std::vector<Open> open = stack_;
+      for (const Branches& branches : branches_) open.push_back({branches.word, branches.line});
+      std::stable_sort(open.begin(), open.end(), [](const Open& a, const Open& b) { return a.line < b.line; });
+      for (const Open& block : open) problems.push_back({block.line, block.word + " is never closed"});
+    }
+    stack_.clear();
+    branches_.clear();
+  }
+
+  std::vector<LineProblem> problems;
+  int restored = 0;  // branches that began from other blocks than the last one left
+
+  struct Statement {
+    std::string code;
+    std::string word;    // as the report names it
+    std::string opener;  // for a closer, the word of the block it closes
+  };
+  static const std::vector<Statement>& Statements() {
+    static const std::vector<Statement> statements = {
+        {"Do", "DO", ""},
+        {"Loop Until x", "LOOP", "DO"},
+        {"For i = 1 To 2", "FOR", ""},
+        {"Next", "NEXT", "FOR"},
+        {"If a Then", "IF", ""},
+        {"End If", "END IF", "IF"},
+        {"Sub S", "SUB", ""},
+        {"End Sub", "END SUB", "SUB"},
+        {"x = 1", "", ""},
+        {"#if A", "#IF", ""},
+        {"#ifdef B", "#IFDEF", ""},
+        {"#if 0", "#IF", ""},
+        {"#elseif C", "#ELSEIF", ""},
+        {"#else", "#ELSE", ""},
+        {"#endif", "#ENDIF", ""},
+        {"#macro M()", "#MACRO", ""},
+        {"#endmacro", "#ENDMACRO", ""},
+    };
+    return statements;
+  }
+
+ private:
+  struct Open {
+    std::string word;
+    std::size_t line = 0;
+    bool operator==(const Open&) const = default;
+  };
+  struct Branches {
+    std::uint32_t number;
+    std::string word;
+    std::size_t line;
+    std::vector<Open> before;
+    bool haveFirst;
+    std::vector<Open> first;
+  };
+  static const Statement& StatementOf(std::string_view code) {
+    for (const Statement& statement : Statements()) {
+      if (statement.code == code) return statement;
+    }
+    ADD_FAILURE() << "no such statement: " << code;
+    return Statements().back();
+  }
+
+  std::vector<Open> stack_;
+  std::vector<Branches> branches_;
+  std::string lastCloser_;
+};
+
+// Hands what it hears to both.
+class BothReports : public NestingObserver {
+ public:
+  void LevelChanged(std::size_t line, std::string_view code, std::int16_t change) override {
+    report.LevelChanged(line, code, change);
+    copying.LevelChanged(line, code, change);
+  }
+  void BranchesMoved(std::size_t line, std::string_view code, const BranchMove& move) override {
+    report.BranchesMoved(line, code, move);
+    copying.BranchesMoved(line, code, move);
+  }
+  void NestingBroken(std::size_t line, std::int16_t level) override {
+    report.NestingBroken(line, level);
+    copying.NestingBroken(line, level);
+  }
+  NestingReport report;
+  CopyingReport copying;
+};
+
+// The report keeps only what a branch wrote over, and brings back only
+// that: on random modules of blocks, nested branches and macros it says
+// just what copying the whole stack at each directive says.
+TEST(NestingReportTest, BranchesGiveWhatCopyingTheStackGives) {
+  const std::vector<CopyingReport::Statement>& statements = CopyingReport::Statements();
+  FormatSettings settings;
+  settings.dialect = Dialect::Fb;
+  int restored = 0;
+  int uneven = 0;
+  for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+    testing_support::Random random(seed);
+    std::string module;
+    const std::size_t lines = 4 + random.Below(60);
+    for (std::size_t i = 0; i < lines; ++i) module += statements[random.Below(statements.size())].code + "\n";
+    SCOPED_TRACE(module);
+    BytesInput input(module);
+    LineReader reader(input, nullptr);
+    reader.Start();
+    std::string out;
+    ModuleTextSink sink(out, reader);
+    SilentSpeaker silent;
+    NoBreakTrap noBreak;
+    BothReports both;
+    FormatLines(reader, sink, settings, silent, noBreak, &both);
+    ASSERT_EQ(both.report.problems(), both.copying.problems);
+    restored += both.copying.restored;
+    for (const LineProblem& problem : both.report.problems()) uneven += problem.message.ends_with("different levels");
+  }
+  // Branches that began again from blocks the branch before had closed or
+  // opened, and branches that ended apart, many times each.
+  EXPECT_GT(restored, 1000);
+  EXPECT_GT(uneven, 300);
 }
 
 TEST(NestingReportTest, ARunTimeErrorIsToldAtItsLineAfterTheNestingSoFar) {
