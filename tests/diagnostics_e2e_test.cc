@@ -64,5 +64,20 @@ TEST(DiagnosticsTest, TheRunInPlaceTellsThemOnlyOnStandardError) {
   EXPECT_EQ(again.err, "P.BAS" + kCrossedSays + "P.BAS:1: SUB is never closed\n");
 }
 
+// FreeBASIC: branches that each close the loop opened before them say
+// nothing, and a later LOOP closes nothing; branches that end at different
+// levels are told once, at their #endif.
+TEST(DiagnosticsTest, TheCheckFollowsTheBranchesOfADialectsPreprocessor) {
+  TempDir dir;
+  const std::string module =
+      "Do\n#if A\nLoop Until x\n#else\nLoop Until y\n#endif\nLoop\n"
+      "#ifdef B\nFor i = 1 To 2\n#elseif C\nx = 1\n#else\nDo: Do\n#endif\nNext\n";
+  dir.Write("F.BAS", module);
+  const RunResult r = RunBinary(kBinary, {"--check", "--dialect", "fb", "F.BAS"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "F.BAS\n1 of 1 module would change\n");
+  EXPECT_EQ(r.err, "F.BAS:7: LOOP without an open block\nF.BAS:14: the branches of #IFDEF at line 8 end at different levels\n");
+}
+
 }  // namespace
 }  // namespace tavlo

@@ -29,12 +29,23 @@ LayoutPlan StatementLoop::PlanInDialect(std::string_view code, std::string_view 
     return PlanLayoutAs(code.empty() ? StatementKind::Plain : StatementKind::Label, 1, code, comment, settings_,
                         level);
   }
+  const std::int16_t before = level_;
   const NestingState::Step step = state_->Take(seen, level_);
-  if (observer_ != nullptr && state_->continuing()) {
-    // The statement goes on on the next lines, which will move the level:
-    // the observer hears of it then, at this first piece.
-    continuedCode_.assign(code);
-    continuedLine_ = lineNumber_;
+  if (observer_ != nullptr) {
+    const bool branches = step.branches.kind != BranchMove::Kind::None;
+    if (state_->continuing()) {
+      // The statement goes on on the next lines, which will move the level:
+      // the observer hears of it then, at this first piece, unless it is a
+      // directive of branches, told of here.
+      continuedCode_.assign(code);
+      continuedLine_ = lineNumber_;
+      continuedBranches_ = branches;
+    }
+    if (branches) {
+      observer_->BranchesMoved(lineNumber_, code, step.branches);
+    } else if (level_ != before) {
+      observer_->LevelChanged(lineNumber_, code, static_cast<std::int16_t>(level_ - before));
+    }
   }
   std::int16_t level = step.layoutLevel;
   const LayoutPlan plan = PlanLayoutAs(step.kind, step.closes, code, comment, settings_, level);
@@ -74,7 +85,7 @@ bool StatementLoop::WriteContinuation(std::string_view statement, const CodeAndC
 }
 
 void StatementLoop::TellContinuedChange(std::int16_t before) {
-  if (observer_ == nullptr || level_ == before) return;
+  if (observer_ == nullptr || level_ == before || continuedBranches_) return;
   observer_->LevelChanged(continuedLine_, continuedCode_, static_cast<std::int16_t>(level_ - before));
 }
 

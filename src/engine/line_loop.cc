@@ -233,9 +233,9 @@ LayoutPlan StatementLoop::Plan(std::string_view code, std::string_view comment, 
     if (observer_ == nullptr) {
       return state_ != nullptr ? PlanInDialect(code, comment) : PlanLayoutInline(code, comment, firstWord, settings_, level_);
     }
+    if (state_ != nullptr) return PlanInDialect(code, comment);  // which tells the observer itself
     const std::int16_t before = level_;
-    const LayoutPlan plan =
-        state_ != nullptr ? PlanInDialect(code, comment) : PlanLayoutInline(code, comment, firstWord, settings_, level_);
+    const LayoutPlan plan = PlanLayoutInline(code, comment, firstWord, settings_, level_);
     if (level_ != before) observer_->LevelChanged(lineNumber_, code, static_cast<std::int16_t>(level_ - before));
     return plan;
   }

@@ -8,6 +8,7 @@
 
 #include "engine/line_reader.h"
 #include "format/layout.h"
+#include "format/nesting_state.h"
 #include "platform/break_trap.h"
 #include "platform/speaker.h"
 #include "text/byte_copy.h"
@@ -86,6 +87,12 @@ class NestingObserver {
   /// minus the blocks it closes ("NEXT j, i" gives -2). `code` is its
   /// trimmed code without the comment ("NEXT j, i").
   virtual void LevelChanged(std::size_t line, std::string_view code, std::int16_t change) = 0;
+  /// A directive of a dialect's preprocessor block moved its branches as
+  /// `move` says (opened the block, ended one branch for the next, closed
+  /// the block); `code` is its trimmed code ("#else"). Such a directive's
+  /// change of level is told by this alone, never by LevelChanged. An
+  /// observer that does not follow branches ignores it.
+  virtual void BranchesMoved(std::size_t /*line*/, std::string_view /*code*/, const BranchMove& /*move*/) {}
   /// The loop wrote the nesting marker after the statement on `line` and
   /// goes on at level 0: `level` fell below zero there, or it is the level
   /// still open at the end of the module.

@@ -88,8 +88,8 @@ class StatementLoop {
   LayoutPlan Plan(std::string_view code, std::string_view comment, std::string_view firstWord);
 
   // Plan for a dialect's statement: its rules classify it and move the
-  // level. A statement with no code but a block comment stands in column 1,
-  // as a lone comment does.
+  // level, and the observer hears of it. A statement with no code but a
+  // block comment stands in column 1, as a lone comment does.
   LayoutPlan PlanInDialect(std::string_view code, std::string_view comment);
 
   // The next piece of a statement continued with "_": its line goes one
@@ -119,7 +119,8 @@ class StatementLoop {
   bool AtModuleEnd() const { return endsModule_ || reader_.EndedAtCtrlZ(); }
 
   // The observer hears how a statement continued over several lines moved
-  // the level, at its first piece.
+  // the level, at its first piece (a directive of branches was told of
+  // there already).
   void TellContinuedChange(std::int16_t before);
 
   // The alarm and the marker line; neither between lines kept as they
@@ -178,6 +179,7 @@ class StatementLoop {
   long pieceBefore_ = 0;     // the blanks before the pieces of a continued statement
   Text continuedCode_;       // for the observer: the first piece of a continued statement
   std::size_t continuedLine_ = 0;  // and its line
+  bool continuedBranches_ = false;  // and whether it is a directive of branches, told of at its first piece
   std::vector<StatementParts> table_;
   Text statement_;
   Text numberLine_;

@@ -113,13 +113,23 @@ NestingState::Step NestingState::Classify(std::string_view code, std::int16_t& l
   }
   switch (directive) {
     case Directive::If:
-    case Directive::IfZero:
-      blocks_.push_back(Block{BlockType::Branches, Wrap(level + 1)});
+    case Directive::IfZero: {
+      Block block{BlockType::Branches, Wrap(level + 1)};
+      block.number = ++branchBlocks_;
+      // In a macro's body the block's own level is added to the floor.
+      if (!blocks_.empty() && blocks_.back().hasFloor) {
+        block.hasFloor = true;
+        block.floor = Wrap(blocks_.back().floor + 1);
+      }
+      blocks_.push_back(block);
       if (directive == Directive::IfZero) {
         skipping_ = true;
         skipNest_ = 0;
       }
-      return Apply(StatementKind::Open, code, level);
+      Step step = Apply(StatementKind::Open, code, level);
+      step.branches = BranchMove{BranchMove::Kind::Opens, block.number};
+      return step;
+    }
     case Directive::Else:
     case Directive::End: {
       if (!TopIs(BlockType::Branches)) break;  // none open: an ordinary middle or end
@@ -131,21 +141,28 @@ NestingState::Step NestingState::Classify(std::string_view code, std::int16_t& l
           block.haveEnd = true;
         } else if (level != block.end) {
           fault_ = true;
+          block.uneven = true;
         }
       }
       if (directive == Directive::Else) {
         level = block.inner;
-        return Step{StatementKind::Middle, 1, block.inner};
+        return Step{StatementKind::Middle, 1, block.inner,
+                    BranchMove{BranchMove::Kind::Divides, block.number, skippedBranch}};
       }
       const std::int16_t end = block.haveEnd ? block.end : block.inner;
-      const Step step{StatementKind::Close, 1, block.inner};
+      const Step step{StatementKind::Close, 1, block.inner,
+                      BranchMove{BranchMove::Kind::Closes, block.number, skippedBranch, block.uneven}};
       level = Wrap(end - 1);
       blocks_.pop_back();
       return step;
     }
-    case Directive::Macro:
-      blocks_.push_back(Block{BlockType::Macro, Wrap(level + 1)});
+    case Directive::Macro: {
+      Block block{BlockType::Macro, Wrap(level + 1)};
+      block.hasFloor = true;
+      block.floor = block.inner;
+      blocks_.push_back(block);
       return Apply(StatementKind::Open, code, level);
+    }
     case Directive::EndMacro:
       if (TopIs(BlockType::Macro)) {
         // Whatever half blocks the body held, the level is the one inside it.

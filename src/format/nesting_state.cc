@@ -241,7 +241,8 @@ void NestingState::FinishStatement(std::int16_t& level) {
 }
 
 // Lays the statement out as `kind` says and moves the level; inside a
-// macro's body no end takes it below the level just inside the macro.
+// macro's body no end takes it below the level just inside the macro (in
+// branches there, the levels of their blocks added).
 NestingState::Step NestingState::Apply(StatementKind kind, std::string_view code, std::int16_t& level) {
   Step step{kind, 1, level};
   switch (kind) {
@@ -251,7 +252,7 @@ NestingState::Step NestingState::Apply(StatementKind kind, std::string_view code
     case StatementKind::Close: {
       step.closes = BlocksClosed(code);
       std::int16_t after = Wrap(level - step.closes);
-      if (TopIs(BlockType::Macro) && after < blocks_.back().inner) after = blocks_.back().inner;
+      if (!blocks_.empty() && blocks_.back().hasFloor && after < blocks_.back().floor) after = blocks_.back().floor;
       level = after;
       break;
     }

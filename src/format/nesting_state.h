@@ -17,6 +17,21 @@ namespace tavlo {
 /// is "_" alone. "PRINT a; _" and "f(a,_" go on; "x = max_" does not.
 bool EndsInContinuation(std::string_view code);
 
+/// What a directive of a preprocessor block ("$IF", "#IF", "#IFDEF",
+/// "#IFNDEF" and their middles and ends) does to its branches: it opens the
+/// block, ends a branch and begins the next, or closes the block.
+struct BranchMove {
+  enum class Kind : std::uint8_t { None, Opens, Divides, Closes };
+  Kind kind = Kind::None;
+  /// The block's number, from 1 in the order the blocks were opened.
+  std::uint32_t block = 0;
+  /// Divides, Closes: the branch that ends here was the first of "#IF 0",
+  /// which is no code.
+  bool endsNoCode = false;
+  /// Closes: the branches of code did not all end at the same level.
+  bool uneven = false;
+};
+
 /// What the rules of the QB64 and FreeBASIC dialects keep from one
 /// statement to the next while a module's lines go by: a statement
 /// continued with "_", the preprocessor branches with the levels they
@@ -68,6 +83,9 @@ class NestingState {
     StatementKind kind = StatementKind::Plain;
     int closes = 1;
     std::int16_t layoutLevel = 0;
+    /// What a directive of preprocessor branches did to them; None for
+    /// any other statement.
+    BranchMove branches = {};
   };
 
   /// Classifies a statement's code (ClassView, not empty) and moves `level`
@@ -108,6 +126,13 @@ class NestingState {
     std::int16_t inner;     // the level just inside the block
     std::int16_t end = 0;   // Branches: the level the first branch of code ended at
     bool haveEnd = false;
+    bool uneven = false;    // Branches: a branch of code ended at another level than the first
+    // Inside a macro's body, and in branches within it: the level no end
+    // takes the level below, that inside the macro plus the levels of the
+    // branches' blocks between.
+    bool hasFloor = false;
+    std::int16_t floor = 0;
+    std::uint32_t number = 0;  // Branches: its BranchMove::block
   };
   struct Pending {
     bool active = false;
@@ -127,6 +152,7 @@ class NestingState {
 
   Dialect dialect_;
   std::vector<Block> blocks_;
+  std::uint32_t branchBlocks_ = 0;  // the blocks of branches opened so far
   bool skipping_ = false;  // in the first branch of "#IF 0"
   int skipNest_ = 0;       // the "#IF"s open inside it
   bool fault_ = false;

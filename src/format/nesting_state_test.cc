@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tavlo {
 namespace {
@@ -93,6 +94,46 @@ TEST(NestingStateTest, EndDeclareWithNoLibraryIsAFault) {
   const Taken taken = TakeOne(Dialect::Qb64, "END DECLARE");
   EXPECT_TRUE(taken.fault);
   EXPECT_EQ(taken.levelAfter, 1);
+}
+
+// What each directive of a module's statements did to its branches:
+// "O1" opens block 1, "D1" divides it, "C1" closes it; "n" after a branch
+// of no code, "u" at a close when the branches of code ended apart; "."
+// for any other statement.
+TEST(NestingStateTest, TellsWhatEachDirectiveDidToItsBranches) {
+  struct Case {
+    Dialect dialect;
+    std::vector<std::string_view> codes;
+    std::string want;
+  };
+  const Dialect Q = Dialect::Qb64, F = Dialect::Fb;
+  const Case cases[] = {
+      {F, {"Do", "#if A", "Loop Until x", "#else", "Loop Until y", "#endif"}, ". O1 . D1 . C1"},
+      {Q, {"$IF A THEN", "x = 1", "$ELSEIF B THEN", "FOR i = 1 TO 2", "$ELSE", "$END IF"}, "O1 . D1 . D1 C1u"},
+      {F, {"#ifdef A", "#ifndef B", "#endif", "#else", "#if C", "#endif", "#endif"}, "O1 O2 C2 D1 O3 C3 C1"},
+      {F, {"#if 0", "#if X", "#endif", "Next", "#else", "Do", "#endif"}, "O1 . . . D1n . C1"},
+      {F, {"#if 0", "#endif", "#macro M()", "#ifdef A", "Next", "#endif", "#endmacro"}, "O1 C1n . O2 . C2 ."},
+      {F, {"x = 1", "#else", "#endif"}, ". . ."},  // none open: no branches to divide or close
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    NestingState state(c.dialect);
+    std::int16_t level = 0;
+    for (const std::string_view code : c.codes) {
+      const BranchMove move = state.Take(code, level).branches;
+      if (!got.empty()) got += ' ';
+      switch (move.kind) {
+        case BranchMove::Kind::None: got += '.'; continue;
+        case BranchMove::Kind::Opens: got += 'O'; break;
+        case BranchMove::Kind::Divides: got += 'D'; break;
+        case BranchMove::Kind::Closes: got += 'C'; break;
+      }
+      got += std::to_string(move.block);
+      if (move.endsNoCode) got += 'n';
+      if (move.uneven) got += 'u';
+    }
+    EXPECT_EQ(got, c.want) << c.codes.front();
+  }
 }
 
 TEST(NestingStateTest, NamesOfTheDialects) {

@@ -234,5 +234,17 @@ TEST(LanguageServerTest, ReadsTheDocumentInTheDialectOfItsSettings) {
   }
 }
 
+// Branches that each close the loop opened before them are no error; those
+// that end at different levels are underlined once, on the #endif.
+TEST(LanguageServerTest, UnderlinesBranchesThatEndAtDifferentLevelsAtTheirEnd) {
+  Session session(json{{"capabilities", json::object()}, {"initializationOptions", {{"dialect", "fb"}}}});
+  session.Open("Do\n  #if A\n  Loop Until x\n  #else\n  Loop Until y\n  #endif\n#ifdef B\nIf a Then\n#else\n  #endif\n");
+  session.log.Take();
+  session.server.PublishDiagnostics();
+  EXPECT_EQ(session.Published()[kUri],
+            (std::vector<std::string>{"9:2-8 the branches of #IFDEF at line 7 end at different levels",
+                                      "7:0-9 IF is never closed"}));
+}
+
 }  // namespace
 }  // namespace tavlo
