@@ -107,11 +107,11 @@ class ModuleRun {
       }
     }
     const std::size_t jobs = options_.jobs != 0 ? options_.jobs : ProcessorCount();
-    // After a break no module is started (each task asks first), but the
-    // modules in flight on other threads, behind the one the break cut
-    // short, may still have been replaced: every outcome is taken, so that
-    // each module replaced is named, in the order of the walk, before the
-    // run ends.
+    // After a break every task still to run returns at once and touches
+    // nothing (each asks first), but the modules in flight on other
+    // threads, behind the one the break cut short, may still have been
+    // replaced: every outcome is taken, so that each module replaced is
+    // named, in the order of the walk, before the run ends.
     bool broke = false;
     RunInOrder<Outcome>(
         entries_.size(), jobs, 2 * jobs, [this](std::size_t i) { return Process(entries_[i]); },
