@@ -124,7 +124,7 @@ TEST(WriteBreakTest, EveryModuleReplacedBeforeABreakIsNamed) {
   const auto began = std::chrono::steady_clock::now();
   std::unique_ptr<Child> whole = start(true);
   ASSERT_EQ(whole->Finish(), 0);
-  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+  auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
   EXPECT_EQ(CheckRun(dir, tree, true, whole->output(), "the whole run"), tree.modules.size());
 
   testing_support::Random random(5);
@@ -143,8 +143,10 @@ TEST(WriteBreakTest, EveryModuleReplacedBeforeABreakIsNamed) {
                              " us" + (backup ? ", --backup" : "") + ")";
     const std::size_t replaced = CheckRun(dir, tree, backup, child->output(), when);
     if (status == 0) {
-      // The run was over before the break came.
+      // The run was over before the break came: the machine is faster now
+      // than it was for the whole run, so the instants are drawn sooner.
       ++finished;
+      span /= 2;
       EXPECT_EQ(replaced, tree.modules.size()) << when;
       continue;
     }
