@@ -326,10 +326,10 @@ TEST(HostileTest, NamedPipesAmongModulesAreNamedAndSkipped) {
 
 // AddressSanitizer maps terabytes of shadow memory at start-up, so a run
 // of a sanitizer build cannot be given a small limit on its memory.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kMemoryCanBeLimited = false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool kMemoryCanBeLimited = false;
 #else
 constexpr bool kMemoryCanBeLimited = true;

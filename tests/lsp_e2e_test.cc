@@ -175,3 +175,31 @@ TEST(LspEndToEndTest, AFaultOfTheGuardReachesNoBuffer) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// A version of 60,000 arrays, one inside the other (120 KB): the server
+// answers a parse error and serves on.
+TEST(LspEndToEndTest, AMessageNestedTooDeepIsAnsweredAndTheServerServesOn) {
+  LspClient client(TAVLO_BINARY);
+  ASSERT_TRUE(client.AnswerTo(client.Request("initialize", Initialize())));
+  const std::string deep = std::string(60000, '[') + "1" + std::string(60000, ']');
+  const std::string body = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
+                           kUri + R"(","languageId":"basic","version":)" + deep + R"(,"text":"DO\n"}}})";
+  ASSERT_TRUE(client.Write("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
+  const std::optional<json> error = client.Next();
+  ASSERT_TRUE(error);
+  EXPECT_EQ((*error)["id"], nullptr);
+  EXPECT_EQ((*error)["error"]["code"], -32700);
+  client.Notify("textDocument/didOpen", OpenParams(kModule));
+  const std::optional<json> formatted = client.AnswerTo(client.Request("textDocument/formatting", FormatParams()));
+  ASSERT_TRUE(formatted);
+  EXPECT_EQ(Apply(kModule, (*formatted)["result"]), FilterWithoutMarkers(kModule));
+  ASSERT_TRUE(client.AnswerTo(client.Request("shutdown", nullptr)));
+  client.Notify("exit", nullptr);
+  EXPECT_EQ(client.Wait(), 0);
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -39,14 +39,19 @@ printf 'SUB a\nPRINT\nEND SUB\n' >src/lib.bi
 printf 'FOR i = 1 TO 2\nNEXT\n' >src/more.Bm
 printf 'DO\r\nx = 1\r\nLOOP\r\n' >src/notes.txt
 printf '        x = 1\r\n' >src/DONE.BAS
-git add src
+# Names that read as options, at the top, where pre-commit passes them as
+# they are.
+printf 'WHILE 1\nWEND\n' >-dash.bas
+printf 'DO\nLOOP\n' >--write.BAS
+git add -- src -dash.bas --write.BAS
+modules="src/MAIN.BAS src/lib.bi src/more.Bm -dash.bas --write.BAS"
 
 # tavlo-check fails on the modules that would change and changes nothing.
 status=0
 out=$(pre-commit try-repo "$hooks" tavlo-check --all-files 2>&1) || status=$?
 [ "$status" = 1 ] || fail "tavlo-check: status $status: $out"
-for name in src/MAIN.BAS src/lib.bi src/more.Bm; do
-  grep -qx "$name" <<<"$out" || fail "tavlo-check does not name $name: $out"
+for name in $modules; do
+  grep -qxF -- "$name" <<<"$out" || fail "tavlo-check does not name $name: $out"
 done
 grep -q "src/notes.txt" <<<"$out" && fail "tavlo-check read a file that is no module: $out"
 git diff --quiet || fail "tavlo-check changed a module"
@@ -57,13 +62,13 @@ status=0
 out=$(pre-commit try-repo "$hooks" tavlo --all-files 2>&1) || status=$?
 [ "$status" = 1 ] || fail "tavlo: status $status: $out"
 grep -q "files were modified by this hook" <<<"$out" || fail "tavlo: no modification seen: $out"
-for name in src/MAIN.BAS src/lib.bi src/more.Bm; do
-  git show ":$name" | tavlo - | cmp -s - "$name" || fail "tavlo: $name is not what the filter gives"
+for name in $modules; do
+  git show ":$name" | tavlo - | cmp -s - "./$name" || fail "tavlo: $name is not what the filter gives"
 done
 printf 'DO\r\nx = 1\r\nLOOP\r\n' | cmp -s - src/notes.txt || fail "tavlo changed src/notes.txt"
 
 # Once staged, both hooks pass.
-git add src
+git add -- src -dash.bas --write.BAS
 pre-commit try-repo "$hooks" tavlo --all-files >/dev/null 2>&1 || fail "tavlo fails on re-indented modules"
 pre-commit try-repo "$hooks" tavlo-check --all-files >/dev/null 2>&1 || fail "tavlo-check fails on re-indented modules"
 echo "pre-commit hooks: passed"

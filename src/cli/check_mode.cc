@@ -107,18 +107,23 @@ class ModuleRun {
       }
     }
     const std::size_t jobs = options_.jobs != 0 ? options_.jobs : ProcessorCount();
+    // After a break every task still to run returns at once and touches
+    // nothing (each asks first), but the modules in flight on other
+    // threads, behind the one the break cut short, may still have been
+    // replaced: every outcome is taken, so that each module replaced is
+    // named, in the order of the walk, before the run ends.
     bool broke = false;
     RunInOrder<Outcome>(
         entries_.size(), jobs, 2 * jobs, [this](std::size_t i) { return Process(entries_[i]); },
         [&](std::size_t, Outcome& outcome) {
           if (outcome.broke) {
             broke = true;
-            return false;
+          } else {
+            Say(outcome);
           }
-          Say(outcome);
           return true;
         });
-    if (broke) return kStatusBreak;
+    if (broke || platform_.breakTrap.Pending()) return kStatusBreak;
 
     if (!options_.quiet) {
       std::string count = std::to_string(changed_) + " of " + std::to_string(looked_) +
@@ -221,13 +226,13 @@ class ModuleRun {
   // Runs on a worker thread: touches nothing but the files of its entry.
   Outcome Process(const Entry& entry) const {
     Outcome outcome;
-    outcome.note = entry.note;
-    outcome.error = entry.error;
-    if (!entry.error.empty() || entry.file.empty()) return outcome;
     if (platform_.breakTrap.Pending()) {
       outcome.broke = true;
       return outcome;
     }
+    outcome.note = entry.note;
+    outcome.error = entry.error;
+    if (!entry.error.empty() || entry.file.empty()) return outcome;
     ModuleSettings settings;
     if (platform_.config != nullptr) {
       const ConfigFound found = platform_.config->For(entry.path);
@@ -353,11 +358,16 @@ class ModuleRun {
       outcome.error = ChangedDuringTheRunText(held.source ? names.work : path, path);
       return;
     }
-    if (PutWorkInPlace(files_, platform_.breakTrap, names, options_.backup) == RenamesEnd::Break) {
-      if (files_.StampOf(names.source, true)) RemoveOwnWork(names, made);
+    if (platform_.breakTrap.Pending()) {
+      RemoveOwnWork(names, made);
       outcome.broke = true;
       return;
     }
+    // Once begun, the renames are one step that a break does not cut: a
+    // break between them would leave the module as its backup, with the
+    // new text under the work file's name, and neither named.
+    const NoBreakTrap uncut;
+    PutWorkInPlace(files_, uncut, names, options_.backup);
     outcome.changed = true;
     outcome.out = path + "\n";
   }

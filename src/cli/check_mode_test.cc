@@ -396,3 +396,57 @@ TEST(WriteModeTest, EachModuleHasTheSettingsOfItsConfiguration) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// A break at every poll of a run over three modules, one at a time: each
+// module is as it was or re-indented (with its backup when asked), never
+// half way between, and each one re-indented is named.
+TEST(WriteModeTest, ABreakAtAnyPollNamesEveryModuleReplaced) {
+  const std::vector<std::string> modules = {"A.BAS", "B.BAS", "C.BAS"};
+  for (const bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "--backup" : "no backup");
+    Words arguments = {"--write", "--jobs", "1"};
+    if (backup) arguments.push_back("--backup");
+    arguments.insert(arguments.end(), modules.begin(), modules.end());
+    auto plant = [&](Fakes& f) {
+      for (const std::string& name : modules) f.files.files[name] = kRaw;
+    };
+    Fakes whole;
+    plant(whole);
+    ASSERT_EQ(whole.Run(arguments), 0);
+    const int polls = whole.breakTrap.polls;
+    ASSERT_GT(polls, 6);
+    int replacedSome = 0, replacedNone = 0;
+    for (int poll = 1; poll <= polls; ++poll) {
+      SCOPED_TRACE("break at poll " + std::to_string(poll));
+      Fakes f;
+      plant(f);
+      f.breakTrap.breakAtPoll = poll;
+      EXPECT_EQ(f.Run(arguments), 130);
+      std::string named;
+      std::map<std::string, std::string> left;
+      for (const std::string& name : modules) {
+        const std::string bak = name.substr(0, name.size() - 4) + ".BAK";
+        const bool replaced = f.files.files.count(name) != 0 && f.files.files.at(name) == kDone;
+        if (replaced) {
+          named += name + "\n";
+          left[name] = kDone;
+          if (backup) left[bak] = kRaw;
+        } else {
+          left[name] = kRaw;
+        }
+      }
+      // Nothing but the modules, each whole, and their backups.
+      EXPECT_EQ(f.files.files, left);
+      EXPECT_EQ(f.console.out, named);
+      ++(named.empty() ? replacedNone : replacedSome);
+    }
+    EXPECT_GT(replacedSome, 0);
+    EXPECT_GT(replacedNone, 0);
+  }
+}
+
+}  // namespace
+}  // namespace tavlo

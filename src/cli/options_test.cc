@@ -52,6 +52,9 @@ TEST(OptionsTest, Reading) {
       {{"--check", "--first-tab=0", "--indent", "-1", "a"}, OptionMode::Check, 5, 3, {"a"}},
       {{"--check", "--diff", "a"}, OptionMode::Diff, 5, 3, {"a"}},
       {{"--check", "--", "--odd", "-"}, OptionMode::Check, 5, 3, {"--odd", "-"}},
+      // As the hooks of pre-commit give them: every word after "--" is a path.
+      {{"--write", "--indent", "2", "--", "-dash.bas", "--write.BAS", "--help", "-h", "--", "--version"},
+       OptionMode::Write, 5, 2, {"-dash.bas", "--write.BAS", "--help", "-h", "--", "--version"}},
       {{"  --check", "my dir/x.bas"}, OptionMode::Check, 5, 3, {"my dir/x.bas"}},
       {{"--help", "--bogus"}, OptionMode::Help, 5, 3, {}},
       {{"--check", "a", "-h"}, OptionMode::Help, 5, 3, {"a"}},

@@ -54,7 +54,7 @@ int RunOptionForm(const Options& options, Platform& platform) {
     case OptionMode::Write:
       return RunOnModules(options, platform);
     case OptionMode::Lsp:
-      return RunLanguageServer(0, 1);
+      return RunLanguageServer(platform.config, 0, 1);
     case OptionMode::Mistake:
       break;
   }

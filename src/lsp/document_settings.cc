@@ -2,8 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <utility>
 
-#include <editorconfig/editorconfig.h>
 #include <nlohmann/json.hpp>
 
 namespace tavlo {
@@ -84,22 +85,15 @@ DocumentSettings ResolveSettings(const SettingValues& client, const SettingValue
   return settings;
 }
 
-std::vector<std::pair<std::string, std::string>> LibEditorConfig::PropertiesFor(const std::string& path) {
-  std::vector<std::pair<std::string, std::string>> properties;
-  if (path.empty() || path.front() != '/') return properties;
-  editorconfig_handle handle = editorconfig_handle_init();
-  if (handle == nullptr) return properties;
-  if (editorconfig_parse(path.c_str(), handle) == 0) {
-    const int count = editorconfig_handle_get_name_value_count(handle);
-    for (int i = 0; i < count; ++i) {
-      const char* name = nullptr;
-      const char* value = nullptr;
-      editorconfig_handle_get_name_value(handle, i, &name, &value);
-      if (name != nullptr && value != nullptr) properties.emplace_back(name, value);
-    }
-  }
-  editorconfig_handle_destroy(handle);
-  return properties;
+ProjectEditorConfig::ProjectEditorConfig(const ProjectConfig* config, std::function<void(const std::string&)> tell)
+    : config_(config), tell_(std::move(tell)) {}
+
+std::vector<std::pair<std::string, std::string>> ProjectEditorConfig::PropertiesFor(const std::string& path) {
+  if (config_ == nullptr || path.empty() || path.front() != '/') return {};
+  ConfigFound found = config_->For(path);
+  if (found.broken.empty()) return std::move(found.values);
+  if (told_.insert(found.broken).second && tell_) tell_(found.broken);
+  return {};
 }
 
 std::optional<std::string> PathOfFileUri(std::string_view uri) {
@@ -129,7 +123,11 @@ std::optional<std::string> PathOfFileUri(std::string_view uri) {
     if (c == '\0') return std::nullopt;
     path.push_back(c);
   }
-  return path;
+  // The segments are read once decoded, so "%2e%2e" is ".." as well; the
+  // path is made normal before it names any file.
+  std::string normal = std::filesystem::path(path).lexically_normal().string();
+  if (normal.size() > 1 && normal.ends_with('/')) normal.pop_back();
+  return normal;
 }
 
 }  // namespace tavlo

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +12,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "format/layout.h"
+#include "platform/project_config.h"
 
 namespace tavlo {
 
@@ -55,17 +58,28 @@ class EditorConfig {
   virtual std::vector<std::pair<std::string, std::string>> PropertiesFor(const std::string& path) = 0;
 };
 
-/// EditorConfig through libeditorconfig, which reads the .editorconfig
-/// files from the file's folder up to the root (or to one that says
-/// root = true). It only reads.
-class LibEditorConfig : public EditorConfig {
+/// EditorConfig from a project's configuration (the platform's reading of
+/// the .editorconfig files, from the file's folder up to the root or to one
+/// that says root = true), for absolute paths only. It only reads. A
+/// configuration file that cannot be used gives no properties, and its
+/// problem ("/p/.editorconfig: not a regular file") goes to `tell` the first
+/// time it is met.
+class ProjectEditorConfig : public EditorConfig {
  public:
+  ProjectEditorConfig(const ProjectConfig* config, std::function<void(const std::string&)> tell);
   std::vector<std::pair<std::string, std::string>> PropertiesFor(const std::string& path) override;
+
+ private:
+  const ProjectConfig* config_;
+  std::function<void(const std::string&)> tell_;
+  std::set<std::string> told_;
 };
 
 /// The path of a file: URI ("file:///home/a%20b/P.BAS" gives
-/// "/home/a b/P.BAS"); nullopt for another scheme, a host other than
-/// localhost, a bad escape or a NUL.
+/// "/home/a b/P.BAS"), percent-decoded and then made normal: no "." or ".."
+/// segments and no doubled slashes ("file:///d/%2e%2e/x.bas" gives
+/// "/x.bas"); nullopt for another scheme, a host other than localhost, a
+/// bad escape or a NUL.
 std::optional<std::string> PathOfFileUri(std::string_view uri);
 
 }  // namespace tavlo

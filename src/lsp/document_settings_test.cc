@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/editorconfig_linux.h"
 #include "temp_dir.h"
 
 namespace tavlo {
@@ -52,7 +53,8 @@ TEST(DocumentSettingsTest, ReadsTheEditorConfigFilesAboveAModule) {
   auto write = [](const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; };
   write(root / ".editorconfig", "root = true\n[*]\nindent_size = 2\n[*.{bas,BAS}]\ntavlo_first_tab = 4\n");
   write(root / "src" / "old" / ".editorconfig", "[*.BAS]\nindent_size = 6\ntavlo_dialect = QB\n");
-  LibEditorConfig editorConfig;
+  const EditorConfigFiles files;
+  ProjectEditorConfig editorConfig(&files, nullptr);
   auto settings = [&](const std::filesystem::path& path) {
     return Show(ResolveSettings({}, SettingsFromEditorConfig(editorConfig.PropertiesFor(path.string()))));
   };
@@ -79,11 +81,46 @@ TEST(DocumentSettingsTest, ReadsThePathOfAFileUri) {
       {"file:///x/%zz", std::nullopt},
       {"file:///x/%00", std::nullopt},
       {"file://", std::nullopt},
+      // Decoded first, then made normal: "%2e%2e" is ".." too.
+      {"file:///d/%2e%2e/x.bas", "/x.bas"},
+      {"file:///d/%2E%2E/%2e/x.bas", "/x.bas"},
+      {"file:///d/../../../x.bas", "/x.bas"},
+      {"file:///d/./e//x.bas", "/d/e/x.bas"},
+      {"file:///d/e%2f..%2fx.bas", "/d/x.bas"},
+      {"file:///d/..x/x..", "/d/..x/x.."},
+      {"file:///d/e/..", "/d"},
+      {"file:///", "/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
     EXPECT_EQ(PathOfFileUri(c.uri), c.want);
   }
+}
+
+// A configuration file that cannot be used gives no properties and is told
+// once, however many buffers are below it; a path that is not absolute is
+// never looked up.
+TEST(DocumentSettingsTest, AConfigurationFileThatCannotBeUsedIsToldOnce) {
+  class Config : public ProjectConfig {
+   public:
+    ConfigFound For(const std::string& path) const override {
+      looked.push_back(path);
+      if (path.starts_with("/bad/")) return ConfigFound{{{"indent_size", "2"}}, "/bad/.editorconfig: not a regular file"};
+      return ConfigFound{{{"indent_size", "4"}}, {}};
+    }
+    mutable std::vector<std::string> looked;
+  } config;
+  std::vector<std::string> told;
+  ProjectEditorConfig editorConfig(&config, [&](const std::string& problem) { told.push_back(problem); });
+  using Properties = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(editorConfig.PropertiesFor("/bad/A.BAS"), Properties{});
+  EXPECT_EQ(editorConfig.PropertiesFor("/bad/B.BAS"), Properties{});
+  EXPECT_EQ(editorConfig.PropertiesFor("/good/C.BAS"), (Properties{{"indent_size", "4"}}));
+  EXPECT_EQ(editorConfig.PropertiesFor("good/C.BAS"), Properties{});
+  EXPECT_EQ(told, std::vector<std::string>{"/bad/.editorconfig: not a regular file"});
+  EXPECT_EQ(config.looked, (std::vector<std::string>{"/bad/A.BAS", "/bad/B.BAS", "/good/C.BAS"}));
+  ProjectEditorConfig none(nullptr, nullptr);
+  EXPECT_EQ(none.PropertiesFor("/good/C.BAS"), Properties{});
 }
 
 }  // namespace

@@ -54,6 +54,14 @@ std::size_t IndexMember(const json& object, const char* name) {
   return static_cast<std::size_t>(value.get<std::uint64_t>());
 }
 
+// The version of a buffer, kept only when it is a whole number, as the
+// protocol has it: anything else is never published.
+std::optional<json> VersionOf(const json& item) {
+  const auto version = item.find("version");
+  if (version == item.end() || !version->is_number_integer()) return std::nullopt;
+  return *version;
+}
+
 struct LinePosition {
   std::size_t line;
   std::size_t character;
@@ -104,19 +112,42 @@ void LanguageServer::Handle(const Frame& frame) {
 }
 
 void LanguageServer::HandleMessage(std::string_view body) {
-  const json message = json::parse(body, nullptr, false);
+  // Values are copied, compared and written out by recursion, so a value
+  // nested deeper than any message of the protocol is dropped as it is
+  // read (the parser itself keeps its own stack): nothing deeper than
+  // kMaxMessageDepth ever stands in a value of the server.
+  bool tooDeep = false;
+  const json message = json::parse(
+      body,
+      [&tooDeep](int depth, json::parse_event_t event, const json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= kMaxMessageDepth) {
+          tooDeep = true;
+          return false;
+        }
+        return true;
+      },
+      false);
   if (message.is_discarded()) {
     // The id of a message that is not JSON cannot be known.
     Fail(nullptr, kParseError, "the message is not JSON");
     return;
   }
+  const std::string deep = "the message is nested deeper than " + std::to_string(kMaxMessageDepth) + " levels";
   if (!message.is_object()) {
-    Fail(nullptr, kInvalidRequest, "a message must be a JSON object");
+    Fail(nullptr, tooDeep ? kParseError : kInvalidRequest, tooDeep ? deep : "a message must be a JSON object");
     return;
   }
   const auto idMember = message.find("id");
   const bool hasId = idMember != message.end();
   const bool goodId = hasId && (idMember->is_number_integer() || idMember->is_string());
+  if (tooDeep) {
+    // A request whose id was read is answered with it; of anything else
+    // the id cannot be known, as of a message that is not JSON.
+    const bool request = goodId && message.contains("method");
+    Fail(request ? *idMember : json(nullptr), request ? kInvalidParams : kParseError, deep);
+    return;
+  }
   const auto methodMember = message.find("method");
   if (methodMember == message.end() || !methodMember->is_string()) {
     // A response to a request of ours; the server sends none, so it is
@@ -236,7 +267,7 @@ void LanguageServer::DidOpen(const json& params) {
   document.text = text;
   ++document.generation;
   document.format.reset();
-  if (const auto version = item.find("version"); version != item.end()) document.version = *version;
+  document.version = VersionOf(item);
   pending_.insert(uri);
 }
 
@@ -262,7 +293,7 @@ void LanguageServer::DidChange(const json& params) {
   }
   ++document.generation;
   document.format.reset();
-  if (const auto version = item.find("version"); version != item.end()) document.version = *version;
+  document.version = VersionOf(item);
   pending_.insert(found->first);
 }
 
@@ -322,7 +353,7 @@ void LanguageServer::Publish(const std::string& uri, Document& document, const D
                            {"message", problem.message}});
   }
   json params{{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
-  if (document.version && document.version->is_number_integer()) params["version"] = *document.version;
+  if (document.version) params["version"] = *document.version;
   Send(json{{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", std::move(params)}});
 }
 

@@ -25,6 +25,10 @@ class MessageSink {
   virtual void Send(std::string_view body) = 0;
 };
 
+/// The deepest nesting of arrays and objects a message may have; a message
+/// with a value nested deeper is answered with an error and not handled.
+inline constexpr int kMaxMessageDepth = 64;
+
 /// The language server's handling of messages, without any I/O of its own:
 /// requests are answered at once through `out`; the diagnostics of opened
 /// and changed buffers wait until PublishDiagnostics, which the caller

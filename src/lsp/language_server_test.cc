@@ -248,3 +248,92 @@ TEST(LanguageServerTest, UnderlinesBranchesThatEndAtDifferentLevelsAtTheirEnd) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// `levels` arrays, one inside the other, around `inner`, as text: no JSON
+// value of the test holds them.
+std::string Nested(std::size_t levels, const std::string& inner = "1") {
+  return std::string(levels, '[') + inner + std::string(levels, ']');
+}
+
+std::string OpenBody(const std::string& version, const std::string& uri = kUri) {
+  return R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + uri +
+         R"(","languageId":"basic","version":)" + version + R"(,"text":"DO\n"}}})";
+}
+
+// A value nested deeper than kMaxMessageDepth, at any place of a message
+// and as deep as a client can send it (a stack of recursion would not
+// hold 60,000 levels), is answered with an error; the server serves on.
+// Inside a string brackets are no nesting.
+TEST(LanguageServerTest, AMessageNestedTooDeepIsAnsweredAndTheServerServesOn) {
+  // The version of didOpen stands inside three objects: 61 arrays are
+  // the deepest a message may hold there.
+  static_assert(kMaxMessageDepth == 64);
+  struct Case {
+    std::string name;
+    std::string body;
+    json answer;  // the error sent, or null for none
+    bool opened;  // the buffer is open afterwards
+  };
+  const std::string deep = "the message is nested deeper than 64 levels";
+  const Case cases[] = {
+      {"60,000 arrays as the version of didOpen", OpenBody(Nested(60000)),
+       {{"id", nullptr}, {"code", -32700}, {"message", deep}}, false},
+      {"62 arrays as the version", OpenBody(Nested(62)), {{"id", nullptr}, {"code", -32700}, {"message", deep}}, false},
+      {"61 arrays as the version", OpenBody(Nested(61)), nullptr, true},
+      {"60,000 objects in a request",
+       R"({"jsonrpc":"2.0","id":7,"method":"textDocument/formatting","params":{"textDocument":{"uri":")" + kUri +
+           R"("},"options":)" + [] {
+             std::string text;
+             for (int i = 0; i < 60000; ++i) text += R"({"a":)";
+             return text + "1" + std::string(60000, '}');
+           }() + "}}",
+       {{"id", 7}, {"code", -32602}, {"message", deep}}, false},
+      {"60,000 arrays alone", Nested(60000), {{"id", nullptr}, {"code", -32700}, {"message", deep}}, false},
+      {"brackets in a string",
+       R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + kUri +
+           R"(","version":1,"text":")" + Nested(60000, "\\\"") + R"("}}})",
+       nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    session.log.Take();
+    session.Raw(c.body);
+    const std::vector<json> sent = session.log.Take();
+    if (c.answer.is_null()) {
+      EXPECT_TRUE(sent.empty()) << sent.front().dump();
+    } else {
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(sent[0]["id"], c.answer["id"]);
+      EXPECT_EQ(sent[0]["error"]["code"], c.answer["code"]);
+      EXPECT_EQ(sent[0]["error"]["message"], c.answer["message"]);
+    }
+    // It serves on: the buffer is open or not, as the message said.
+    const json formatted = session.Format();
+    EXPECT_EQ(formatted.is_array(), c.opened) << formatted.dump();
+  }
+}
+
+// Only a whole-number version is kept, and published with the diagnostics.
+TEST(LanguageServerTest, KeepsTheVersionOnlyWhenItIsAWholeNumber) {
+  const std::pair<std::string, json> cases[] = {
+      {"3", 3}, {"[3]", nullptr}, {R"("3")", nullptr}, {"3.5", nullptr}, {R"({"v":3})", nullptr}, {"null", nullptr},
+  };
+  for (const auto& [version, published] : cases) {
+    SCOPED_TRACE(version);
+    Session session;
+    session.Raw(OpenBody(version));
+    session.log.Take();
+    session.server.PublishDiagnostics();
+    const std::vector<json> sent = session.log.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    const json& params = sent[0]["params"];
+    EXPECT_EQ(params.contains("version") ? params["version"] : json(nullptr), published);
+  }
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -38,11 +38,23 @@ class DescriptorSink : public MessageSink {
   bool failed_ = false;
 };
 
+// One line on standard error, written whole or not at all.
+void TellOnStandardError(const std::string& problem) {
+  const std::string line = "tavlo: " + problem + "; it is not used\n";
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    const ssize_t written = write(2, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 }  // namespace
 
-int RunLanguageServer(int input, int output, int debounceMs) {
+int RunLanguageServer(const ProjectConfig* config, int input, int output, int debounceMs) {
   DescriptorSink sink(output);
-  LibEditorConfig editorConfig;
+  ProjectEditorConfig editorConfig(config, TellOnStandardError);
   LanguageServer server(sink, editorConfig);
   FrameReader frames;
   Frame frame;
