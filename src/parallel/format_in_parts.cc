@@ -318,9 +318,6 @@ class PartsFormatter {
       }
       part.lines = recorder.guard().lines();
       part.levelAfter = place.level;
-      // Where the module's tail begins, as the reader found it: at the
-      // Ctrl-Z, or at the byte order mark of a module of nothing else.
-      if (reader.EndedAtCtrlZ()) part.ctrlZ = part.start.at + reader.CtrlZOffset();
       part.FinishFormatting();
     } catch (const PartRecorder::PartTooLarge&) {
       part.GiveUpFormatting();
