@@ -214,6 +214,13 @@ void CheckMarks(std::string_view module, const FormatSettings& settings, const s
     if (error || (text && *text != module)) __builtin_trap();
     return;
   }
+  // A second mark (NUL bytes dropped) is only bytes of the first line,
+  // which the module without the first mark would read as its mark.
+  std::string restStart;
+  for (std::size_t i = 0; i < rest.size() && restStart.size() < tavlo::kUtf8Mark.size(); ++i) {
+    if (rest[i] != '\0') restStart += rest[i];
+  }
+  if (restStart == tavlo::kUtf8Mark) return;
   const auto [plain, plainError] = FormatInTurn(rest, settings);
   if (plainError && !error) __builtin_trap();
   if (error || plainError || !text || !plain) return;
