@@ -117,7 +117,9 @@ DocumentFormat FormatDocument(std::string_view document, const FormatSettings& s
   }
   format.lineOutput.push_back(format.text.size());
   if (format.sourceLinesAreEditorLines) {
-    format.sourceLinesAreEditorLines = EditorLines(module).size() + 1 == format.lineOutput.size();
+    // A buffer of nothing but a byte order mark has no source line.
+    const std::size_t editorLines = module == kUtf8Mark ? 0 : EditorLines(module).size();
+    format.sourceLinesAreEditorLines = editorLines + 1 == format.lineOutput.size();
   }
   format.text.append(document.substr(ctrlZ));
   format.problems = nesting.problems();

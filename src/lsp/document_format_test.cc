@@ -98,6 +98,10 @@ TEST(DocumentFormatTest, ByteOrderMarks) {
   }
   EXPECT_EQ(RangeResult(mark + "SUB a\nx = 1\nEND SUB\n", 0, 0), mark + "        SUB a\n");
   EXPECT_EQ(RangeResult(mark + "SUB a\nx = 1\nEND SUB\n", 1, 1), "           x = 1\n");
+  // A buffer of nothing but the mark has no line to re-indent.
+  for (const std::string& document : {mark, mark + "\x1a tail"}) {
+    EXPECT_EQ(RangeEdits(document, FormatDocument(document, FormatSettings{}), 0, 0), std::vector<LineEdit>{});
+  }
   const std::string nul(1, '\0');
   for (const std::string& document : {"\xFF\xFE" "x" + nul + "\n" + nul, std::string("\xFE\xFF"),
                                       "\xC3\xBF\xC3\xBE" "x" + nul, "\xC3\xBE\xC3\xBF" + nul + "x"}) {
