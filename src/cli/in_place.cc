@@ -99,12 +99,11 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
     platform.console.WriteError("tavlo: " + sourceName + " is busy: another run is re-indenting it\n");
     return kStatusError;
   }
-  // The module's first bytes are looked at before the work file is made:
-  // UTF-16 text is refused as a module that cannot be opened is, with
-  // nothing made or renamed.
   // A large module of a regular file is formatted in parts on several
   // threads, read at offsets; the screen, the work file and the alarm are
-  // served by one more. Any other is read as a stream.
+  // served by one more. Any other is read as a stream. Either way its first
+  // bytes are looked at before the work file is made: UTF-16 text is
+  // refused as a module that cannot be opened is, nothing made or renamed.
   std::unique_ptr<FileAtOffsets> atOffsets;
   std::optional<LineEnds> partsLineEnds;
   PartsPlan plan;

@@ -137,8 +137,8 @@ struct ModulePart {
 /// from the Ctrl-Z that ended it on, unless they are only Ctrl-Z and NUL
 /// padding. A UTF-8 byte order mark at the module's start is written back
 /// in front of the first line made from the first source line, which is
-/// laid out as if it were not there. A break recorded by `breakTrap` ends the loop before the next line read,
-/// statement or line written.
+/// laid out as if it were not there. A break recorded by `breakTrap` ends
+/// the loop before the next line read, statement or line written.
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, NestingObserver* observer = nullptr);
 
