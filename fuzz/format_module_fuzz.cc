@@ -8,6 +8,9 @@
 // in-place run formats it, through the writing thread with stretches of a
 // size taken from the input, and in parts of a size taken from the input,
 // which must give the same text or the same error, with the guard content.
+// A module that begins with a UTF-16 byte order mark must be refused by the
+// guarded run, and no other; one that begins with the UTF-8 mark must give
+// the mark and then what the module gives without it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -198,6 +201,48 @@ std::pair<std::optional<std::string>, std::optional<tavlo::ErrorKind>> FormatInT
   }
 }
 
+// The byte order marks: `text` (or `error`) is what `module` gave. With the
+// UTF-8 mark first, the text is the mark and then the text of the module
+// without it, or the module as it is when nothing but a Ctrl-Z and what
+// follows it comes after the mark. The mark is part of the first line's
+// length, so only the module without it may pass the bound of a line.
+void CheckMarks(std::string_view module, const FormatSettings& settings, const std::optional<std::string>& text,
+                const std::optional<tavlo::ErrorKind>& error) {
+  if (!tavlo::StartsWithUtf8Mark(module)) return;
+  const std::string_view rest = module.substr(tavlo::kUtf8Mark.size());
+  if (rest.empty() || rest[0] == tavlo::kCtrlZ) {
+    if (error || (text && *text != module)) __builtin_trap();
+    return;
+  }
+  // A second mark (NUL bytes dropped) is only bytes of the first line,
+  // which the module without the first mark would read as its mark.
+  std::string restStart;
+  for (std::size_t i = 0; i < rest.size() && restStart.size() < tavlo::kUtf8Mark.size(); ++i) {
+    if (rest[i] != '\0') restStart += rest[i];
+  }
+  if (restStart == tavlo::kUtf8Mark) return;
+  const auto [plain, plainError] = FormatInTurn(rest, settings);
+  if (plainError && !error) __builtin_trap();
+  if (error || plainError || !text || !plain) return;
+  if (*text != std::string(tavlo::kUtf8Mark) + *plain) __builtin_trap();
+}
+
+// The guarded run, as the filter and the checks make it, refuses UTF-16
+// text and nothing else; refused, it gives no byte.
+void CheckUtf16Refusal(std::string_view module, const FormatSettings& settings) {
+  tavlo::BytesInput input(module, 1 + module.size() % 3);
+  tavlo::SilentSpeaker speaker;
+  tavlo::NoBreakTrap noBreak;
+  std::string out;
+  try {
+    const tavlo::GuardedEnd end = tavlo::FormatGuarded(input, settings, speaker, noBreak, out);
+    if (end.utf16 != tavlo::StartsWithUtf16Mark(module)) __builtin_trap();
+    if (end.utf16 && !out.empty()) __builtin_trap();
+  } catch (const tavlo::RuntimeError&) {
+    if (tavlo::StartsWithUtf16Mark(module)) __builtin_trap();  // refused before any line is read
+  }
+}
+
 // Formats once in the loop's own thread, once through the writing thread
 // and once in parts; all must give the same text or the same error, and
 // the guard must find nothing wrong.
@@ -211,6 +256,7 @@ std::optional<std::string> FormatBothWays(std::string_view module, const FormatS
     if (parts->error != error || !parts->sound) __builtin_trap();
     if (!error && parts->text != text) __builtin_trap();
   }
+  CheckMarks(module, settings, text, error);
   return error ? std::nullopt : text;
 }
 
@@ -226,11 +272,16 @@ std::optional<std::string> FormatGuardedToo(std::string_view module, const Forma
   std::string out;
   std::optional<tavlo::ErrorKind> guardedError;
   try {
-    if (tavlo::FormatGuarded(input, settings, speaker, noBreak, out).faultLine != 0) __builtin_trap();
+    const tavlo::GuardedEnd end = tavlo::FormatGuarded(input, settings, speaker, noBreak, out);
+    if (end.faultLine != 0) __builtin_trap();
+    // UTF-16 text is refused before it is formatted.
+    if (end.utf16 != tavlo::StartsWithUtf16Mark(module) || (end.utf16 && !out.empty())) __builtin_trap();
+    if (end.utf16) return std::nullopt;
   } catch (const tavlo::RuntimeError& e) {
     guardedError = e.kind();
   }
   if (guardedError != error) __builtin_trap();
+  CheckMarks(module, settings, text, error);
   if (!error && text && out != *text) __builtin_trap();
   return error ? std::nullopt : text;
 }
@@ -242,6 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!input) return 0;
   // Stretches from one byte up, so that every kind of hand-over is met.
   const std::size_t block = 1 + (size * 2654435761u) % 600;
+  CheckUtf16Refusal(input->module, input->settings);
   if (const std::optional<std::string> once = FormatBothWays(input->module, input->settings, block)) {
     try {
       Format(*once, input->settings);

@@ -32,7 +32,8 @@ cmake --build "$build" -j "$cores" --target "${targets[@]}" >/dev/null
 
 # Seeds: every module the tests and the examples hold, whole and cut into
 # pieces of 25 lines (small inputs run faster), each behind the four bytes
-# of the default settings; the inputs of past faults as they were found.
+# of the default settings; the inputs of past faults as they were found;
+# and the seeds under fuzz/seeds/ (modules with byte order marks, sessions).
 seeds=$build/seeds
 rm -rf "$seeds"
 mkdir -p "$seeds/format_module_fuzz" "$seeds/command_line_fuzz" "$seeds/lsp_server_fuzz"
@@ -47,6 +48,7 @@ done
 if compgen -G "tests/data/fuzz/*.fuzz" >/dev/null; then
   cp tests/data/fuzz/*.fuzz "$seeds/format_module_fuzz/"
 fi
+cp fuzz/seeds/format_module/* "$seeds/format_module_fuzz/"
 cp fuzz/seeds/command_line/* "$seeds/command_line_fuzz/"
 cp fuzz/seeds/lsp_server/* "$seeds/lsp_server_fuzz/"
 

@@ -303,6 +303,10 @@ class ModuleRun {
       outcome.broke = true;
       return;
     }
+    if (end.utf16) {
+      outcome.error = Utf16RefusalText(path);
+      return;
+    }
     char rest[4096];  // what lies after a Ctrl-Z belongs to the module too
     while (input.Read(rest, sizeof rest) > 0) {
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/format_module.h"
+#include "engine/line_reader.h"
 #include "cli/run.h"
 #include "fake_platform.h"
 
@@ -197,6 +198,55 @@ TEST(WriteModeTest, BackupsAreKeptAsThePlainFormKeepsThem) {
     EXPECT_EQ(f.Run({"--write", "--backup", "P.BAS"}), c.status);
     EXPECT_EQ(f.console.err, c.err);
     EXPECT_EQ(f.files.files, c.after);
+  }
+}
+
+// A UTF-16 module is an error of its own, left as it is; a module whose
+// UTF-8 byte order mark is all that differs needs no change, and one that
+// changes keeps its mark in front.
+TEST(WriteModeTest, ByteOrderMarks) {
+  const std::string mark(kUtf8Mark);
+  const std::string nul(1, '\0');
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : kRaw) utf16 += std::string(1, c) + nul;
+  const std::map<std::string, std::string> tree = {
+      {"t/A.BAS", mark + kRaw}, {"t/B.BAS", mark + kDone}, {"t/U.BAS", utf16}, {"t/Z.BAS", kRaw}};
+  const std::string refused = "tavlo: t/U.BAS is UTF-16 text: save it as UTF-8 or as 8-bit text\n";
+  struct Case {
+    Words arguments;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--check", "t"}, "t/A.BAS\nt/Z.BAS\n2 of 3 modules would change, 1 error\n"},
+      {{"--diff", "t"}, "--- t/A.BAS\n+++ t/A.BAS (re-indented)\n@@ -1,3 +1,3 @@\n-" + mark + "DO\r\n"},
+      {{"--write", "--backup", "t"}, "t/A.BAS\nt/Z.BAS\n2 of 3 modules re-indented, 1 error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    Fakes f;
+    f.files.directories = {"t"};
+    f.files.files = tree;
+    EXPECT_EQ(f.Run(c.arguments), 2);
+    if (c.arguments[0] == "--diff") {
+      // The mark stays at the front of the first line, and B is no change.
+      EXPECT_TRUE(f.console.out.starts_with(c.out)) << f.console.out;
+      EXPECT_NE(f.console.out.find("\n+" + mark + kDone.substr(0, kDone.find('\n') + 1)), std::string::npos);
+      EXPECT_EQ(f.console.out.find("t/B.BAS"), std::string::npos);
+      EXPECT_TRUE(f.console.out.ends_with("2 of 3 modules would change, 1 error\n"));
+    } else {
+      EXPECT_EQ(f.console.out, c.out);
+    }
+    EXPECT_EQ(f.console.err, refused);
+    EXPECT_EQ(f.files.files.at("t/U.BAS"), utf16);
+    EXPECT_EQ(f.files.files.count("t/U.BAS.@$@"), 0u);
+    EXPECT_EQ(f.files.files.count("t/U.BAK"), 0u);
+    EXPECT_EQ(f.files.files.at("t/B.BAS"), mark + kDone);
+    const bool writes = c.arguments[0] == "--write";
+    EXPECT_EQ(f.files.files.at("t/A.BAS"), writes ? mark + kDone : mark + kRaw);
+    EXPECT_EQ(f.files.files.count("t/B.BAK"), 0u);
+    if (writes) {
+      EXPECT_EQ(f.files.files.at("t/A.BAK"), mark + kRaw);
+    }
   }
 }
 

@@ -19,6 +19,10 @@ int RunFilter(const FormatSettings& settings, Platform& platform) {
   const GuardedEnd end =
       FormatGuarded(*input, settings, platform.speaker, platform.breakTrap, out, &nesting);
   if (end.end == LoopEnd::Break || platform.breakTrap.Pending()) return kStatusBreak;
+  if (end.utf16) {
+    platform.console.WriteError("tavlo: " + Utf16RefusalText("-") + "\n");
+    return kStatusError;
+  }
   if (end.faultLine != 0) {
     platform.console.WriteError(GuardFaultText(end.faultLine, "the module") + "\n");
     return kStatusError;

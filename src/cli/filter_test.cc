@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/format_module.h"
+#include "engine/line_reader.h"
 #include "cli/report.h"
 #include "cli/run.h"
 #include "fake_platform.h"
@@ -43,6 +44,34 @@ TEST(FilterTest, WritesExactlyTheWorkFileBytes) {
     EXPECT_EQ(f.console.clearScreens, 0);
     EXPECT_TRUE(f.breakTrap.armed);
     EXPECT_EQ(f.speaker.silences, 1);
+  }
+}
+
+// UTF-16 text on standard input gives nothing on standard output, a line
+// on standard error and status 2; a UTF-8 byte order mark goes out first,
+// before the first line laid out without it.
+TEST(FilterTest, ByteOrderMarks) {
+  const std::string nul(1, '\0');
+  for (const std::string& in : {"\xFF\xFE" "D" + nul + "O" + nul + "\r" + nul + "\n" + nul, std::string("\xFE\xFF"),
+                                "\xFE\xFF" + nul + "x" + nul + "\n"}) {
+    SCOPED_TRACE(testing::PrintToString(in));
+    Fakes f;
+    f.files.stdinText = in;
+    f.files.chunkSize = 1;
+    EXPECT_EQ(f.Run({"-"}), 2);
+    EXPECT_EQ(f.console.out, "");
+    EXPECT_EQ(f.console.err, "tavlo: - is UTF-16 text: save it as UTF-8 or as 8-bit text\n");
+    EXPECT_TRUE(f.speaker.tones.empty());
+  }
+  const std::string mark(kUtf8Mark);
+  for (const std::string& in : {mark + "SUB a\r\nEND SUB\r\n", mark + "  sub main\nprint 1 : x = 2\nend sub\n", mark}) {
+    SCOPED_TRACE(testing::PrintToString(in));
+    Fakes f;
+    f.files.stdinText = in;
+    EXPECT_EQ(f.Run({"-"}), 0);
+    EXPECT_EQ(f.console.out, mark + FormatModuleText(in.substr(mark.size()), FormatSettings{}));
+    EXPECT_EQ(f.console.err, "");
+    EXPECT_TRUE(f.speaker.tones.empty());
   }
 }
 

@@ -99,7 +99,38 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
     platform.console.WriteError("tavlo: " + sourceName + " is busy: another run is re-indenting it\n");
     return kStatusError;
   }
-  if (open == ModuleOpen::Opened && !breakTrap.Pending()) CreateWorkFile(fileSystem, names, files);
+  // A large module of a regular file is formatted in parts on several
+  // threads, read at offsets; the screen, the work file and the alarm are
+  // served by one more. Any other is read as a stream. Either way its first
+  // bytes are looked at before the work file is made: UTF-16 text is
+  // refused as a module that cannot be opened is, nothing made or renamed.
+  std::unique_ptr<FileAtOffsets> atOffsets;
+  std::optional<LineEnds> partsLineEnds;
+  PartsPlan plan;
+  plan.workers = 0;
+  std::optional<LineReader> reader;
+  bool started = false;
+  if (open == ModuleOpen::Opened && !breakTrap.Pending()) {
+    atOffsets = files.source->AtOffsets();
+    plan = PlanFor(atOffsets.get(), platform.processors);
+    if (plan.workers != 0) partsLineEnds = FirstLineEnds(*atOffsets, 64 * 1024);
+    bool utf16 = false;
+    if (partsLineEnds) {
+      char first[2];
+      utf16 = StartsWithUtf16Mark(std::string_view(first, atOffsets->ReadAt(0, first, sizeof first)));
+    } else {
+      reader.emplace(*files.source, &breakTrap);
+      started = reader->Start() == ReadStatus::Ok;
+      utf16 = started && reader->StartsWithUtf16Mark();
+    }
+    if (utf16) {
+      files.CloseQuietly();
+      platform.console.Write("Error while opening files\n");
+      platform.console.WriteError("tavlo: " + Utf16RefusalText(sourceName) + "\n");
+      return kStatusError;
+    }
+    if (partsLineEnds || started) CreateWorkFile(fileSystem, names, files);
+  }
   if (breakTrap.Pending()) {
     files.CloseQuietly();
     return kStatusBreak;
@@ -113,12 +144,6 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
 
   LoopEnd end = LoopEnd::Break;
   std::size_t faultLine = 0;
-  // A large module of a regular file is formatted in parts on several
-  // threads; the screen, the work file and the alarm are served by one more.
-  const std::unique_ptr<FileAtOffsets> atOffsets = files.source->AtOffsets();
-  const PartsPlan plan = PlanFor(atOffsets.get(), platform.processors);
-  std::optional<LineEnds> partsLineEnds;
-  if (plan.workers != 0) partsLineEnds = FirstLineEnds(*atOffsets, 64 * 1024);
   if (partsLineEnds) {
     const LineEnds lineEnds = *partsLineEnds;
     WriteBehind behind(platform.console, files, alarm, lineEnds);
@@ -134,21 +159,20 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
     behind.Finish();
     if (loopError) std::rethrow_exception(loopError);
   } else {
-    LineReader reader(*files.source, &breakTrap);
     // The guard, the screen, the work file and the alarm are served by a
     // second thread while the loop formats on, the guard against a second
     // reading of the module; on one processor by the loop's own, stretch by
     // stretch, the guard against the lines the loop reads.
     const bool ownThread = platform.processors > 1;
-    WriteBehind behind(platform.console, files, alarm, reader.lineEnds(),
+    WriteBehind behind(platform.console, files, alarm, reader->lineEnds(),
                        ownThread ? files.source->ReadAgain() : nullptr, WriteBehind::kWorkBlock,
                        ownThread ? WriteBehind::Writer::OwnThread : WriteBehind::Writer::LoopThread);
-    if (reader.Start() == ReadStatus::Ok) {
+    if (started) {
       // The loop's own error comes after whatever the writing thread met in
       // the lines before it.
       std::exception_ptr loopError;
       try {
-        end = FormatLines(reader, behind.sink(), commandLine.settings, behind.speaker(), breakTrap);
+        end = FormatLines(*reader, behind.sink(), commandLine.settings, behind.speaker(), breakTrap);
       } catch (...) {
         loopError = std::current_exception();
       }

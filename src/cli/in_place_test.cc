@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/format_module.h"
+#include "engine/line_reader.h"
 #include "fake_platform.h"
 #include "module_generator.h"
 #include "parallel/parts_plan.h"
@@ -119,6 +120,8 @@ TEST(InPlacePartsTest, InPlaceRunsInPartsAsInTurn) {
       {"padding after a Ctrl-Z", module + std::string("\x1a\0\0\x1a", 4), {"P"}, kStatusOk},
       {"disk full", module, {"P"}, kStatusError, module.size() / 3},
       {"break", module, {"P"}, kStatusBreak, 0, 9},
+      {"a byte order mark", std::string(kUtf8Mark) + "  " + module, {"P"}, kStatusOk},
+      {"UTF-16 text", "\xFF\xFE" + module, {"P"}, kStatusError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

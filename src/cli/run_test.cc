@@ -9,6 +9,7 @@
 
 #include "cli/command_line.h"
 #include "engine/format_module.h"
+#include "engine/line_reader.h"
 #include "fake_platform.h"
 
 namespace tavlo {
@@ -66,6 +67,42 @@ TEST(RunTest, ABusyModuleIsAnOpenFailureThatTouchesNoOtherFile) {
   EXPECT_EQ(f.console.err, "tavlo: P.BAS is busy: another run is re-indenting it\n");
   EXPECT_EQ(f.files.log, Log{"open-read P.BAS"});
   EXPECT_EQ(f.files.files.at("P.@$@"), "another run's work");
+}
+
+// UTF-16 text is an open failure, said on standard error, that makes no
+// work file and no backup and renames nothing; a UTF-8 byte order mark is
+// kept in front of the first line, which is laid out without it.
+TEST(RunTest, ByteOrderMarksInPlace) {
+  const std::string nul(1, '\0');
+  std::string utf16le = "\xFF\xFE";
+  for (const char c : kSource) utf16le += std::string(1, c) + nul;
+  std::string utf16be = "\xFE\xFF";
+  for (const char c : kSource) utf16be += nul + std::string(1, c);
+  for (const std::string& module : {utf16le, utf16be, std::string("\xFF\xFE")}) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{4096}}) {
+      SCOPED_TRACE(testing::PrintToString(module.substr(0, 4)) + " chunk " + std::to_string(chunk));
+      Fakes f;
+      f.files.files = {{"P.BAS", module}, {"P.BAK", "old"}};
+      f.files.chunkSize = chunk;
+      EXPECT_EQ(f.Run({"p"}), 2);
+      EXPECT_EQ(f.console.out, "\nError while opening files\n");
+      EXPECT_EQ(f.console.err, "tavlo: P.BAS is UTF-16 text: save it as UTF-8 or as 8-bit text\n");
+      EXPECT_EQ(f.files.log, Log{"open-read P.BAS"});
+      EXPECT_EQ(f.files.files, (std::map<std::string, std::string>{{"P.BAS", module}, {"P.BAK", "old"}}));
+    }
+  }
+  const std::string mark(kUtf8Mark);
+  const std::string marked = mark + "  sub main\r\nprint 1 : x = 2\r\nend sub\r\n";
+  Fakes f;
+  f.files.files = {{"P.BAS", marked}};
+  EXPECT_EQ(f.Run({"p"}), 0);
+  const std::string want = mark + FormatModuleText(marked.substr(mark.size()), FormatSettings{});
+  EXPECT_EQ(f.files.files, (std::map<std::string, std::string>{{"P.BAS", want}, {"P.BAK", marked}}));
+  EXPECT_EQ(f.console.err, "");
+  // The screen echoes the lines as the work file holds them, the mark too.
+  std::string screen = "\n" + want;
+  std::erase(screen, '\r');
+  EXPECT_EQ(f.console.out, screen);
 }
 
 TEST(RunTest, NothingIsRenamedWhenAFileChangedDuringTheRun) {

@@ -12,6 +12,9 @@ namespace tavlo {
 struct GuardedEnd {
   LoopEnd end = LoopEnd::Finished;
   std::size_t faultLine = 0;
+  /// The module begins with a UTF-16 byte order mark: nothing was
+  /// formatted, and nothing of it may be written.
+  bool utf16 = false;
 };
 
 }  // namespace tavlo

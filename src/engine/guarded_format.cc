@@ -66,6 +66,10 @@ GuardedEnd FormatGuardedInto(InputFile& input, const FormatSettings& settings, S
     result.end = LoopEnd::Break;
     return result;
   }
+  if (reader.StartsWithUtf16Mark()) {
+    result.utf16 = true;
+    return result;
+  }
   Sink text(out, reader);
   CheckedSink<Sink> checked(text);
   result.end = FormatLines(reader, checked, settings, speaker, breakTrap, observer);

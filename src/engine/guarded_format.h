@@ -51,7 +51,9 @@ class ModuleBytesSink : public LineSink {
 
 /// Re-indents the module that `input` holds into `out`, exactly the bytes of
 /// its work file, with every line checked by the output guard. Run-time
-/// errors are thrown; a break recorded by `breakTrap` ends it early.
+/// errors are thrown; a break recorded by `breakTrap` ends it early. A
+/// module that begins with a UTF-16 byte order mark is not formatted:
+/// `utf16` is set and `out` stays empty.
 /// `observer`, when set, hears how each statement moves the nesting.
 GuardedEnd FormatGuarded(InputFile& input, const FormatSettings& settings, Speaker& speaker,
                          const BreakTrap& breakTrap, std::string& out,

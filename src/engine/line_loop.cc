@@ -88,7 +88,11 @@ LoopEnd StatementLoop::Run() {
     } else {
       lines_.SourceLine(line);
     }
-    if (!FormatSourceLine(line)) return LoopEnd::Break;
+    if (lineNumber_ == 1 && startsModule_ && StartsWithUtf8Mark(line)) {
+      if (!FormatMarkedLine(line)) return LoopEnd::Break;
+    } else if (!FormatSourceLine(line)) {
+      return LoopEnd::Break;
+    }
     if (guard != nullptr) {
       guard->SourceLineDone();
     } else {
@@ -107,6 +111,18 @@ LoopEnd StatementLoop::WriteTail() {
   if (BreakPending()) return LoopEnd::Break;
   lines_.WriteTail(tail);
   return LoopEnd::Finished;
+}
+
+bool StatementLoop::FormatMarkedLine(std::string_view line) {
+  LineSink* const writing = sink_;
+  markFirst_.pending = true;
+  sink_ = &markFirst_;
+  const bool going = FormatSourceLine(line.substr(kUtf8Mark.size()));
+  sink_ = writing;
+  if (!going) return false;
+  if (!markFirst_.pending) return true;
+  markFirst_.pending = false;
+  return levelChanges_ != nullptr || Write(line);
 }
 
 bool StatementLoop::Write(std::string_view text) {
@@ -131,9 +147,10 @@ bool StatementLoop::FormatSourceLine(std::string_view line) {
     asItStands_ = marker == VerbatimMarker::Off;
     return FormatLine(line);
   }
+  LineSink* const writing = sink_;
   sink_ = &unwritten_;
   const bool going = FormatLine(line);
-  sink_ = &lines_;
+  sink_ = writing;
   return going && Write(line);
 }
 
@@ -272,7 +289,7 @@ bool StatementLoop::CheckNestingFully(bool lastOfLine) {
 }
 
 bool StatementLoop::Flag() {
-  if (sink_ != &lines_) return true;
+  if (sink_ == &unwritten_) return true;
   speaker_.Queue(555, 5);
   speaker_.Queue(333, 9);
   return Write(kNestingMarker);

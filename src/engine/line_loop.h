@@ -108,6 +108,11 @@ struct ModulePart {
   /// Whether the reader's end is the module's end, where a block still open
   /// is a nesting error; a Ctrl-Z that ends the reader's bytes always is.
   bool endsModule = true;
+  /// Whether the reader's first byte is the module's first, where a UTF-8
+  /// byte order mark is no part of the first line's text: that line is
+  /// laid out without it, and the first line written from it gets it in
+  /// front, as it stood.
+  bool startsModule = true;
   /// When set, the loop only follows the nesting: it puts here, in order,
   /// the change of level of each statement that changes it (Open +1, a
   /// Close minus the blocks it closes, 16-bit), and leaves to its caller
@@ -137,8 +142,10 @@ struct ModulePart {
 /// from its first line, so a module part is formatted in them only from the
 /// module's start. After the last line come, unchanged, the module's bytes
 /// from the Ctrl-Z that ended it on, unless they are only Ctrl-Z and NUL
-/// padding. A break recorded by `breakTrap` ends the loop before the next line read,
-/// statement or line written.
+/// padding. A UTF-8 byte order mark at the module's start is written back
+/// in front of the first line made from the first source line, which is
+/// laid out as if it were not there. A break recorded by `breakTrap` ends
+/// the loop before the next line read, statement or line written.
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, NestingObserver* observer = nullptr);
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/format_module.h"
+#include "engine/guarded_format.h"
+#include "engine/nesting_report.h"
 #include "engine/verbatim_region.h"
 #include "fake_platform.h"
 #include "format/lexing.h"
@@ -562,6 +564,121 @@ TEST(FormatLinesTest, LinesBetweenOffAndOnStandAsTheyAre) {
     std::string again;
     for (const std::string& line : run.lines) again += line + "\r\n";
     EXPECT_EQ(FormatModuleText(again, FormatSettings{}), again);
+  }
+}
+
+// A UTF-8 byte order mark at the module's start is written back first, as
+// it is, and the module is laid out as if it were not there: the first
+// line's statement is read from its first word. The guard checks the mark
+// as a byte of the first line, and a second run changes nothing.
+TEST(FormatLinesTest, AByteOrderMarkAtTheStartStaysInFrontOfTheFirstLine) {
+  const std::string mark(kUtf8Mark);
+  struct Case {
+    std::string name;
+    std::string module;  // without the mark
+    FormatSettings settings;
+  };
+  const FormatSettings qb64{5, 3, Dialect::Qb64};
+  const FormatSettings fb{5, 3, Dialect::Fb};
+  const Case cases[] = {
+      {"a block opened on the first line", Crlf({"  sub main", "print 1 : x = 2 ", "end sub"}), {}},
+      {"the first word against the mark", Crlf({"SUB main", "END SUB"}), {}},
+      {"a line number first", Crlf({"10 PRINT: 20 x = 1", "GOTO 10"}), {}},
+      {"a label first", Crlf({"Again: x = x + 1: IF x < 3 THEN GOTO Again"}), {}},
+      {"a comment alone, then a nesting error", Crlf({"   ' header", "NEXT", "x = 1"}), {}},
+      {"a comment behind code", "FOR i = 1 TO 3: PRINT i: NEXT ' loop\n", {}},
+      {"LF line ends", "DO\nLOOP\n", {}},
+      {"an empty first line", "\r\nx = 1", {}},
+      {"a block still open after the one line", "FOR T:e", {}},
+      {"a Ctrl-Z and a tail", Crlf({"WHILE x", "WEND"}) + "\x1a tail", {}},
+      {"lines kept as they stand from the first",
+       Crlf({"' tavlo: off", "DATA 1,   2", "NEXT", "' tavlo: on", "x = 1"}), {}},
+      {"other settings", Crlf({"SUB a", "x = 1", "END SUB"}), {1, 1}},
+      {"qb64: a continued first statement", Crlf({"Sub a (x, _", "y)", "End Sub"}), qb64},
+      {"qb64: a preprocessor block", Crlf({"$IF WIN THEN", "x = 1", "$END IF"}), qb64},
+      {"fb: a block comment first", Crlf({"/' note", "  more '/", "Sub a", "End Sub"}), fb},
+      {"fb: a directive first", Crlf({"#define X: IF", "Sub a", "End Sub"}), fb},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string plain = FormatModuleText(c.module, c.settings);
+    const std::string marked = FormatModuleText(mark + c.module, c.settings);
+    EXPECT_EQ(marked, mark + plain);
+    EXPECT_EQ(FormatModuleText(marked, c.settings), marked);
+    // The guarded run, as the filter and the checks make it.
+    const std::string source = mark + c.module;
+    BytesInput input(source);
+    SilentSpeaker silent;
+    NoBreakTrap noBreak;
+    std::string out;
+    NestingReport marks, plainNesting;
+    const GuardedEnd end = FormatGuarded(input, c.settings, silent, noBreak, out, &marks);
+    EXPECT_EQ(end.faultLine, 0u);
+    EXPECT_EQ(out, marked);
+    // Where the nesting went wrong is where it does without the mark.
+    BytesInput plainInput(c.module);
+    std::string plainOut;
+    FormatGuarded(plainInput, c.settings, silent, noBreak, plainOut, &plainNesting);
+    EXPECT_EQ(marks.problems(), plainNesting.problems());
+  }
+}
+
+// Nowhere but at the very start is the mark special, and it is never lost.
+TEST(FormatLinesTest, AByteOrderMarkElsewhereIsBytesAndNeverLost) {
+  const std::string mark(kUtf8Mark);
+  struct Case {
+    std::string name;
+    std::string module;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"nothing but the mark", mark, mark},
+      {"the mark and a line end", mark + "\r\n", mark + FormatModuleText("\r\n", {})},
+      {"the mark and a tail", mark + "\x1a tail", mark + "\x1a tail"},
+      {"the mark on a later line is a byte of its word",
+       Crlf({"x = 1", mark + "SUB a", "END SUB"}),
+       Crlf({Sp(8) + "x = 1", Sp(8) + mark + "SUB a", Sp(5) + "END SUB", kMarker})},
+      {"a second mark after the first", mark + mark + "SUB a\r\nEND SUB\r\n",
+       mark + Crlf({Sp(8) + mark + "SUB a", Sp(5) + "END SUB", kMarker})},
+      {"an old marker line keeps the mark in front of it", mark + Crlf({kMarker, "x = 1"}),
+       mark + Crlf({kMarker, Sp(8) + "x = 1"})},
+      {"half a mark", "\xEF\xBB" + Crlf({"SUB a", "END SUB"}),
+       Crlf({Sp(8) + "\xEF\xBBSUB a", Sp(5) + "END SUB", kMarker})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string once = FormatModuleText(c.module, FormatSettings{});
+    EXPECT_EQ(once, c.want);
+    EXPECT_EQ(FormatModuleText(once, FormatSettings{}), once);
+    BytesInput input(c.module);
+    SilentSpeaker silent;
+    NoBreakTrap noBreak;
+    std::string out;
+    EXPECT_EQ(FormatGuarded(input, FormatSettings{}, silent, noBreak, out).faultLine, 0u);
+    EXPECT_EQ(out, c.want);
+  }
+}
+
+// A module that begins with a UTF-16 byte order mark is not formatted.
+TEST(FormatLinesTest, AGuardedRunRefusesUtf16Text) {
+  const std::string nul(1, '\0');
+  for (const std::string& module : {"\xFF\xFE" "S" + nul + "U" + nul + "B" + nul + "\r" + nul + "\n" + nul,
+                                    "\xFE\xFF" + nul + "x", std::string("\xFF\xFE")}) {
+    SCOPED_TRACE(testing::PrintToString(module));
+    BytesInput input(module, 1);
+    SilentSpeaker silent;
+    NoBreakTrap noBreak;
+    std::string out;
+    const GuardedEnd end = FormatGuarded(input, FormatSettings{}, silent, noBreak, out);
+    EXPECT_TRUE(end.utf16);
+    EXPECT_EQ(out, "");
+  }
+  for (const std::string& module : {std::string("x = 1 ' \xFF\xFE"), std::string("\xFF x"), std::string()}) {
+    BytesInput input(module);
+    SilentSpeaker silent;
+    NoBreakTrap noBreak;
+    std::string out;
+    EXPECT_FALSE(FormatGuarded(input, FormatSettings{}, silent, noBreak, out).utf16);
   }
 }
 

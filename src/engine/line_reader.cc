@@ -105,7 +105,40 @@ void LineReader::DropLastLineFeed() {
   if (lineEnds_ == LineEnds::CrLf && !line_.empty() && line_.back() == '\n') line_.pop_back();
 }
 
-ReadStatus LineReader::Start() { return PeekEnd() ? ReadStatus::Ok : ReadStatus::Interrupted; }
+// Reads on behind the first bytes until `bytes` of them are buffered or
+// the module has no more, so that its marks can be told from a pipe that
+// gives a byte at a time.
+bool LineReader::FillStart(std::size_t bytes) {
+  const std::size_t had = end_;
+  while (end_ < bytes && !physicalEnd_) {
+    const long got = input_.Read(buffer_.get() + end_, bytes - end_);
+    if (got == InputFile::kInterrupted) {
+      if (breakTrap_ != nullptr && breakTrap_->Pending()) return false;
+      continue;
+    }
+    if (got <= 0) {
+      physicalEnd_ = true;
+    } else {
+      end_ += static_cast<std::size_t>(got);
+    }
+  }
+  if (end_ != had) MarkSpecials();
+  return true;
+}
+
+ReadStatus LineReader::Start() {
+  if (!PeekEnd()) return ReadStatus::Interrupted;
+  if (atEnd_ || insideModule_) return ReadStatus::Ok;
+  // The byte order marks, and the byte after the UTF-8 one.
+  if (!FillStart(kUtf8Mark.size() + 1)) return ReadStatus::Interrupted;
+  const std::string_view first(buffer_.get(), end_);
+  if (StartsWithUtf8Mark(first) && (first.size() == kUtf8Mark.size() || first[kUtf8Mark.size()] == kCtrlZ)) {
+    // Only the mark: no line, and the mark goes out as the tail's first bytes.
+    metEnd_ = true;
+    atEnd_ = true;
+  }
+  return ReadStatus::Ok;
+}
 
 ReadStatus LineReader::ReadLineSlowly(std::string_view& line) {
   if (atEnd_) throw RuntimeError(ErrorKind::InputPastEndOfFile, ErrorSite::ReadSource);

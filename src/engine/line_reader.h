@@ -24,6 +24,28 @@ inline bool IsPadding(std::string_view bytes) {
 /// The byte that ends a module before its physical end.
 inline constexpr char kCtrlZ = 26;
 
+/// The UTF-8 byte order mark that Windows editors put at a module's start.
+/// There it is no part of the first line's text: it is written back first,
+/// as it is, and the first line is laid out as if it were not there.
+/// Anywhere else its bytes are ordinary ones.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+/// True when `bytes` begin with the UTF-8 byte order mark.
+inline bool StartsWithUtf8Mark(std::string_view bytes) { return bytes.starts_with(kUtf8Mark); }
+
+/// True when `bytes` begin with a UTF-16 byte order mark (FF FE or FE FF):
+/// text of two bytes a character, which re-indenting byte by byte would
+/// mangle. Such a module is never formatted.
+inline bool StartsWithUtf16Mark(std::string_view bytes) {
+  return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+/// What a run says of a module it leaves alone because it is UTF-16 text:
+/// "PROG.BAS is UTF-16 text: save it as UTF-8 or as 8-bit text".
+inline std::string Utf16RefusalText(std::string_view moduleName) {
+  return std::string(moduleName) + " is UTF-16 text: save it as UTF-8 or as 8-bit text";
+}
+
 /// How the module ends its lines, decided by its first CR or LF byte.
 enum class LineEnds { CrLf, Lf };
 
@@ -40,7 +62,10 @@ enum class ReadStatus { Ok, Interrupted };
 /// included). NUL bytes are dropped; a Ctrl-Z or the physical end ends the
 /// line and the module, and with CR LF line ends a LF just before that
 /// end is the last line's line end. A line over 32767 bytes is "Illegal
-/// function call".
+/// function call". At the module's start a UTF-8 byte order mark stays in
+/// the first line's bytes (the line loop lays that line out without it);
+/// a module that holds nothing but the mark before its end or a Ctrl-Z has
+/// no lines, and the mark is the first byte of its tail.
 class LineReader {
  public:
   /// `breakTrap` may be null; when set, a signal that interrupts a read with
@@ -54,9 +79,20 @@ class LineReader {
     lineEnds_ = ends;
   }
 
-  /// Looks at the first byte; afterwards AtEnd tells whether the module is
-  /// empty (no byte, or a Ctrl-Z first).
+  /// The bytes this reader sees begin inside the module (a part of it), so
+  /// a byte order mark there is no mark; called before Start.
+  void StartInsideModule() { insideModule_ = true; }
+
+  /// Looks at the first bytes; afterwards AtEnd tells whether the module is
+  /// empty (no byte, or a Ctrl-Z first, maybe after a UTF-8 byte order mark).
   ReadStatus Start();
+
+  /// After Start and before the first line is read: whether the module
+  /// begins with a UTF-16 byte order mark, and must not be formatted.
+  bool StartsWithUtf16Mark() const {
+    return !insideModule_ && bytesBefore_ == 0 && pos_ == 0 &&
+           tavlo::StartsWithUtf16Mark(std::string_view(buffer_.get(), end_));
+  }
 
   /// True when the next byte would be the physical end or a Ctrl-Z, or a
   /// read has already met the end.
@@ -94,7 +130,8 @@ class LineReader {
   /// end, ended the module.
   bool EndedAtCtrlZ() const { return atEnd_ && pos_ < end_; }
 
-  /// Where that Ctrl-Z stands, counted in bytes from the first the reader
+  /// Where that Ctrl-Z stands (or the byte order mark before it, in a
+  /// module of nothing else), counted in bytes from the first the reader
   /// read; only while EndedAtCtrlZ.
   std::uint64_t CtrlZOffset() const { return bytesBefore_ + pos_; }
 
@@ -123,6 +160,7 @@ class LineReader {
     return end_;
   }
   bool Ensure();  // a byte is buffered, or the physical end was met; false on a break
+  bool FillStart(std::size_t bytes);  // that many bytes at the start, as far as the module has them
   bool PeekEnd();
   void DropLastLineFeed();
 
@@ -137,6 +175,7 @@ class LineReader {
   bool metEnd_ = false;
   bool atEnd_ = false;
   bool decided_ = false;
+  bool insideModule_ = false;
   LineEnds lineEnds_ = LineEnds::CrLf;
   Text line_;
 };

@@ -151,6 +151,62 @@ TEST(LineReaderTest, WhatFollowsTheCtrlZ) {
   }
 }
 
+// A UTF-16 byte order mark is seen at the module's start only, however
+// the bytes come in; the UTF-8 one stays in the first line, and a module of
+// nothing else has no line and the mark as its tail.
+TEST(LineReaderTest, ByteOrderMarksAtTheModulesStart) {
+  struct Case {
+    std::string bytes;
+    bool inside;  // the reader starts inside the module
+    bool utf16;
+    Lines lines;
+    std::string tail;
+  };
+  const std::string mark(kUtf8Mark);
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"\xFF\xFE" "a" + nul + "\r" + nul + "\n" + nul, false, true, {}, ""},
+      {"\xFE\xFF" + nul + "a", false, true, {}, ""},
+      {"\xFF\xFE", false, true, {}, ""},
+      {"\xFF\xFE", true, false, {"\xFF\xFE"}, ""},  // a part's first bytes
+      {"x\r\n\xFF\xFE", false, false, {"x", "\xFF\xFE"}, ""},
+      {"\xFF", false, false, {"\xFF"}, ""},
+      {"\xFE\xFE", false, false, {"\xFE\xFE"}, ""},
+      {mark + "SUB a\r\n", false, false, {mark + "SUB a"}, ""},
+      {mark + "\r\n", false, false, {mark}, ""},
+      {mark + "\n", false, false, {mark}, ""},
+      {mark, false, false, {}, mark},
+      {mark + "\x1a", false, false, {}, mark + "\x1a"},
+      {mark + "\x1a" "tail", false, false, {}, mark + "\x1a" "tail"},
+      {mark, true, false, {mark}, ""},
+      {mark + "\x1a" "tail", true, false, {mark}, "\x1a" "tail"},
+      {"\xEF\xBB", false, false, {"\xEF\xBB"}, ""},
+      {"a\r\n" + mark, false, false, {"a", mark}, ""},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk : {1u, 2u, 3u, 4096u}) {
+      SCOPED_TRACE(testing::PrintToString(c.bytes) + (c.inside ? " inside" : "") + " chunk " +
+                   std::to_string(chunk));
+      BytesInput input(c.bytes, chunk);
+      LineReader reader(input, nullptr);
+      if (c.inside) reader.StartInsideModule();
+      ASSERT_EQ(reader.Start(), ReadStatus::Ok);
+      EXPECT_EQ(reader.StartsWithUtf16Mark(), c.utf16);
+      if (c.utf16) continue;
+      Lines lines;
+      while (!reader.AtEnd()) {
+        std::string_view line;
+        reader.ReadLine(line);
+        lines.emplace_back(line);
+      }
+      EXPECT_EQ(lines, c.lines);
+      std::string tail;
+      EXPECT_EQ(reader.ReadTail(tail), ReadStatus::Ok);
+      EXPECT_EQ(tail, c.tail);
+    }
+  }
+}
+
 TEST(LineReaderTest, ReadingPastTheEndIsAnError) {
   BytesInput input("a", 10);
   LineReader reader(input, nullptr);

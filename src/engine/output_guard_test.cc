@@ -137,6 +137,32 @@ TEST(OutputGuardTest, RefusesOutputThatLostOrGainedCode) {
 // The fault line for the line "x = 1" laid out, then the source's bytes
 // after its Ctrl-Z in `source` pieces (none: the source has no such bytes),
 // and the bytes written after the last line in `written` pieces.
+// A UTF-8 byte order mark at the module's start is a byte of its first
+// line to the guard: written in front of that line's first output line it
+// passes; lost, doubled, put behind the line's code or moved to another
+// line it is a fault.
+TEST(OutputGuardTest, ChecksTheByteOrderMarkAsBytesOfTheFirstLine) {
+  const std::string mark(kUtf8Mark);
+  struct Case {
+    std::vector<Produced> module;
+    std::size_t fault;
+  };
+  const Case cases[] = {
+      {{{mark + "  sub a: x = 1", {mark + Sp(8) + "sub a", Sp(11) + "x = 1"}}, {"end sub", {Sp(8) + "end sub"}}}, 0},
+      {{{mark + "10 x", {mark + " 10 ", Sp(8) + "x"}}}, 0},
+      {{{mark + kMarker, {mark + kMarker}}}, 0},
+      {{{mark + "  sub a: x = 1", {Sp(8) + "sub a", Sp(11) + "x = 1"}}, {"end sub", {Sp(8) + "end sub"}}}, 1},
+      {{{mark + "sub a", {mark + mark + Sp(8) + "sub a"}}}, 1},
+      {{{mark + "sub a", {Sp(8) + "sub a", mark}}}, 1},  // behind the line's code: out of order
+      {{{mark + "sub a", {Sp(8) + "sub a"}}, {"x", {mark + Sp(8) + "x"}}}, 1},
+      {{{mark + kMarker, {}}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module[0].lines.empty() ? "" : c.module[0].lines[0]);
+    EXPECT_EQ(FaultLineOf(c.module), c.fault);
+  }
+}
+
 std::size_t TailFaultLineOf(const std::vector<std::string>* source, const std::vector<std::string>& written) {
   NullSink sink;
   OutputGuard guard(sink);

@@ -32,6 +32,7 @@ class StatementLoop {
         breakFlag_(breakTrap.Flag()),
         level_(part.level),
         endsModule_(part.endsModule),
+        startsModule_(part.startsModule),
         writesTail_(part.writesTail),
         looksForMarkers_(part.mayHoldVerbatimMarkers),
         levelChanges_(part.levelChanges),
@@ -53,6 +54,12 @@ class StatementLoop {
   LoopEnd WriteTail();
 
   bool Write(std::string_view text);
+
+  // The module's first line, which begins with the UTF-8 byte order mark:
+  // formatted without it, the mark put in front of the first line written
+  // from it. A line that gives no line (an old marker) stands as it is, so
+  // the mark is never lost.
+  bool FormatMarkedLine(std::string_view line);
 
   // Between "' tavlo: off" and "' tavlo: on" a line is written as it
   // stands; its statements are followed only for the nesting level, and
@@ -158,10 +165,41 @@ class StatementLoop {
     void WriteLaidOut(std::size_t, std::string_view, std::size_t, std::string_view) override {}
   };
 
+  // Puts the UTF-8 byte order mark in front of the next line written while
+  // it is pending, and passes every line on to `next`.
+  class MarkFirst : public LineSink {
+   public:
+    explicit MarkFirst(LineSink& next) : next_(next) {}
+    void WriteLine(std::string_view text) override {
+      if (!pending) return next_.WriteLine(text);
+      pending = false;
+      line_.assign(kUtf8Mark);
+      line_.append(text);
+      next_.WriteLine(line_);
+    }
+    void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
+                      std::string_view comment) override {
+      if (!pending) return next_.WriteLaidOut(before, code, after, comment);
+      pending = false;
+      line_.assign(kUtf8Mark);
+      line_.append(before, ' ');
+      line_.append(code);
+      line_.append(after, ' ');
+      line_.append(comment);
+      next_.WriteLine(line_);
+    }
+    bool pending = false;
+
+   private:
+    LineSink& next_;
+    std::string line_;  // the mark and the line: may pass the bound of a Text by the mark
+  };
+
   LineReader& reader_;
   LineSink& lines_;
   Unwritten unwritten_;
-  LineSink* sink_;  // lines_, or unwritten_ for a line written as it stands
+  MarkFirst markFirst_{lines_};
+  LineSink* sink_;  // lines_, unwritten_ for a line written as it stands, markFirst_ for a marked first line
   bool asItStands_ = false;
   const FormatSettings& settings_;
   Speaker& speaker_;
@@ -169,6 +207,7 @@ class StatementLoop {
   const std::atomic<bool>* breakFlag_;  // the trap's flag, when it has one
   std::int16_t level_;
   bool endsModule_;
+  bool startsModule_;
   bool writesTail_;
   bool looksForMarkers_;
   std::vector<std::int16_t>* levelChanges_;

@@ -27,6 +27,8 @@ class DocumentText : public LineSink {
     out_.append(LineEndOf(reader_.lineEnds()));
     if (out_.size() > maxOutput_) throw OutputTooLarge{};
   }
+  // The byte order mark of a buffer of nothing else.
+  void WriteTail(std::string_view tail) override { out_.append(tail); }
 
  private:
   std::string& out_;
@@ -46,6 +48,8 @@ class SourceLines : public LineSink {
     guard_.SourceLine(line);
   }
   void SourceLineDone() override { guard_.SourceLineDone(); }
+  void SourceTail(std::string_view tail) override { guard_.SourceTail(tail); }
+  void WriteTail(std::string_view tail) override { guard_.WriteTail(tail); }
   void WriteLine(std::string_view text) override { guard_.WriteLine(text); }
   void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override {
     guard_.WriteLaidOut(before, code, after, comment);
@@ -77,6 +81,13 @@ DocumentFormat FormatDocument(std::string_view document, const FormatSettings& s
     format.formatted = false;
     return std::move(format);
   };
+  // UTF-16 text, whose byte order mark came as bytes or as the two
+  // characters an editor shows for it when it read the file as 8-bit text,
+  // would lose its NUL bytes: it is left alone.
+  if (StartsWithUtf16Mark(module) || module.starts_with("\xC3\xBF\xC3\xBE") ||
+      module.starts_with("\xC3\xBE\xC3\xBF")) {
+    return failed(1, Utf16RefusalText("the buffer"));
+  }
   try {
     BytesInput input(module);
     LineReader reader(input, nullptr);
@@ -89,6 +100,9 @@ DocumentFormat FormatDocument(std::string_view document, const FormatSettings& s
     NoBreakTrap noBreak;
     ModulePart part;
     part.observer = &nesting;
+    // The module's tail is the buffer's from its Ctrl-Z on; from the reader
+    // comes only the byte order mark of a buffer that holds nothing else.
+    part.writesTail = true;
     FormatLines(reader, lines, settings, silent, noBreak, part);
     if (!guard.Finish()) {
       return failed(guard.faultLine(), GuardFaultText(guard.faultLine(), "the buffer"));
@@ -103,7 +117,9 @@ DocumentFormat FormatDocument(std::string_view document, const FormatSettings& s
   }
   format.lineOutput.push_back(format.text.size());
   if (format.sourceLinesAreEditorLines) {
-    format.sourceLinesAreEditorLines = EditorLines(module).size() + 1 == format.lineOutput.size();
+    // A buffer of nothing but a byte order mark has no source line.
+    const std::size_t editorLines = module == kUtf8Mark ? 0 : EditorLines(module).size();
+    format.sourceLinesAreEditorLines = editorLines + 1 == format.lineOutput.size();
   }
   format.text.append(document.substr(ctrlZ));
   format.problems = nesting.problems();

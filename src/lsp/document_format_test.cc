@@ -68,6 +68,52 @@ TEST(DocumentFormatTest, IsTheFilterWithoutItsMarkersAndKeepsWhatFollowsACtrlZ) 
   }
 }
 
+std::string RangeResult(const std::string& module, std::size_t first, std::size_t last);
+
+// A UTF-8 byte order mark at the buffer's start stays in front of its first
+// line, which is laid out without it, also in a range of that line; one of
+// nothing else, or before a Ctrl-Z, is kept as it is. UTF-16 text, by its
+// mark's bytes or by the two characters an editor that read it as 8-bit
+// text shows for them, is not re-indented.
+TEST(DocumentFormatTest, ByteOrderMarks) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    std::string document;
+    std::string want;
+  };
+  const Case cases[] = {
+      {mark + "  sub main\nprint 1\nend sub\n", mark + "        sub main\n           print 1\n        end sub\n"},
+      {mark + "NEXT\r\nx = 1", mark + "     NEXT\r\n        x = 1\r\n"},
+      {mark, mark},
+      {mark + "\x1a tail", mark + "\x1a tail"},
+      {"x\n" + mark + "y\n", "        x\n        " + mark + "y\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    const DocumentFormat format = FormatDocument(c.document, FormatSettings{});
+    ASSERT_TRUE(format.formatted);
+    EXPECT_EQ(format.text, c.want);
+    EXPECT_EQ(Apply(c.document, DocumentEdits(c.document, format)), c.want);
+    EXPECT_EQ(DocumentEdits(format.text, FormatDocument(format.text, FormatSettings{})), std::vector<LineEdit>{});
+  }
+  EXPECT_EQ(RangeResult(mark + "SUB a\nx = 1\nEND SUB\n", 0, 0), mark + "        SUB a\n");
+  EXPECT_EQ(RangeResult(mark + "SUB a\nx = 1\nEND SUB\n", 1, 1), "           x = 1\n");
+  // A buffer of nothing but the mark has no line to re-indent.
+  for (const std::string& document : {mark, mark + "\x1a tail"}) {
+    EXPECT_EQ(RangeEdits(document, FormatDocument(document, FormatSettings{}), 0, 0), std::vector<LineEdit>{});
+  }
+  const std::string nul(1, '\0');
+  for (const std::string& document : {"\xFF\xFE" "x" + nul + "\n" + nul, std::string("\xFE\xFF"),
+                                      "\xC3\xBF\xC3\xBE" "x" + nul, "\xC3\xBE\xC3\xBF" + nul + "x"}) {
+    SCOPED_TRACE(testing::PrintToString(document));
+    const DocumentFormat format = FormatDocument(document, FormatSettings{});
+    EXPECT_FALSE(format.formatted);
+    EXPECT_EQ(format.problems,
+              (std::vector<LineProblem>{{1, "the buffer is UTF-16 text: save it as UTF-8 or as 8-bit text"}}));
+    EXPECT_EQ(DocumentEdits(document, format), std::vector<LineEdit>{});
+  }
+}
+
 TEST(DocumentFormatTest, FollowsTheSettings) {
   const DocumentFormat format = FormatDocument("DO\nx = 1\nLOOP\n", FormatSettings{2, 4});
   EXPECT_EQ(format.text, "      DO\n          x = 1\n      LOOP\n");

@@ -1,5 +1,6 @@
 #include "lsp/language_server.h"
 
+#include "engine/line_reader.h"
 #include "format/dialect.h"
 
 #include <algorithm>
@@ -342,7 +343,9 @@ void LanguageServer::Publish(const std::string& uri, Document& document, const D
     std::size_t line = problem.line == 0 ? 0 : problem.line - 1;
     if (!lines.empty()) line = std::min(line, lines.size() - 1);
     const std::string_view text = lines.empty() ? std::string_view() : WithoutLineEnd(lines[line]);
-    std::size_t blanks = 0;
+    // The underline starts at the line's text: after its blanks, and on
+    // the first line after a byte order mark.
+    std::size_t blanks = line == 0 && StartsWithUtf8Mark(text) ? kUtf8Mark.size() : 0;
     while (blanks < text.size() && (text[blanks] == ' ' || text[blanks] == '\t')) ++blanks;
     if (blanks == text.size()) blanks = 0;
     diagnostics.push_back({{"range",

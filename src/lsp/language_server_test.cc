@@ -186,6 +186,39 @@ TEST(LanguageServerTest, PublishesDiagnosticsOnceForABurstAndClearsThem) {
   EXPECT_EQ(session.Format()["code"], -32602);
 }
 
+// The byte order mark that opens a buffer is no part of its first line's
+// text for the layout: the edits keep it, a buffer formatted but for it
+// gets none, and the underline on its first line starts at the text after
+// it. A buffer that begins with the UTF-16 mark (as an editor that read the
+// file as 8-bit text shows it) gets no edit and one diagnostic.
+TEST(LanguageServerTest, ByteOrderMarks) {
+  const std::string mark = "\xEF\xBB\xBF";
+  for (const auto& [encodings, start] : {std::pair<json, int>{json::array(), 3}, {{"utf-8"}, 5}}) {
+    Session session(json{{"capabilities", {{"general", {{"positionEncodings", encodings}}}}}});
+    session.Open(mark + "  sub main\nprint 1\nend sub\n");
+    EXPECT_EQ(session.Format(),
+              (json::array({Edit(0, 0, 3, 0, mark + "        sub main\n           print 1\n        end sub\n")})));
+    session.Open(mark + "        SUB a\n        END SUB\n");
+    EXPECT_EQ(session.Format(), json::array());
+    EXPECT_EQ(session.Published()[kUri], std::vector<std::string>{});
+    session.Open(mark + "  FOR i = 1 TO 2\n");
+    session.Format();
+    const int end = start + 14;
+    EXPECT_EQ(session.Published()[kUri],
+              std::vector<std::string>{"0:" + std::to_string(start) + "-" + std::to_string(end) + " FOR is never closed"});
+  }
+  const std::string nul(1, '\0');
+  for (const std::string& text : {"\xC3\xBF\xC3\xBE" "S" + nul + "U" + nul + "B" + nul + "\n" + nul,
+                                  "\xC3\xBE\xC3\xBF" + nul + "x"}) {
+    Session session;
+    session.Open(text);
+    EXPECT_EQ(session.Format(), json::array());
+    const std::vector<std::string> published = session.Published()[kUri];
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(published[0].ends_with(" the buffer is UTF-16 text: save it as UTF-8 or as 8-bit text")) << published[0];
+  }
+}
+
 TEST(LanguageServerTest, AppliesChangesOfARangeInTheClientsEncoding) {
   for (const auto& [encodings, character] : {std::pair<json, int>{json::array(), 4}, {{"utf-8"}, 6}}) {
     Session session(json{{"capabilities", {{"general", {{"positionEncodings", encodings}}}}}});

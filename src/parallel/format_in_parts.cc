@@ -214,11 +214,13 @@ class PartsFormatter {
     RangeInput input(module_, begin, end);
     LineReader reader(input, nullptr);
     reader.AssumeLineEnds(lineEnds_);
+    if (begin != 0) reader.StartInsideModule();
     PartGuard guard;
     CheckedSink sink(behind_.sink(), guard);
     ModulePart place;
     place.level = level;
     place.endsModule = endsModule;
+    place.startsModule = begin == 0;
     place.mayHoldVerbatimMarkers = markers;
     reader.Start();
     const LoopEnd loopEnd = FormatLines(reader, sink, settings_, behind_.speaker(), breakTrap_, place);
@@ -274,11 +276,13 @@ class PartsFormatter {
       BytesInput input(part.bytes);
       LineReader reader(input, nullptr);
       reader.AssumeLineEnds(lineEnds_);
+      if (part.index != 0) reader.StartInsideModule();
       reader.Start();
       NoOutput none;
       SilentSpeaker silent;
       NoBreakTrap noBreak;
       ModulePart place;
+      place.startsModule = part.index == 0;
       place.levelChanges = &part.changes;
       place.mayHoldVerbatimMarkers = false;
       // Only the nesting counts: no blanks are laid out.
@@ -297,11 +301,13 @@ class PartsFormatter {
       BytesInput input(part.bytes);
       LineReader reader(input, nullptr);
       reader.AssumeLineEnds(lineEnds_);
+      if (part.index != 0) reader.StartInsideModule();
       PartRecorder recorder(lineEnds_, plan_.outputCap, part.out, part.words);
       NoBreakTrap noBreak;
       ModulePart place;
       place.level = part.formattedAt;
       place.endsModule = part.endsModule;
+      place.startsModule = part.index == 0;
       place.mayHoldVerbatimMarkers = false;
       reader.Start();
       try {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/format_module.h"
 #include "engine/line_reader.h"
 #include "fake_platform.h"
 #include "module_generator.h"
@@ -208,6 +209,36 @@ TEST(FormatInPartsTest, WhatFollowsACtrlZComesAfterTheLastLine) {
     plan.workers = workers;
     SCOPED_TRACE(Describe(plan, FormatSettings{}));
     EXPECT_EQ(InParts(module, FormatSettings{}, plan), want);
+  }
+}
+
+// A UTF-8 byte order mark at the module's start goes in front of its first
+// line however the module is cut, also in the pass that only follows the
+// nesting; one at the start of a later part is only bytes of its line, as
+// in one loop.
+TEST(FormatInPartsTest, AByteOrderMarkStaysAtTheModulesStartOnly) {
+  const std::string mark(kUtf8Mark);
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += (i % 5 == 0 ? "  sub a" : i % 5 == 4 ? "end sub" : "x = 1: y = 2") + std::string("\r\n");
+  const std::string modules[] = {
+      mark + "sub main\r\n" + lines + "end sub\r\n",
+      mark + lines + mark + "SUB b\r\n" + mark + "END SUB\r\n" + lines,
+      mark + "DO\r\n" + lines + "\x1aLOOP\r\n",
+  };
+  for (const std::string& module : modules) {
+    const Outcome want = OneLoop(module, FormatSettings{});
+    ASSERT_EQ(want.faultLine, 0u);
+    ASSERT_EQ(want.work.substr(0, mark.size()), mark);
+    ASSERT_EQ(want.work.substr(mark.size(), 10), FormatModuleText(module.substr(mark.size()), {}).substr(0, 10));
+    for (std::size_t partSize = 2; partSize < 160; ++partSize) {
+      for (const std::size_t workers : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        PartsPlan plan;
+        plan.partSize = partSize;
+        plan.workers = workers;
+        SCOPED_TRACE(testing::PrintToString(module.substr(0, 12)) + ", " + Describe(plan, FormatSettings{}));
+        EXPECT_EQ(InParts(module, FormatSettings{}, plan), want);
+      }
+    }
   }
 }
 
