@@ -158,7 +158,10 @@ TEST(WriteModeTest, ReplacesWhatWouldChangeAndTouchesNothingElse) {
   EXPECT_EQ(LogOf(f.files, "t/b.bas"), (std::vector<std::string>{"open-read t/b.bas"}));
   EXPECT_EQ(LogOf(f.files, "t/A.BAS"),
             (std::vector<std::string>{"open-read t/A.BAS", "open-write t/A.BAS.@$@", "sync t/A.BAS.@$@",
-                                      "close t/A.BAS.@$@", "replace t/A.BAS.@$@ t/A.BAS", "sync-dir t/A.BAS"}));
+                                      "close t/A.BAS.@$@", "replace t/A.BAS.@$@ t/A.BAS"}));
+  // The directory of each module replaced is synced after its rename.
+  EXPECT_EQ(std::count(f.files.log.begin(), f.files.log.end(), "sync-dir t"), 1);
+  EXPECT_EQ(std::count(f.files.log.begin(), f.files.log.end(), "sync-dir t/sub"), 1);
   // A second run finds nothing to do.
   Fakes again;
   again.files.files = f.files.files;

@@ -27,7 +27,7 @@ TEST(RunTest, NormalRunWritesReplacesAndEchoes) {
   EXPECT_EQ(f.Run({"p"}), 0);
   EXPECT_EQ(f.files.files, (std::map<std::string, std::string>{{"P.BAS", kFormatted}, {"P.BAK", kSource}}));
   EXPECT_EQ(f.files.log, (Log{"open-read P.BAS", "open-write P.@$@", "sync P.@$@", "close P.@$@", "remove P.BAK",
-                              "rename P.BAS P.BAK", "rename P.@$@ P.BAS", "sync-dir P.BAS"}));
+                              "rename P.BAS P.BAK", "rename P.@$@ P.BAS", "sync-dir ."}));
   EXPECT_EQ(f.console.out,
             "\n        FOR i = 1 TO 3\n           PRINT i\n        NEXT    ' loop\n        x = 1\n");
   EXPECT_TRUE(f.breakTrap.armed);
