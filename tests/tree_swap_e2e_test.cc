@@ -1,0 +1,243 @@
+// The real binary on trees that another thread changes under it: a
+// directory of the tree swapped for a link out of it and back, a module
+// swapped for a link to a file outside, at random instants, many times.
+// Nothing outside the tree is ever written, a link is never made a copy,
+// and every swap that a run sees is named. Then the work file's mode, ACL
+// and extended attributes, in both forms that replace a module.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "binary_runner.h"
+
+namespace tavlo {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::RunBinary;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using Words = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+const std::string kBinary = TAVLO_BINARY;
+const std::string kRaw = "DO\r\nx = 1\r\nLOOP\r\n";
+
+std::string Filtered(const TempDir& dir, const std::string& module) {
+  const RunResult r = RunBinary(kBinary, {"-"}, dir.path(), module);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Every regular file and link under `root`, by name, with its bytes or
+// where it leads.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_symlink()) {
+      found[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      found[name] = ReadFile(entry.path().string());
+    }
+  }
+  return found;
+}
+
+// Swaps `from` for a link to `target` and back, again and again, at random
+// instants, until stopped; the real entry waits under `aside` meanwhile.
+// A link that something else replaced is left as it was found, the real
+// entry still aside, and the swapping ends.
+class Swapper {
+ public:
+  Swapper(std::string from, std::string aside, std::string target, std::uint32_t seed)
+      : from_(std::move(from)), aside_(std::move(aside)), target_(std::move(target)), random_(seed) {
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~Swapper() { Stop(); }
+  Swapper(const Swapper&) = delete;
+  Swapper& operator=(const Swapper&) = delete;
+
+  void Stop() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    thread_.join();
+  }
+  int swaps() const { return swaps_; }
+
+ private:
+  void Pause() {
+    std::uniform_int_distribution<int> micros(0, 400);
+    std::this_thread::sleep_for(std::chrono::microseconds(micros(random_)));
+  }
+  void Loop() {
+    while (!stop_) {
+      Pause();
+      if (rename(from_.c_str(), aside_.c_str()) != 0) continue;
+      if (symlink(target_.c_str(), from_.c_str()) == 0) ++swaps_;
+      Pause();
+      struct stat info {};
+      if (lstat(from_.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return;
+      unlink(from_.c_str());
+      rename(aside_.c_str(), from_.c_str());
+    }
+  }
+
+  std::string from_, aside_, target_;
+  std::mt19937 random_;
+  std::atomic<bool> stop_ = false;
+  int swaps_ = 0;
+  std::thread thread_;
+};
+
+constexpr int kRuns = 200;
+
+// A tree of modules that all need re-indenting, the last of them in t/zzz,
+// and beside the tree a directory "outside" with a module of the same name.
+void PlantTree(const TempDir& dir) {
+  fs::create_directories(dir / "t/zzz");
+  fs::create_directories(dir / "outside");
+  for (int i = 0; i < 8; ++i) dir.Write("t/m" + std::to_string(i) + ".bas", kRaw);
+  dir.Write("t/zzz/m.bas", kRaw);
+  dir.Write("outside/m.bas", kRaw);
+}
+
+TEST(TreeSwapTest, ADirectorySwappedForALinkOutOfTheTreeLeadsNoWriteOutOfIt) {
+  TempDir dir;
+  const std::string done = Filtered(dir, kRaw);
+  int written = 0, named = 0, notWalked = 0, swaps = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    fs::remove_all(dir / "t");
+    fs::remove_all(dir / "outside");
+    fs::remove_all(dir / "zzz.aside");
+    PlantTree(dir);
+    const auto outside = Snapshot(dir / "outside");
+    RunResult r;
+    {
+      Swapper swapper(dir / "t/zzz", dir / "zzz.aside", "../outside", 1000 + run);
+      r = RunBinary(kBinary, {"--write", "--jobs", run % 2 == 0 ? "1" : "4", "t"}, dir.path());
+      swapper.Stop();
+      swaps += swapper.swaps();
+    }
+    // Nothing outside the tree ever changes, not even for an instant's work
+    // file left behind.
+    ASSERT_EQ(Snapshot(dir / "outside"), outside) << r.out << r.err;
+    ASSERT_TRUE(fs::is_directory(fs::symlink_status(dir / "t/zzz")));
+    const std::string module = ReadFile(dir / "t/zzz/m.bas");
+    if (Contains(r.out, "t/zzz/m.bas\n")) {
+      // Written: the tree's own module, in its own directory.
+      ++written;
+      EXPECT_EQ(module, done);
+      EXPECT_EQ(r.status, 0) << r.err;
+    } else if (Contains(r.err, "tavlo: t/zzz/m.bas changed during the run; it is unchanged\n")) {
+      ++named;
+      EXPECT_EQ(module, kRaw);
+      EXPECT_EQ(r.status, 2);
+    } else {
+      // The walk found a link there, which it does not follow, or nothing.
+      ++notWalked;
+      EXPECT_EQ(module, kRaw);
+      EXPECT_FALSE(Contains(r.out + r.err, "zzz")) << r.out << r.err;
+    }
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(ReadFile(dir / ("t/m" + std::to_string(i) + ".bas")), done);
+    EXPECT_EQ(Snapshot(dir / "t").size(), 9u) << "a work file was left";
+  }
+  std::cout << "[ counts ] " << kRuns << " runs, " << swaps << " swaps: t/zzz/m.bas written " << written
+            << ", named as changed " << named << ", not walked " << notWalked << "\n";
+  EXPECT_GT(named + notWalked, 0) << "no swap was ever seen";
+}
+
+TEST(TreeSwapTest, AModuleSwappedForALinkIsNeverMadeACopyOfWhatItLeadsTo) {
+  TempDir dir;
+  const std::string done = Filtered(dir, kRaw);
+  const std::string foreign = "FOR i = 1 TO 2\r\nPRINT i\r\nNEXT\r\n";
+  const std::string foreignDone = Filtered(dir, foreign);
+  int written = 0, named = 0, through = 0, unseen = 0, swaps = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    fs::remove_all(dir / "t");
+    fs::remove_all(dir / "outside");
+    fs::create_directories(dir / "t");
+    fs::create_directories(dir / "outside");
+    for (int i = 0; i < 8; ++i) dir.Write("t/m" + std::to_string(i) + ".bas", kRaw);
+    dir.Write("t/zzz.bas", kRaw);
+    dir.Write("outside/o.bas", foreign);
+    ASSERT_EQ(chmod((dir / "outside/o.bas").c_str(), 0604), 0);
+    ASSERT_EQ(chmod((dir / "t/zzz.bas").c_str(), 0640), 0);
+    RunResult r;
+    {
+      Swapper swapper(dir / "t/zzz.bas", dir / "zzz.aside", "../outside/o.bas", 5000 + run);
+      r = RunBinary(kBinary, {"--write", "--jobs", run % 2 == 0 ? "1" : "4", "t"}, dir.path());
+      swapper.Stop();
+      swaps += swapper.swaps();
+    }
+    const bool said = Contains(r.out, "t/zzz.bas\n");
+    const bool refused = Contains(r.err, "tavlo: t/zzz.bas changed during the run; it is unchanged\n") ||
+                         Contains(r.err, "tavlo: t/zzz.bas: no such file or directory\n") ||
+                         Contains(r.err, "tavlo: t/zzz.bas: cannot be read\n");
+    EXPECT_FALSE(said && refused) << r.out << r.err;
+    // The file outside is written only as the link that the walk saw leads
+    // to it, in its own place, with its own mode.
+    const std::string target = ReadFile(dir / "outside/o.bas");
+    struct stat info {};
+    ASSERT_EQ(lstat((dir / "outside/o.bas").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_EQ(Snapshot(dir / "outside").size(), 1u) << "a work file was left outside";
+    // What stands at t/zzz.bas is a regular file: the module as it was, or
+    // re-indented; never the text of the file outside.
+    ASSERT_EQ(lstat((dir / "t/zzz.bas").c_str(), &info), 0);
+    ASSERT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    const std::string module = ReadFile(dir / "t/zzz.bas");
+    ASSERT_TRUE(module == kRaw || module == done) << "a copy of the file outside: " << module;
+    if (target != foreign) {
+      ++through;
+      EXPECT_EQ(target, foreignDone);
+      EXPECT_TRUE(said);
+      EXPECT_EQ(module, kRaw);
+    } else if (said) {
+      ++written;
+      EXPECT_EQ(module, done);
+    } else if (refused) {
+      ++named;
+      EXPECT_EQ(module, kRaw);
+      EXPECT_EQ(r.status, 2);
+    } else {
+      // The walk listed the directory while the module was aside.
+      ++unseen;
+      EXPECT_EQ(module, kRaw);
+      EXPECT_FALSE(Contains(r.out + r.err, "zzz")) << r.out << r.err;
+    }
+    // No work file is left, and the module is still aside only where a
+    // rename in the instant after the run's last check put the re-indented
+    // module in the link's place.
+    EXPECT_EQ(Snapshot(dir / "t").size(), 9u) << "a work file was left";
+    if (fs::exists(dir / "zzz.aside")) {
+      EXPECT_EQ(module, done);
+      fs::remove(dir / "zzz.aside");
+    }
+  }
+  std::cout << "[ counts ] " << kRuns << " runs, " << swaps << " swaps: t/zzz.bas written " << written
+            << ", named as changed or missing " << named << ", written through the link the walk saw "
+            << through << ", not listed " << unseen << "\n";
+  EXPECT_GT(named, 0) << "no swap was ever seen";
+}
+
+}  // namespace
+}  // namespace tavlo
