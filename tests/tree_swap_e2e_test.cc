@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "binary_runner.h"
@@ -237,6 +239,172 @@ TEST(TreeSwapTest, AModuleSwappedForALinkIsNeverMadeACopyOfWhatItLeadsTo) {
             << ", named as changed or missing " << named << ", written through the link the walk saw "
             << through << ", not listed " << unseen << "\n";
   EXPECT_GT(named, 0) << "no swap was ever seen";
+}
+
+// The first form names the module's directory once: swapped for a link
+// and back during the run, it leads every step to one directory, the one
+// the module was read in, whichever that was when the run began.
+TEST(TreeSwapTest, TheFirstFormWritesAllInTheDirectoryItReadTheModuleIn) {
+  TempDir dir;
+  std::string raw;
+  for (int i = 0; i < 400; ++i) raw += kRaw;
+  const std::string done = Filtered(dir, raw);
+  int here = 0, there = 0, refused = 0, swaps = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    for (const char* name : {"d", "outside", "d.aside"}) fs::remove_all(dir / name);
+    fs::create_directories(dir / "d");
+    fs::create_directories(dir / "outside");
+    dir.Write("d/M.BAS", raw);
+    dir.Write("outside/M.BAS", raw);
+    RunResult r;
+    {
+      Swapper swapper(dir / "d", dir / "d.aside", "outside", 9000 + run);
+      r = RunBinary(kBinary, {"d/m"}, dir.path());
+      swapper.Stop();
+      swaps += swapper.swaps();
+    }
+    ASSERT_TRUE(fs::is_directory(fs::symlink_status(dir / "d")));
+    const auto inside = Snapshot(dir / "d");
+    const auto outside = Snapshot(dir / "outside");
+    const std::map<std::string, std::string> untouched{{"M.BAS", raw}};
+    const std::map<std::string, std::string> replaced{{"M.BAS", done}, {"M.BAK", raw}};
+    if (r.status == 0) {
+      // All of the run in one directory, the other as it was.
+      EXPECT_TRUE((inside == replaced && outside == untouched) || (inside == untouched && outside == replaced));
+      ++(inside == replaced ? here : there);
+    } else {
+      // The directory was missing for the instant the run looked.
+      ++refused;
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(inside, untouched);
+      EXPECT_EQ(outside, untouched);
+    }
+  }
+  std::cout << "[ counts ] " << kRuns << " runs, " << swaps << " swaps: written in the directory " << here
+            << ", through the link to the other " << there << ", not opened " << refused << "\n";
+  EXPECT_GT(there + refused, 0) << "no swap was ever seen";
+}
+
+// A link named on the command line is written through in both forms: the
+// file it leads to is replaced beside its own name, and the link stays.
+TEST(TreeSwapTest, ALinkNamedOnTheCommandLineIsWrittenThrough) {
+  const Words forms[] = {{"--write", "LINK.BAS"}, {"--write", "--backup", "LINK.BAS"}, {"link"}};
+  for (const Words& arguments : forms) {
+    SCOPED_TRACE(arguments[0] + " " + arguments.back());
+    TempDir dir;
+    fs::create_directories(dir / "real");
+    dir.Write("real/Prog.bas", kRaw);
+    ASSERT_EQ(symlink("real/Prog.bas", (dir / "LINK.BAS").c_str()), 0);
+    const RunResult r = RunBinary(kBinary, arguments, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(fs::read_symlink(dir / "LINK.BAS"), "real/Prog.bas");
+    std::map<std::string, std::string> want{{"Prog.bas", Filtered(dir, kRaw)}};
+    if (arguments.size() != 2) want["Prog.BAK"] = kRaw;
+    EXPECT_EQ(Snapshot(dir / "real"), want);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
+        << "files beside the link";
+  }
+}
+
+// A POSIX ACL as the kernel keeps it in "system.posix_acl_access": a
+// version, then (tag, permissions, id) entries in the order of their tags.
+std::string Acl(const std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>>& entries) {
+  std::string bytes;
+  auto put = [&](std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  put(2, 4);
+  for (const auto& [tag, permissions, id] : entries) {
+    put(tag, 2);
+    put(permissions, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+constexpr std::uint16_t kUserObj = 1, kUser = 2, kGroupObj = 4, kMask = 0x10, kOther = 0x20;
+constexpr std::uint32_t kNoId = 0xffffffff;
+
+std::map<std::string, std::string> AttributesOf(const std::string& path) {
+  std::map<std::string, std::string> found;
+  std::string names(4096, '\0');
+  const ssize_t size = llistxattr(path.c_str(), names.data(), names.size());
+  if (size < 0) return found;
+  names.resize(static_cast<std::size_t>(size));
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.c_str() + at);
+    at += name.size() + 1;
+    std::string value(4096, '\0');
+    const ssize_t got = lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    if (got >= 0) found[name] = value.substr(0, static_cast<std::size_t>(got));
+  }
+  return found;
+}
+
+bool SetAttribute(const std::string& path, const std::string& name, const std::string& value) {
+  return setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+// Every form that replaces a module gives the new one the module's mode,
+// all twelve bits, its ACL and its extended attributes; an ACL that the
+// directory would give new files by default is not the module's, and the
+// new one does not get it either.
+TEST(ReplacedModuleTest, KeepsTheModesAclAndExtendedAttributes) {
+  {
+    TempDir probe;
+    probe.Write("f", "");
+    if (!SetAttribute(probe / "f", "user.tavlo", "x") ||
+        !SetAttribute(probe / "f", "system.posix_acl_access",
+                      Acl({{kUserObj, 6, kNoId}, {kGroupObj, 4, kNoId}, {kOther, 0, kNoId}}))) {
+      GTEST_SKIP() << "the file system of the temporary directory keeps no user attributes or ACLs";
+    }
+  }
+  // Someone the module grants reading, and whose right its mask limits:
+  // group::--- with mask::r-- shows as the group bits r--.
+  const std::string narrowAcl =
+      Acl({{kUserObj, 6, kNoId}, {kUser, 4, 4321}, {kGroupObj, 0, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}});
+  const std::string defaultAcl =
+      Acl({{kUserObj, 7, kNoId}, {kUser, 6, 4321}, {kGroupObj, 0, kNoId}, {kMask, 6, kNoId}, {kOther, 0, kNoId}});
+  struct Case {
+    std::string name;
+    mode_t mode;
+    std::map<std::string, std::string> attributes;
+    std::string directoryDefault;  // a default ACL of the module's directory
+  };
+  const Case cases[] = {
+      {"set-user-id, set-group-id and sticky", 07751, {}, ""},
+      {"an ACL whose mask is wider than its group", 0640, {{"system.posix_acl_access", narrowAcl}}, ""},
+      {"user attributes", 0604, {{"user.tavlo", "value"}, {"user.empty", ""}}, ""},
+      {"a default ACL of the directory", 0600, {}, defaultAcl},
+  };
+  const Words forms[] = {{"--write", "d/m.bas"}, {"--write", "--backup", "d"}, {"d/m"}};
+  for (const Case& c : cases) {
+    for (const Words& arguments : forms) {
+      SCOPED_TRACE(c.name + ", " + arguments[0] + " " + arguments.back());
+      TempDir dir;
+      fs::create_directories(dir / "d");
+      if (!c.directoryDefault.empty()) {
+        ASSERT_TRUE(SetAttribute(dir / "d", "system.posix_acl_default", c.directoryDefault));
+      }
+      dir.Write("d/m.bas", kRaw);
+      ASSERT_EQ(chmod((dir / "d/m.bas").c_str(), c.mode), 0);
+      for (const auto& [name, value] : c.attributes) ASSERT_TRUE(SetAttribute(dir / "d/m.bas", name, value));
+      if (!c.attributes.count("system.posix_acl_access")) {
+        removexattr((dir / "d/m.bas").c_str(), "system.posix_acl_access");  // none inherited
+      }
+      ASSERT_EQ(chmod((dir / "d/m.bas").c_str(), c.mode), 0);
+      struct stat before {};
+      ASSERT_EQ(stat((dir / "d/m.bas").c_str(), &before), 0);
+      const auto attributes = AttributesOf(dir / "d/m.bas");
+      const RunResult r = RunBinary(kBinary, arguments, dir.path());
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      struct stat after {};
+      ASSERT_EQ(stat((dir / "d/m.bas").c_str(), &after), 0);
+      EXPECT_NE(after.st_ino, before.st_ino) << "not replaced";
+      EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+      EXPECT_EQ(AttributesOf(dir / "d/m.bas"), attributes);
+    }
+  }
 }
 
 }  // namespace
