@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -114,6 +115,20 @@ TEST(RunTest, TheWorkFileHasTheModulesPermissions) {
   f.files.permissions["P.BAS"] = 0600;
   EXPECT_EQ(f.Run({"p"}), 0);
   EXPECT_EQ(f.files.permissions.at("P.BAS"), 0600u);
+}
+
+// A module that is a link is written through: the file it leads to is
+// replaced beside its own name, with its own work file and backup, and the
+// link stays a link, never a copy.
+TEST(RunTest, AModuleThatIsALinkIsWrittenThrough) {
+  Fakes f;
+  f.files.files = {{"real/Q.bas", kSource}};
+  f.files.links = {{"P.BAS", "real/Q.bas"}};
+  EXPECT_EQ(f.Run({"P"}), 0);
+  EXPECT_EQ(f.files.files, (std::map<std::string, std::string>{{"real/Q.bas", FormatModuleText(kSource, {})},
+                                                                {"real/Q.BAK", kSource}}));
+  EXPECT_EQ(f.files.links, (std::map<std::string, std::string>{{"P.BAS", "real/Q.bas"}}));
+  EXPECT_EQ(std::count(f.files.log.begin(), f.files.log.end(), "rename real/Q.@$@ real/Q.bas"), 1);
 }
 
 TEST(RunTest, OutputThatFailsIsAnErrorOnlyInTheOptionForms) {
