@@ -286,6 +286,35 @@ TEST(TreeSwapTest, TheFirstFormWritesAllInTheDirectoryItReadTheModuleIn) {
   EXPECT_GT(there + refused, 0) << "no swap was ever seen";
 }
 
+// The walk holds open only the directories from the top to the one it
+// lists, and each module in flight only its own: a tree of many more
+// directories than the descriptors the process may have is written whole.
+TEST(TreeSwapTest, AWideAndDeepTreeNeedsFewDescriptors) {
+  TempDir dir;
+  std::string deep = "t/deep";
+  for (int i = 0; i < 12; ++i) deep += "/d";
+  fs::create_directories(dir / deep);
+  dir.Write(deep + "/m.bas", kRaw);
+  for (int i = 0; i < 300; ++i) {
+    const std::string sub = "t/w" + std::to_string(i);
+    fs::create_directories(dir / sub);
+    dir.Write(sub + "/m.bas", kRaw);
+  }
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    const RunResult r = RunBinary(
+        "/bin/sh", {"-c", std::string("ulimit -n 40 && exec \"$0\" --write --quiet --jobs ") + jobs + " t", kBinary},
+        dir.path());
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+    EXPECT_EQ(ReadFile(dir / (deep + "/m.bas")), Filtered(dir, kRaw));
+    EXPECT_EQ(ReadFile(dir / "t/w299/m.bas"), Filtered(dir, kRaw));
+    const RunResult check = RunBinary(kBinary, {"--check", "t"}, dir.path());
+    EXPECT_EQ(check.out, "0 of 301 modules would change\n");
+    dir.Write(deep + "/m.bas", kRaw);
+    dir.Write("t/w299/m.bas", kRaw);
+  }
+}
+
 // A link named on the command line is written through in both forms: the
 // file it leads to is replaced beside its own name, and the link stays.
 TEST(TreeSwapTest, ALinkNamedOnTheCommandLineIsWrittenThrough) {
