@@ -165,6 +165,41 @@ TEST(TreeSwapTest, ADirectorySwappedForALinkOutOfTheTreeLeadsNoWriteOutOfIt) {
   EXPECT_GT(named + notWalked, 0) << "no swap was ever seen";
 }
 
+// --check and --diff read only what the walk saw: the module outside needs
+// no change, the tree's own does, so a check that read through the link
+// would find nothing to say of t/zzz/m.bas.
+TEST(TreeSwapTest, ACheckReadsOnlyTheModulesTheWalkSaw) {
+  TempDir dir;
+  const std::string done = Filtered(dir, kRaw);
+  int named = 0, refused = 0, notWalked = 0;
+  for (int run = 0; run < kRuns / 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    for (const char* name : {"t", "outside", "zzz.aside"}) fs::remove_all(dir / name);
+    PlantTree(dir);
+    dir.Write("outside/m.bas", done);
+    RunResult r;
+    {
+      Swapper swapper(dir / "t/zzz", dir / "zzz.aside", "../outside", 7000 + run);
+      r = RunBinary(kBinary, {run % 2 == 0 ? "--check" : "--diff", "--jobs", "2", "t"}, dir.path());
+      swapper.Stop();
+    }
+    if (Contains(r.out, "t/zzz/m.bas")) {
+      ++named;
+      EXPECT_TRUE(Contains(r.out, "9 of 9 modules would change\n")) << r.out;
+    } else if (Contains(r.err, "tavlo: t/zzz/m.bas changed during the run; it is unchanged\n")) {
+      ++refused;
+      EXPECT_TRUE(Contains(r.out, "8 of 8 modules would change, 1 error\n")) << r.out;
+    } else {
+      ++notWalked;
+      EXPECT_TRUE(Contains(r.out, "8 of 8 modules would change\n")) << r.out << r.err;
+    }
+    EXPECT_EQ(ReadFile(dir / "outside/m.bas"), done);
+  }
+  std::cout << "[ counts ] " << kRuns / 2 << " runs: t/zzz/m.bas named as it would change " << named
+            << ", as changed " << refused << ", not walked " << notWalked << "\n";
+  EXPECT_GT(refused + notWalked, 0) << "no swap was ever seen";
+}
+
 TEST(TreeSwapTest, AModuleSwappedForALinkIsNeverMadeACopyOfWhatItLeadsTo) {
   TempDir dir;
   const std::string done = Filtered(dir, kRaw);
