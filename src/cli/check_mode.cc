@@ -209,7 +209,7 @@ class ModuleRun {
       }
       if (type == EntryType::File) {
         Entry entry{entryPath, entryPath, {}, {}, index, name};
-        AddModule(std::move(entry), directory.StampOf(name, false));
+        AddModule(std::move(entry), writing_ ? directory.StampOf(name, false) : std::nullopt);
       } else {
         AddError(entryPath, "cannot be read");
       }
