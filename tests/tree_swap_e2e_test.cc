@@ -24,10 +24,13 @@
 #include <vector>
 
 #include "binary_runner.h"
+#include "child_process.h"
 
 namespace tavlo {
 namespace {
 
+using testing_support::Child;
+using testing_support::ChildOptions;
 using testing_support::ReadFile;
 using testing_support::RunBinary;
 using testing_support::RunResult;
@@ -347,6 +350,30 @@ TEST(TreeSwapTest, AWideAndDeepTreeNeedsFewDescriptors) {
     EXPECT_EQ(check.out, "0 of 301 modules would change\n");
     dir.Write(deep + "/m.bas", kRaw);
     dir.Write("t/w299/m.bas", kRaw);
+  }
+}
+
+// A directory that its user may search and write but not read still has
+// its modules replaced by name in both forms, as before it was held open.
+TEST(ReplacedModuleTest, ADirectoryThatCannotBeListedStillHasItsModulesReplaced) {
+  const Words forms[] = {{"--write", "d/M.BAS"}, {"d/M"}};
+  for (const Words& arguments : forms) {
+    SCOPED_TRACE(arguments[0]);
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    fs::create_directories(dir / "d");
+    dir.Write("d/M.BAS", kRaw);
+    ASSERT_EQ(chmod((dir / "d/M.BAS").c_str(), 0644), 0);
+    ASSERT_EQ(chmod((dir / "d").c_str(), 0333), 0);
+    ChildOptions options{arguments, dir.path(), false};
+    options.unprivileged = true;
+    options.errorPath = dir / "err.txt";
+    Child child(kBinary, options);
+    const int status = child.Finish();
+    ASSERT_EQ(chmod((dir / "d").c_str(), 0755), 0);
+    if (status == 126 || status == 127) GTEST_SKIP() << "the unprivileged user cannot reach " << dir.path();
+    EXPECT_EQ(status, 0) << ReadFile(dir / "err.txt");
+    EXPECT_EQ(ReadFile(dir / "d/M.BAS"), Filtered(dir, kRaw));
   }
 }
 

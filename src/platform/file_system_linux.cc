@@ -258,7 +258,11 @@ class LinuxDirectory : public Directory {
 };
 
 std::unique_ptr<Directory> DirectoryAt(int dirFd, const char* name, bool noFollow) {
-  const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0));
+  const int flags = O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0);
+  int fd = openat(dirFd, name, O_RDONLY | flags);
+  // A directory that may be searched but not read still lets its files be
+  // opened, made and renamed by name; it cannot be listed or synced.
+  if (fd < 0 && errno == EACCES) fd = openat(dirFd, name, O_PATH | flags);
   if (fd < 0) return nullptr;
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
