@@ -28,8 +28,12 @@ class MemoryInputFile : public InputFile {
  public:
   MemoryInputFile(std::string bytes, const MemoryFileSystem& owner, bool again = false)
       : bytes_(std::move(bytes)), owner_(owner), again_(again) {}
-  MemoryInputFile(std::string bytes, const MemoryFileSystem& owner, const FileStamp& stamp, bool busy)
-      : bytes_(std::move(bytes)), owner_(owner), again_(false), stamp_(stamp), busy_(busy) {}
+  MemoryInputFile(std::string bytes, const MemoryFileSystem& owner, const FileStamp& stamp, bool busy,
+                  std::vector<FileAttribute> attributes)
+      : bytes_(std::move(bytes)), owner_(owner), again_(false), stamp_(stamp), busy_(busy),
+        attributes_(std::move(attributes)) {}
+
+  std::vector<FileAttribute> Attributes() const override { return attributes_; }
 
   const FileStamp* Stamp() const override { return stamp_ ? &*stamp_ : nullptr; }
   LockResult LockExclusive() override { return busy_ ? LockResult::Busy : LockResult::Locked; }
@@ -61,6 +65,7 @@ class MemoryInputFile : public InputFile {
   bool again_;  // a second reader: not interrupted, and not counted by onRead
   std::optional<FileStamp> stamp_;
   bool busy_ = false;
+  std::vector<FileAttribute> attributes_;
 };
 
 class MemoryOutputFile : public OutputFile {
@@ -137,8 +142,10 @@ std::unique_ptr<InputFile> MemoryFileSystem::OpenRead(const std::string& path) {
   for (int hops = 0; hops < 8 && links.count(target) > 0; ++hops) target = links.at(target);
   const auto found = files.find(target);
   if (found == files.end() || failOpen.count(path) > 0) return nullptr;
-  return std::make_unique<MemoryInputFile>(found->second, *this, *StampOf(target, false),
-                                           busy.count(target) > 0);
+  const auto attributesOf = attributes.find(target);
+  return std::make_unique<MemoryInputFile>(
+      found->second, *this, *StampOf(target, false), busy.count(target) > 0,
+      attributesOf == attributes.end() ? std::vector<FileAttribute>{} : attributesOf->second);
 }
 
 std::unique_ptr<InputFile> MemoryFileSystem::OpenRegular(const std::string& path) {
@@ -155,6 +162,7 @@ std::unique_ptr<OutputFile> MemoryFileSystem::CreateWork(const std::string& path
   log.push_back("open-write " + path);
   if (failOpen.count(path) > 0) return nullptr;
   files[path].clear();
+  attributes.erase(path);
   inodes.erase(path);
   versions.erase(path);
   permissions[path] = like.permissions;
@@ -195,6 +203,7 @@ void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   MoveEntry(versions, from, to);
   MoveEntry(inodes, from, to);
   MoveEntry(permissions, from, to);
+  MoveEntry(attributes, from, to);
   if (readOnly.erase(from) > 0) readOnly.insert(to);
 }
 
@@ -236,6 +245,7 @@ void MemoryFileSystem::Replace(const std::string& from, const std::string& to) {
   inodes.erase(to);
   versions.erase(to);
   permissions.erase(to);
+  attributes.erase(to);
   readOnly.erase(to);
   Rename(from, to);
   log.pop_back();  // the rename is this replacement's own
@@ -294,6 +304,98 @@ bool MemoryFileSystem::ListDirectory(const std::string& path, std::vector<std::s
   // A real directory lists its entries in no particular order.
   std::reverse(names.begin(), names.end());
   return true;
+}
+
+namespace {
+
+// A directory of the memory file system: the names "PREFIX/NAME", or NAME
+// alone at the top.
+class MemoryDirectory : public Directory {
+ public:
+  MemoryDirectory(MemoryFileSystem& files, std::string prefix) : files_(files), prefix_(std::move(prefix)) {}
+
+  FileStamp Stamp() const override {
+    FileStamp stamp;
+    stamp.inode = files_.InodeOf(prefix_.empty() ? "." : prefix_);
+    return stamp;
+  }
+  std::unique_ptr<Directory> OpenDirectory(const std::string& name) override {
+    const std::lock_guard<std::recursive_mutex> hold(files_.mutex());
+    if (files_.links.count(Join(name)) > 0) return nullptr;
+    return files_.OpenDirectory(Join(name));
+  }
+  bool List(std::vector<std::string>& names) override {
+    return files_.ListDirectory(prefix_.empty() ? "." : prefix_, names);
+  }
+  EntryType TypeOf(const std::string& name, bool followLinks) override {
+    return files_.TypeOf(Join(name), followLinks);
+  }
+  std::optional<FileStamp> StampOf(const std::string& name, bool followLinks) override {
+    return files_.StampOf(Join(name), followLinks);
+  }
+  std::unique_ptr<InputFile> OpenRead(const std::string& name) override {
+    const std::lock_guard<std::recursive_mutex> hold(files_.mutex());
+    if (IsLink(name)) return nullptr;
+    return files_.OpenRead(Join(name));
+  }
+  std::unique_ptr<InputFile> OpenRegular(const std::string& name) override {
+    const std::lock_guard<std::recursive_mutex> hold(files_.mutex());
+    if (IsLink(name)) return nullptr;
+    return files_.OpenRegular(Join(name));
+  }
+  std::unique_ptr<OutputFile> CreateWork(const std::string& name, const InputFile& like) override {
+    const std::lock_guard<std::recursive_mutex> hold(files_.mutex());
+    if (like.Stamp() == nullptr) return nullptr;
+    std::unique_ptr<OutputFile> work = files_.CreateWork(Join(name), *like.Stamp());
+    const std::vector<FileAttribute> attributes = like.Attributes();
+    if (work && !attributes.empty()) files_.attributes[Join(name)] = attributes;
+    return work;
+  }
+  bool Remove(const std::string& name) override { return files_.Remove(Join(name)); }
+  bool Unlink(const std::string& name) override { return files_.Unlink(Join(name)); }
+  void Rename(const std::string& from, const std::string& to) override { files_.Rename(Join(from), Join(to)); }
+  void Replace(const std::string& from, const std::string& to) override { files_.Replace(Join(from), Join(to)); }
+  bool IsSameFile(const std::string& a, const std::string& b) override {
+    return files_.IsSameFile(Join(a), Join(b));
+  }
+  void Sync() override {
+    const std::lock_guard<std::recursive_mutex> hold(files_.mutex());
+    files_.log.push_back("sync-dir " + (prefix_.empty() ? std::string(".") : prefix_));
+  }
+  std::string Resolve(const std::string& name) override {
+    const std::string found = files_.Resolve(Join(name));
+    return found.substr(found.size() - name.size());
+  }
+  std::string LinkTarget(const std::string& name) override {
+    const std::lock_guard<std::recursive_mutex> hold(files_.mutex());
+    if (!IsLink(name)) return {};
+    const std::string target = files_.LinkTarget(Join(name));
+    return target == Join(name) ? std::string() : target;
+  }
+
+ private:
+  std::string Join(const std::string& name) const { return prefix_.empty() ? name : prefix_ + "/" + name; }
+  bool IsLink(const std::string& name) const { return files_.links.count(Join(name)) > 0; }
+
+  MemoryFileSystem& files_;
+  std::string prefix_;
+};
+
+}  // namespace
+
+std::unique_ptr<Directory> MemoryFileSystem::OpenDirectory(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
+  std::string target = path == "." ? std::string() : path;
+  for (int hops = 0; hops < 8 && links.count(target) > 0; ++hops) target = links.at(target);
+  if (failOpen.count(path) > 0 || failOpen.count(target) > 0) return nullptr;
+  bool found = target.empty() || directories.count(target) > 0;
+  const std::string prefix = target + "/";
+  if (!found) {
+    const auto file = files.lower_bound(prefix);
+    found = file != files.end() && file->first.starts_with(prefix);
+  }
+  if (!found) return nullptr;
+  return std::make_unique<MemoryDirectory>(*this, target);
 }
 
 int FakePlatform::Run(const std::vector<std::string>& arguments) {

@@ -95,8 +95,16 @@ class MemoryFileSystem : public FileSystem {
   /// "list X"; the files, directories and links named "X/NAME"; false when
   /// `X` is no directory or is in failOpen.
   bool ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  /// A directory of "X/" names, through `links`: "." (or "") is the top,
+  /// any other a name in `directories` or the start of some file's name;
+  /// nullptr otherwise or for a name in failOpen. Its calls are those above
+  /// on the joined names ("sync-dir X" for its Sync); it never goes
+  /// through a link as a name in it, and its stamp's inode is InodeOf(X).
+  std::unique_ptr<Directory> OpenDirectory(const std::string& path) override;
 
   std::map<std::string, std::string> files;
+  /// Extended attributes of files; a work file takes those of its module.
+  std::map<std::string, std::vector<FileAttribute>> attributes;
   /// The inode of each file, given on first use; a rename takes it along.
   std::map<std::string, std::uint64_t> inodes;
   /// A file's time of last change, 0 unless set.

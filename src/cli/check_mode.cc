@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -45,6 +47,12 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory.ends_with('/') ? directory + name : directory + "/" + name;
 }
 
+// `name` in the directory of `file`: "src/B" beside "src/A".
+std::string Beside(const std::string& file, const std::string& name) {
+  const std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? name : file.substr(0, slash + 1) + name;
+}
+
 // "src/prog" of "src/prog.bas": the name up to its last full stop.
 std::string Stem(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -65,12 +73,24 @@ bool LosesTextAfterCtrlZ(std::string_view source, std::string_view out) {
   return !out.ends_with(rest);
 }
 
+constexpr std::size_t kNoDirectory = static_cast<std::size_t>(-1);
+
+// A directory the walk went through, and which one it was: a name in the
+// directory of `parent`, or at the top (kNoDirectory) a path as given.
+struct WalkedDirectory {
+  std::size_t parent = kNoDirectory;
+  std::string name;
+  FileStamp stamp;
+};
+
 // One step of the walk, in its order: a module, or a problem of the walk.
 struct Entry {
   std::string path;   // as walked; what is said names it so
   std::string file;   // the file to replace: the path, or where its link leads
   std::string error;  // a problem of the walk instead of a module
   std::string note;   // said on standard error beside the module, no error
+  std::size_t directory = kNoDirectory;  // where the file is, as the walk saw it
+  std::string name;                      // the file's name in that directory
 };
 
 // What became of one entry, to be said in its turn.
@@ -99,10 +119,10 @@ class ModuleRun {
           AddError(path, "no such file or directory");
           break;
         case EntryType::Directory:
-          Walk(path);
+          WalkFrom(path);
           break;
         default:
-          AddModule(path);  // a module named on the command line, whatever its name
+          AddModuleAt(path, files_.LinkTarget(path));  // a module named on the command line, whatever its name
           break;
       }
     }
@@ -137,44 +157,90 @@ class ModuleRun {
 
  private:
   void AddError(const std::string& path, std::string_view what) {
-    entries_.push_back(Entry{path, path, path + ": " + std::string(what), {}});
+    entries_.push_back(Entry{path, path, path + ": " + std::string(what), {}, kNoDirectory, {}});
   }
 
-  void Walk(const std::string& directory) {
+  std::size_t AddDirectory(std::size_t parent, const std::string& name, const Directory& directory) {
+    directories_.push_back(WalkedDirectory{parent, name, directory.Stamp()});
+    return directories_.size() - 1;
+  }
+
+  void WalkFrom(const std::string& path) {
+    const std::unique_ptr<Directory> top = files_.OpenDirectory(path);
+    if (!top) {
+      AddError(path, "cannot be read");
+      return;
+    }
+    Walk(*top, AddDirectory(kNoDirectory, path, *top), path);
+  }
+
+  // Goes down through the directories themselves, held open from the top
+  // to the one listed (only those), never through a link: a directory
+  // swapped for a link meanwhile is not followed.
+  void Walk(Directory& directory, std::size_t index, const std::string& path) {
     std::vector<std::string> names;
-    if (!files_.ListDirectory(directory, names)) {
-      AddError(directory, "cannot be read");
+    if (!directory.List(names)) {
+      AddError(path, "cannot be read");
       return;
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-      const std::string path = Join(directory, name);
-      EntryType type = files_.TypeOf(path, false);
+      const std::string entryPath = Join(path, name);
+      EntryType type = directory.TypeOf(name, false);
       if (type == EntryType::Directory) {
-        Walk(path);
-        continue;
+        if (const std::unique_ptr<Directory> below = directory.OpenDirectory(name)) {
+          Walk(*below, AddDirectory(index, name, *below), entryPath);
+          continue;
+        }
+        type = directory.TypeOf(name, false);  // it may have become a link since
+        if (type == EntryType::Directory) {
+          AddError(entryPath, "cannot be read");
+          continue;
+        }
       }
       if (!EndsInBas(name)) continue;
       // A link to a module is read; a link to a directory is not followed,
       // so a link back up the tree cannot loop.
-      if (type == EntryType::Link) type = files_.TypeOf(path, true);
-      if (type == EntryType::Directory) continue;
+      if (type == EntryType::Link) {
+        type = directory.TypeOf(name, true);
+        if (type == EntryType::Directory) continue;
+        const std::string target = type == EntryType::File ? directory.LinkTarget(name) : std::string();
+        if (target.empty()) {
+          AddError(entryPath, "cannot be read");
+        } else {
+          AddModuleAt(entryPath, target);
+        }
+        continue;
+      }
       if (type == EntryType::File) {
-        AddModule(path);
+        Entry entry{entryPath, entryPath, {}, {}, index, name};
+        AddModule(std::move(entry), writing_ ? directory.StampOf(name, false) : std::nullopt);
       } else {
-        AddError(path, "cannot be read");
+        AddError(entryPath, "cannot be read");
       }
     }
+  }
+
+  // A module named on the command line, or the file a link of the walk
+  // leads to: it is found in its own directory, opened by its path.
+  void AddModuleAt(const std::string& path, const std::string& file) {
+    const PathParts where = SplitPath(file);
+    const std::unique_ptr<Directory> directory = files_.OpenDirectory(where.directory);
+    if (!directory) {
+      AddError(path, "cannot be read");
+      return;
+    }
+    Entry entry{path, file, {}, {}, AddDirectory(kNoDirectory, where.directory, *directory), where.name};
+    AddModule(std::move(entry), directory->StampOf(where.name, false));
   }
 
   // A module to be written is named by the file itself, not by a link to
   // it, and is written once however many paths lead to it; its backup must
   // be no other module's or backup of this run.
-  void AddModule(const std::string& path) {
-    Entry entry{path, path, {}, {}};
+  void AddModule(Entry entry, const std::optional<FileStamp>& stamp) {
+    const std::string& path = entry.path;
     if (writing_) {
-      entry.file = files_.LinkTarget(path);
-      if (const std::optional<FileStamp> stamp = files_.StampOf(entry.file, true)) {
+      if (stamp) {
         const auto [first, added] = modules_.try_emplace({stamp->device, stamp->inode}, path);
         if (!added) {
           entry.note = path + ": the same module as " + first->second + ", written once";
@@ -195,6 +261,22 @@ class ModuleRun {
       }
     }
     entries_.push_back(std::move(entry));
+  }
+
+  // The directory that the walk saw, opened again from the top through each
+  // directory below it, never through a link; nullptr when one of them is
+  // no longer the directory the walk saw there. At most two are open at
+  // once.
+  std::unique_ptr<Directory> Reopen(std::size_t index) const {
+    const WalkedDirectory& walked = directories_[index];
+    std::unique_ptr<Directory> directory;
+    if (walked.parent == kNoDirectory) {
+      directory = files_.OpenDirectory(walked.name);
+    } else if (const std::unique_ptr<Directory> parent = Reopen(walked.parent)) {
+      directory = parent->OpenDirectory(walked.name);
+    }
+    if (directory && !directory->Stamp().SameFileAs(walked.stamp)) directory.reset();
+    return directory;
   }
 
   void Say(const Outcome& outcome) {
@@ -246,41 +328,50 @@ class ModuleRun {
     OpenFiles files;
     std::optional<FileStamp> made;  // the work file, once there is one of this run's
     ModuleNames names;
+    // Every file of the module is named in the directory the walk saw it in.
+    std::unique_ptr<Directory> directory;
     try {
-      Module(entry, settings, files, names, made, outcome);
+      directory = Reopen(entry.directory);
+      if (!directory) {
+        outcome.error = ChangedDuringTheRunText(entry.path, entry.path);
+        return outcome;
+      }
+      Module(entry, settings, *directory, files, names, made, outcome);
     } catch (const RuntimeError& error) {
-      Fail(entry, ErrorText(error.kind()), files, names, made, outcome);
+      Fail(entry, ErrorText(error.kind()), directory.get(), files, names, made, outcome);
     } catch (const std::bad_alloc&) {
       // A module that needs more memory than there is is its own error
       // only: what it held is given back and the others are still done.
-      Fail(entry, ErrorText(ErrorKind::OutOfStringSpace), files, names, made, outcome);
+      Fail(entry, ErrorText(ErrorKind::OutOfStringSpace), directory.get(), files, names, made, outcome);
     }
     return outcome;
   }
 
-  void Fail(const Entry& entry, std::string_view what, OpenFiles& files, const ModuleNames& names,
-            const std::optional<FileStamp>& made, Outcome& outcome) const {
+  void Fail(const Entry& entry, std::string_view what, Directory* directory, OpenFiles& files,
+            const ModuleNames& names, const std::optional<FileStamp>& made, Outcome& outcome) const {
     files.CloseQuietly();
     // The work file goes while the module still stands in its place; after
     // a rename that failed half way it holds the only new copy.
-    if (made && files_.StampOf(names.source, true)) RemoveOwnWork(names, made);
+    if (made && directory != nullptr && directory->StampOf(names.source, false)) {
+      RemoveOwnWork(*directory, names, made);
+    }
     outcome.error = entry.path + ": " + std::string(what);
   }
 
-  void RemoveOwnWork(const ModuleNames& names, const std::optional<FileStamp>& made) const {
-    const std::optional<FileStamp> now = files_.StampOf(names.work, false);
-    if (now && now->SameFileAs(*made)) files_.Unlink(names.work);
+  void RemoveOwnWork(Directory& directory, const ModuleNames& names, const std::optional<FileStamp>& made) const {
+    const std::optional<FileStamp> now = directory.StampOf(names.work, false);
+    if (now && now->SameFileAs(*made)) directory.Unlink(names.work);
   }
 
-  void Module(const Entry& entry, const ModuleSettings& settings, OpenFiles& files, ModuleNames& names,
-              std::optional<FileStamp>& made, Outcome& outcome) const {
+  void Module(const Entry& entry, const ModuleSettings& settings, Directory& directory, OpenFiles& files,
+              ModuleNames& names, std::optional<FileStamp>& made, Outcome& outcome) const {
     const std::string& path = entry.path;
-    names.source = entry.file;
+    names.source = entry.name;
     // Only a regular file: a named pipe would keep the run waiting for a
     // writer that never comes, a device would be read for ever. A module
     // to be written is read under its lock.
-    const ModuleOpen open = writing_ ? OpenModuleLocked(files_, names.source, true, files)
-                                     : (files.source = files_.OpenRegular(names.source))
+    const ModuleOpen open = writing_ ? OpenModuleLocked(directory, names.source, true, files)
+                                     : (files.source = directory.OpenRegular(names.source))
                                            ? ModuleOpen::Opened
                                            : ModuleOpen::Failed;
     if (open == ModuleOpen::Busy) {
@@ -288,10 +379,13 @@ class ModuleRun {
       return;
     }
     if (open == ModuleOpen::Failed) {
-      const EntryType type = files_.TypeOf(names.source, true);
-      outcome.error = path + (type == EntryType::File      ? ": cannot be read"
-                              : type == EntryType::Missing ? ": no such file or directory"
-                                                           : ": not a regular file");
+      // A file that the walk saw and that is a link now is never read
+      // through: the link may lead out of the tree.
+      const EntryType type = directory.TypeOf(names.source, false);
+      outcome.error = type == EntryType::Link      ? ChangedDuringTheRunText(path, path)
+                      : type == EntryType::File    ? path + ": cannot be read"
+                      : type == EntryType::Missing ? path + ": no such file or directory"
+                                                   : path + ": not a regular file";
       return;
     }
     std::string source, out;
@@ -329,17 +423,18 @@ class ModuleRun {
       return;
     }
     source = std::string();  // only the new text is needed from here on
-    Write(entry, files, names, made, out, outcome);
+    Write(entry, directory, files, names, made, out, outcome);
   }
 
-  void Write(const Entry& entry, OpenFiles& files, ModuleNames& names, std::optional<FileStamp>& made,
-             const std::string& out, Outcome& outcome) const {
+  void Write(const Entry& entry, Directory& directory, OpenFiles& files, ModuleNames& names,
+             std::optional<FileStamp>& made, const std::string& out, Outcome& outcome) const {
     const std::string& path = entry.path;
     names.work = names.source + ".@$@";
     if (options_.backup) {
-      names.backup = files_.Resolve(Stem(names.source) + ".BAK");
-      if (files_.IsSameFile(names.source, names.backup)) {
-        outcome.error = path + ": its backup " + names.backup + " would be the module itself; it is unchanged";
+      names.backup = directory.Resolve(Stem(names.source) + ".BAK");
+      if (directory.IsSameFile(names.source, names.backup)) {
+        outcome.error = path + ": its backup " + Beside(entry.file, names.backup) +
+                        " would be the module itself; it is unchanged";
         return;
       }
     }
@@ -347,8 +442,8 @@ class ModuleRun {
       outcome.broke = true;
       return;
     }
-    if (!CreateWorkFile(files_, names, files)) {
-      outcome.error = path + ": the work file " + names.work + " cannot be made; it is unchanged";
+    if (!CreateWorkFile(directory, names, files)) {
+      outcome.error = path + ": the work file " + Beside(entry.file, names.work) + " cannot be made; it is unchanged";
       return;
     }
     made = files.work->Stamp();
@@ -356,14 +451,14 @@ class ModuleRun {
     const std::optional<FileStamp> written = CloseWorkFile(files, true);
     // The names must still stand for the files of this run: the module as
     // it was read under the lock, the work file as it was written.
-    const NamesHeld held = CheckNamesHeld(files_, names, *files.source->Stamp(), written);
+    const NamesHeld held = CheckNamesHeld(directory, names, *files.source->Stamp(), written);
     if (!held.work || !held.source) {
-      if (held.work) files_.Unlink(names.work);
-      outcome.error = ChangedDuringTheRunText(held.source ? names.work : path, path);
+      if (held.work) directory.Unlink(names.work);
+      outcome.error = ChangedDuringTheRunText(held.source ? Beside(entry.file, names.work) : path, path);
       return;
     }
     if (platform_.breakTrap.Pending()) {
-      RemoveOwnWork(names, made);
+      RemoveOwnWork(directory, names, made);
       outcome.broke = true;
       return;
     }
@@ -371,7 +466,7 @@ class ModuleRun {
     // break between them would leave the module as its backup, with the
     // new text under the work file's name, and neither named.
     const NoBreakTrap uncut;
-    PutWorkInPlace(files_, uncut, names, options_.backup);
+    PutWorkInPlace(directory, uncut, names, options_.backup);
     outcome.changed = true;
     outcome.out = path + "\n";
   }
@@ -381,6 +476,7 @@ class ModuleRun {
   FileSystem& files_;
   bool writing_;
   std::vector<Entry> entries_;
+  std::vector<WalkedDirectory> directories_;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> modules_;  // file -> its first path
   std::map<std::string, std::string> names_;  // modules and backups in upper case -> the path of the module
   std::set<std::string> configProblems_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -159,7 +160,10 @@ TEST(WriteModeTest, ReplacesWhatWouldChangeAndTouchesNothingElse) {
   EXPECT_EQ(LogOf(f.files, "t/b.bas"), (std::vector<std::string>{"open-read t/b.bas"}));
   EXPECT_EQ(LogOf(f.files, "t/A.BAS"),
             (std::vector<std::string>{"open-read t/A.BAS", "open-write t/A.BAS.@$@", "sync t/A.BAS.@$@",
-                                      "close t/A.BAS.@$@", "replace t/A.BAS.@$@ t/A.BAS", "sync-dir t/A.BAS"}));
+                                      "close t/A.BAS.@$@", "replace t/A.BAS.@$@ t/A.BAS"}));
+  // The directory of each module replaced is synced after its rename.
+  EXPECT_EQ(std::count(f.files.log.begin(), f.files.log.end(), "sync-dir t"), 1);
+  EXPECT_EQ(std::count(f.files.log.begin(), f.files.log.end(), "sync-dir t/sub"), 1);
   // A second run finds nothing to do.
   Fakes again;
   again.files.files = f.files.files;
@@ -317,6 +321,76 @@ TEST(WriteModeTest, AnErrorWhileWritingLeavesTheModuleAndNoWorkFile) {
       EXPECT_EQ(f.files.files.count("A.BAS.@$@"), 0u);
     }
   }
+}
+
+// After the walk, while the first module is read, a directory of the tree
+// becomes a link out of it and a module a link to a file outside: neither
+// is followed, each is named as changed, nothing outside is read or
+// written, and the links stay links.
+TEST(WriteModeTest, WhatTheWalkSawSwappedForALinkIsNamedAndNeverFollowed) {
+  for (const char* mode : {"--write", "--check"}) {
+    SCOPED_TRACE(mode);
+    Fakes f;
+    f.files.directories = {"t", "t/zzz", "outside"};
+    f.files.files = {{"t/A.BAS", kRaw}, {"t/z.bas", kRaw}, {"t/zzz/m.bas", kRaw}, {"outside/m.bas", kRaw},
+                     {"outside/o.bas", kRaw}};
+    bool swapped = false;
+    f.files.onRead = [&] {
+      if (!swapped) {
+        swapped = true;
+        f.files.directories.erase("t/zzz");
+        f.files.files["aside/m.bas"] = f.files.files.at("t/zzz/m.bas");
+        f.files.files.erase("t/zzz/m.bas");
+        f.files.links["t/zzz"] = "outside";
+        f.files.files.erase("t/z.bas");
+        f.files.links["t/z.bas"] = "outside/o.bas";
+      }
+      return false;
+    };
+    const bool writing = std::string(mode) == "--write";
+    EXPECT_EQ(f.Run({mode, "--jobs", "1", "t"}), 2);
+    EXPECT_EQ(f.console.out,
+              std::string("t/A.BAS\n1 of 1 module ") + (writing ? "re-indented" : "would change") + ", 2 errors\n");
+    EXPECT_EQ(f.console.err,
+              "tavlo: t/z.bas changed during the run; it is unchanged\n"
+              "tavlo: t/zzz/m.bas changed during the run; it is unchanged\n");
+    for (const std::string& entry : f.files.log) EXPECT_EQ(entry.find("outside"), std::string::npos) << entry;
+    EXPECT_EQ(f.files.files.at("outside/o.bas"), kRaw);
+    EXPECT_EQ(f.files.files.at("outside/m.bas"), kRaw);
+    EXPECT_EQ(f.files.links.at("t/z.bas"), "outside/o.bas");
+    EXPECT_EQ(f.files.files.count("t/z.bas"), 0u);
+    EXPECT_EQ(f.files.files.at("t/A.BAS"), writing ? kDone : kRaw);
+  }
+}
+
+// A directory of the tree that is another directory by the time its
+// module is read (the same name, not the same directory) is named too.
+TEST(WriteModeTest, ADirectoryThatIsAnotherOneNowIsNamed) {
+  Fakes f;
+  f.files.directories = {"t", "t/sub"};
+  f.files.files = {{"t/A.BAS", kRaw}, {"t/sub/B.BAS", kRaw}};
+  f.files.onRead = [&] {
+    f.files.inodes["t/sub"] = 999;
+    return false;
+  };
+  EXPECT_EQ(f.Run({"--write", "--jobs", "1", "t"}), 2);
+  EXPECT_EQ(f.console.err, "tavlo: t/sub/B.BAS changed during the run; it is unchanged\n");
+  EXPECT_EQ(f.files.files.at("t/sub/B.BAS"), kRaw);
+}
+
+// The work file takes the module's extended attributes, its ACL among
+// them, before it takes the module's name.
+TEST(WriteModeTest, TheWorkFileTakesTheModulesAttributes) {
+  Fakes f;
+  f.files.files = {{"A.BAS", kRaw}};
+  const std::vector<FileAttribute> attributes = {{"system.posix_acl_access", std::string("\2\0\0\0", 4)},
+                                                 {"user.note", "kept"}};
+  f.files.attributes["A.BAS"] = attributes;
+  f.files.permissions["A.BAS"] = 06751;
+  EXPECT_EQ(f.Run({"--write", "A.BAS"}), 0);
+  EXPECT_EQ(f.files.files.at("A.BAS"), kDone);
+  EXPECT_EQ(f.files.attributes.at("A.BAS"), attributes);
+  EXPECT_EQ(f.files.permissions.at("A.BAS"), 06751u);
 }
 
 TEST(WriteModeTest, BackupsThatWouldMeetAreRefused) {

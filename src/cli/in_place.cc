@@ -85,14 +85,37 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   breakTrap.Arm();
   platform.console.Write("\n");
 
+  const std::string sourceName = fileSystem.Resolve(commandLine.baseName + ".BAS");
+  // Every step names its files in the module's directory, held open, so
+  // that a directory renamed or swapped for a link meanwhile leads no step
+  // elsewhere. A module that is a link is written through: the file it
+  // leads to is replaced beside its own name, with its own work file and
+  // backup, and the link stays a link.
+  PathParts where = SplitPath(sourceName);
+  std::string stem = SplitPath(commandLine.baseName).name;
+  std::unique_ptr<Directory> directory = fileSystem.OpenDirectory(where.directory);
+  if (directory && directory->TypeOf(where.name, false) == EntryType::Link) {
+    const std::string target = directory->LinkTarget(where.name);
+    directory.reset();
+    if (!target.empty()) {
+      where = SplitPath(target);
+      stem = where.name.substr(0, where.name.find('.'));
+      if (stem.empty()) stem = where.name;
+      directory = fileSystem.OpenDirectory(where.directory);
+    }
+  }
   ModuleNames names;
-  names.source = fileSystem.Resolve(commandLine.baseName + ".BAS");
-  names.work = fileSystem.Resolve(commandLine.baseName + ".@$@");
-  names.backup = fileSystem.Resolve(commandLine.baseName + ".BAK");
-  const std::string& sourceName = names.source;
+  if (directory) {
+    names.source = where.name;
+    names.work = directory->Resolve(stem + ".@$@");
+    names.backup = directory->Resolve(stem + ".BAK");
+  }
+  const std::string shownWork =
+      where.directory == "." ? names.work : (where.directory == "/" ? "/" : where.directory + "/") + names.work;
 
   if (breakTrap.Pending()) return kStatusBreak;
-  const ModuleOpen open = OpenModuleLocked(fileSystem, sourceName, false, files);
+  const ModuleOpen open =
+      directory ? OpenModuleLocked(*directory, names.source, false, files) : ModuleOpen::Failed;
   if (open == ModuleOpen::Busy) {
     files.CloseQuietly();
     platform.console.Write("Error while opening files\n");
@@ -129,7 +152,7 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
       platform.console.WriteError("tavlo: " + Utf16RefusalText(sourceName) + "\n");
       return kStatusError;
     }
-    if (partsLineEnds || started) CreateWorkFile(fileSystem, names, files);
+    if (partsLineEnds || started) CreateWorkFile(*directory, names, files);
   }
   if (breakTrap.Pending()) {
     files.CloseQuietly();
@@ -190,15 +213,15 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   // The names must still stand for the files of this run: the work file as
   // it was written, the module as it was read (an editor that saved it
   // meanwhile, by a rename or over it, must not have the edit undone).
-  const NamesHeld held = CheckNamesHeld(fileSystem, names, opened, written);
+  const NamesHeld held = CheckNamesHeld(*directory, names, opened, written);
   if (!sound || !held.work || !held.source) {
     // Output that lost or gained code never takes the module's place, and
     // a file this run did not write is never removed.
-    if (held.work) fileSystem.Unlink(names.work);
+    if (held.work) directory->Unlink(names.work);
     if (!held.source || !held.work) {
       // A module that reads differently the second time was changed: that
       // is what the guard saw then.
-      platform.console.Write(ChangedDuringTheRunText(held.source ? names.work : sourceName, sourceName) + "\n");
+      platform.console.Write(ChangedDuringTheRunText(held.source ? shownWork : sourceName, sourceName) + "\n");
     } else {
       platform.console.Write(GuardFaultText(faultLine, sourceName) + "\n");
     }
@@ -206,8 +229,8 @@ int FormatInPlace(const CommandLine& commandLine, Platform& platform, OpenFiles&
   }
 
   // The module is replaced only by renames, never by writing to it.
-  if (PutWorkInPlace(fileSystem, breakTrap, names, true) == RenamesEnd::Break) return kStatusBreak;
-  if (alarm.tones() != 0) TellWhereTheNestingWentWrong(*files.source, commandLine.settings, names.source, platform);
+  if (PutWorkInPlace(*directory, breakTrap, names, true) == RenamesEnd::Break) return kStatusBreak;
+  if (alarm.tones() != 0) TellWhereTheNestingWentWrong(*files.source, commandLine.settings, sourceName, platform);
   return kStatusOk;
 }
 

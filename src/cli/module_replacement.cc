@@ -9,9 +9,15 @@ std::string ChangedDuringTheRunText(const std::string& changed, const std::strin
   return changed + " changed during the run; " + sourceName + " is unchanged";
 }
 
-ModuleOpen OpenModuleLocked(FileSystem& fileSystem, const std::string& sourceName, bool regularOnly,
+PathParts SplitPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return PathParts{".", path};
+  return PathParts{slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+ModuleOpen OpenModuleLocked(Directory& directory, const std::string& sourceName, bool regularOnly,
                             OpenFiles& files) {
-  files.source = regularOnly ? fileSystem.OpenRegular(sourceName) : fileSystem.OpenRead(sourceName);
+  files.source = regularOnly ? directory.OpenRegular(sourceName) : directory.OpenRead(sourceName);
   if (!files.source) return ModuleOpen::Failed;
   // One run at a time on a module: a second one, by any name, would share
   // the work file and the renames with this one.
@@ -22,12 +28,12 @@ ModuleOpen OpenModuleLocked(FileSystem& fileSystem, const std::string& sourceNam
   return ModuleOpen::Opened;
 }
 
-bool CreateWorkFile(FileSystem& fileSystem, const ModuleNames& names, OpenFiles& files) {
+bool CreateWorkFile(Directory& directory, const ModuleNames& names, OpenFiles& files) {
   const FileStamp* opened = files.source ? files.source->Stamp() : nullptr;
   // A work file that is the module itself under another name (a link)
   // would destroy the module when it is made anew.
-  if (opened == nullptr || fileSystem.IsSameFile(names.source, names.work)) return false;
-  files.work = fileSystem.CreateWork(names.work, *opened);
+  if (opened == nullptr || directory.IsSameFile(names.source, names.work)) return false;
+  files.work = directory.CreateWork(names.work, *files.source);
   return files.work != nullptr;
 }
 
@@ -40,38 +46,38 @@ std::optional<FileStamp> CloseWorkFile(OpenFiles& files, bool sync) {
   return written;
 }
 
-NamesHeld CheckNamesHeld(FileSystem& fileSystem, const ModuleNames& names, const FileStamp& opened,
+NamesHeld CheckNamesHeld(Directory& directory, const ModuleNames& names, const FileStamp& opened,
                          const std::optional<FileStamp>& written) {
   NamesHeld held;
-  const std::optional<FileStamp> workNow = fileSystem.StampOf(names.work, false);
+  const std::optional<FileStamp> workNow = directory.StampOf(names.work, false);
   held.work = written && workNow && workNow->regular && workNow->SameFileAs(*written) &&
               workNow->size == written->size;
-  const std::optional<FileStamp> sourceNow = fileSystem.StampOf(names.source, true);
+  const std::optional<FileStamp> sourceNow = directory.StampOf(names.source, false);
   held.source = sourceNow && sourceNow->UnchangedFrom(opened);
   return held;
 }
 
-RenamesEnd PutWorkInPlace(FileSystem& fileSystem, const BreakTrap& breakTrap, const ModuleNames& names,
+RenamesEnd PutWorkInPlace(Directory& directory, const BreakTrap& breakTrap, const ModuleNames& names,
                           bool keepBackup) {
   if (breakTrap.Pending()) return RenamesEnd::Break;
   if (keepBackup) {
-    fileSystem.Remove(names.backup);  // a backup that cannot be deleted makes the rename below fail
+    directory.Remove(names.backup);  // a backup that cannot be deleted makes the rename below fail
     if (breakTrap.Pending()) return RenamesEnd::Break;
-    fileSystem.Rename(names.source, names.backup);
+    directory.Rename(names.source, names.backup);
     if (breakTrap.Pending()) return RenamesEnd::Break;
   }
   // The report tells a failing rename of the work file from one of the
   // module by its failing point.
   try {
     if (keepBackup) {
-      fileSystem.Rename(names.work, names.source);
+      directory.Rename(names.work, names.source);
     } else {
-      fileSystem.Replace(names.work, names.source);
+      directory.Replace(names.work, names.source);
     }
   } catch (const RuntimeError& error) {
     throw RuntimeError(error.kind(), ErrorSite::RenameWork);
   }
-  fileSystem.SyncDirectoryOf(names.source);
+  directory.Sync();
   return RenamesEnd::Done;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,7 +29,7 @@ TEST(RunTest, NormalRunWritesReplacesAndEchoes) {
   EXPECT_EQ(f.Run({"p"}), 0);
   EXPECT_EQ(f.files.files, (std::map<std::string, std::string>{{"P.BAS", kFormatted}, {"P.BAK", kSource}}));
   EXPECT_EQ(f.files.log, (Log{"open-read P.BAS", "open-write P.@$@", "sync P.@$@", "close P.@$@", "remove P.BAK",
-                              "rename P.BAS P.BAK", "rename P.@$@ P.BAS", "sync-dir P.BAS"}));
+                              "rename P.BAS P.BAK", "rename P.@$@ P.BAS", "sync-dir ."}));
   EXPECT_EQ(f.console.out,
             "\n        FOR i = 1 TO 3\n           PRINT i\n        NEXT    ' loop\n        x = 1\n");
   EXPECT_TRUE(f.breakTrap.armed);
@@ -151,6 +152,20 @@ TEST(RunTest, TheWorkFileHasTheModulesPermissions) {
   f.files.permissions["P.BAS"] = 0600;
   EXPECT_EQ(f.Run({"p"}), 0);
   EXPECT_EQ(f.files.permissions.at("P.BAS"), 0600u);
+}
+
+// A module that is a link is written through: the file it leads to is
+// replaced beside its own name, with its own work file and backup, and the
+// link stays a link, never a copy.
+TEST(RunTest, AModuleThatIsALinkIsWrittenThrough) {
+  Fakes f;
+  f.files.files = {{"real/Q.bas", kSource}};
+  f.files.links = {{"P.BAS", "real/Q.bas"}};
+  EXPECT_EQ(f.Run({"P"}), 0);
+  EXPECT_EQ(f.files.files, (std::map<std::string, std::string>{{"real/Q.bas", FormatModuleText(kSource, {})},
+                                                                {"real/Q.BAK", kSource}}));
+  EXPECT_EQ(f.files.links, (std::map<std::string, std::string>{{"P.BAS", "real/Q.bas"}}));
+  EXPECT_EQ(std::count(f.files.log.begin(), f.files.log.end(), "rename real/Q.@$@ real/Q.bas"), 1);
 }
 
 TEST(RunTest, OutputThatFailsIsAnErrorOnlyInTheOptionForms) {

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/full_write.h"
@@ -96,6 +99,42 @@ class FdInputFile : public InputFile {
       if (errno != EINTR) return LockResult::Busy;
     }
     return LockResult::Locked;
+  }
+
+  std::vector<FileAttribute> Attributes() const override {
+    std::vector<FileAttribute> attributes;
+    std::string names;
+    // The list may grow between asking its size and reading it: ask again.
+    for (int tries = 0; tries < 4; ++tries) {
+      const ssize_t size = flistxattr(fd_, nullptr, 0);
+      if (size <= 0) return attributes;
+      names.resize(static_cast<std::size_t>(size));
+      const ssize_t got = flistxattr(fd_, names.data(), names.size());
+      if (got >= 0) {
+        names.resize(static_cast<std::size_t>(got));
+        break;
+      }
+      if (errno != ERANGE) return attributes;
+      names.clear();
+    }
+    for (std::size_t at = 0; at < names.size();) {
+      const std::string name(names.c_str() + at);
+      at += name.size() + 1;
+      std::string value;
+      for (int tries = 0; tries < 4; ++tries) {
+        const ssize_t size = fgetxattr(fd_, name.c_str(), nullptr, 0);
+        if (size < 0) break;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = fgetxattr(fd_, name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+          value.resize(static_cast<std::size_t>(got));
+          attributes.push_back(FileAttribute{name, value});
+          break;
+        }
+        if (errno != ERANGE) break;
+      }
+    }
+    return attributes;
   }
 
   std::unique_ptr<InputFile> ReadAgain() const override {

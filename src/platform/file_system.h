@@ -32,6 +32,14 @@ struct FileStamp {
   }
 };
 
+/// An extended attribute of a file, name and value; the file's access ACL
+/// is one of them ("system.posix_acl_access").
+struct FileAttribute {
+  std::string name;
+  std::string value;
+  bool operator==(const FileAttribute&) const = default;
+};
+
 /// Whether a run could have a file to itself.
 enum class LockResult { Locked, Busy };
 
@@ -67,6 +75,9 @@ class InputFile {
   /// Takes the file for this run alone, without waiting: Busy while another
   /// run has it. Held until the file is closed.
   virtual LockResult LockExclusive() { return LockResult::Locked; }
+  /// The file's extended attributes as they are now, its ACL among them;
+  /// empty where it has none or they cannot be read.
+  virtual std::vector<FileAttribute> Attributes() const { return {}; }
 };
 
 /// A file open for writing. Write errors are run-time errors: no room on the
@@ -87,6 +98,52 @@ class OutputFile {
 
 /// What a name in the file system stands for.
 enum class EntryType { Missing, File, Directory, Link, Other };
+
+/// A directory held open: every name is looked up in this directory itself,
+/// whatever becomes of the path that led to it (a directory above it renamed,
+/// or swapped for a link), and a symbolic link as the name itself is never
+/// followed unless asked. Names are single components, without "/".
+class Directory {
+ public:
+  virtual ~Directory() = default;
+  /// Which directory this is (its device and inode; not regular).
+  virtual FileStamp Stamp() const = 0;
+  /// The directory `name` in this one, never through a link; nullptr when
+  /// `name` is no directory (a link to one included) or cannot be opened.
+  virtual std::unique_ptr<Directory> OpenDirectory(const std::string& name) = 0;
+  /// Puts the names in this directory into `names`, "." and ".." left out,
+  /// in no particular order; false when it cannot be read.
+  virtual bool List(std::vector<std::string>& names) = 0;
+  /// What `name` stands for, as FileSystem::TypeOf.
+  virtual EntryType TypeOf(const std::string& name, bool followLinks) = 0;
+  /// What `name` stands for now, as FileSystem::StampOf.
+  virtual std::optional<FileStamp> StampOf(const std::string& name, bool followLinks) = 0;
+  /// As FileSystem::OpenRead and OpenRegular, but nullptr for a symbolic
+  /// link: the file read is the one in this directory.
+  virtual std::unique_ptr<InputFile> OpenRead(const std::string& name) = 0;
+  virtual std::unique_ptr<InputFile> OpenRegular(const std::string& name) = 0;
+  /// As FileSystem::CreateWork, in this directory, for a work file that
+  /// takes the place of `like`: it gets like's owner and group (where that
+  /// is allowed), its extended attributes and ACL (where the file system
+  /// keeps them), and then all of its mode, set-id and sticky bits last;
+  /// never readable by anyone who may not read `like`.
+  virtual std::unique_ptr<OutputFile> CreateWork(const std::string& name, const InputFile& like) = 0;
+  /// As the FileSystem calls of the same names, for names in this directory.
+  virtual bool Remove(const std::string& name) = 0;
+  virtual bool Unlink(const std::string& name) = 0;
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  virtual void Replace(const std::string& from, const std::string& to) = 0;
+  virtual bool IsSameFile(const std::string& a, const std::string& b) = 0;
+  /// Makes the renames in this directory durable; best effort.
+  virtual void Sync() = 0;
+  /// The entry called `name`, else the smallest one equal to it but for the
+  /// case of "a"-"z", else `name` as given.
+  virtual std::string Resolve(const std::string& name) = 0;
+  /// The full name of the file that the symbolic link `name` leads to,
+  /// through every link on the way; empty when `name` is no link or it
+  /// leads nowhere.
+  virtual std::string LinkTarget(const std::string& name) = 0;
+};
 
 /// The files of a run, named relative to the current directory.
 class FileSystem {
@@ -146,6 +203,9 @@ class FileSystem {
   /// Puts the names in the directory `path` into `names`, "." and ".." left
   /// out, in no particular order; false when the directory cannot be read.
   virtual bool ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  /// Opens the directory `path` (through links, as the path is given);
+  /// nullptr when it is none or cannot be opened. "." is the current one.
+  virtual std::unique_ptr<Directory> OpenDirectory(const std::string& path) = 0;
 };
 
 }  // namespace tavlo

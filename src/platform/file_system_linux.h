@@ -36,6 +36,9 @@ class LinuxFileSystem : public FileSystem {
   /// search permission, a loop of links) is Other.
   EntryType TypeOf(const std::string& path, bool followLinks) override;
   bool ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  /// A descriptor of the directory; the names in it are then looked up by
+  /// openat, fstatat, renameat and unlinkat relative to it.
+  std::unique_ptr<Directory> OpenDirectory(const std::string& path) override;
 };
 
 /// The no-replace rename of file systems without an atomic one: a hard link

@@ -1,11 +1,15 @@
 #include "platform/descriptor_files_linux.h"
 #include "platform/file_system_linux.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -307,6 +311,78 @@ TEST(LinuxFileSystemTest, ResolveFindsNamesAsACaseBlindSystemWould) {
       {dir.path() + "/SRC/PROG.BAS", dir.path() + "/src/Prog.Bas"},
   };
   for (const Case& c : cases) EXPECT_EQ(files.Resolve(c.given), c.resolved) << c.given;
+}
+
+}  // namespace
+}  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// A directory held open names its own files, whatever becomes of the path
+// that led to it: renamed and swapped for a link to another directory, it
+// still reads, makes, renames and removes its own entries, and never goes
+// through a link as a name in it.
+TEST(LinuxDirectoryTest, NamesItsOwnFilesWhateverBecomesOfItsPath) {
+  TempDir dir;
+  LinuxFileSystem files;
+  ASSERT_EQ(mkdir((dir / "d").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "d/sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "outside").c_str(), 0755), 0);
+  dir.Put("d/sub/m.bas", "mine");
+  dir.Put("outside/m.bas", "not mine");
+  const std::unique_ptr<Directory> held = files.OpenDirectory(dir / "d/sub");
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(held->Stamp().SameFileAs(StampNow(dir / "d/sub")));
+  ASSERT_EQ(rename((dir / "d/sub").c_str(), (dir / "d/moved").c_str()), 0);
+  ASSERT_EQ(symlink("../outside", (dir / "d/sub").c_str()), 0);
+
+  const std::unique_ptr<InputFile> module = held->OpenRegular("m.bas");
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(ReadAll(*module), "mine");
+  EXPECT_EQ(held->Resolve("M.BAS"), "m.bas");
+  std::unique_ptr<OutputFile> work = held->CreateWork("m.bas.@$@", *module);
+  ASSERT_NE(work, nullptr);
+  work->Write("new");
+  work->Close();
+  EXPECT_TRUE(held->IsSameFile("m.bas", "m.bas"));
+  EXPECT_FALSE(held->IsSameFile("m.bas", "m.bas.@$@"));
+  EXPECT_THROW(held->Rename("m.bas.@$@", "m.bas"), RuntimeError);  // never over a file
+  held->Replace("m.bas.@$@", "m.bas");
+  held->Sync();
+  EXPECT_EQ(dir.Get("d/moved/m.bas"), "new");
+  EXPECT_EQ(dir.Get("outside/m.bas"), "not mine");
+  EXPECT_FALSE(dir.Has("outside/m.bas.@$@"));
+  held->Rename("m.bas", "m.bak");
+  EXPECT_TRUE(held->Remove("m.bak"));
+  EXPECT_FALSE(dir.Has("d/moved/m.bak"));
+
+  // Through the path, as given, the link is followed.
+  const std::unique_ptr<Directory> byPath = files.OpenDirectory(dir / "d/sub");
+  ASSERT_NE(byPath, nullptr);
+  EXPECT_TRUE(byPath->Stamp().SameFileAs(StampNow(dir / "outside")));
+
+  // Names in a held directory: a link is seen, and never gone through.
+  const std::unique_ptr<Directory> top = files.OpenDirectory(dir / "d");
+  ASSERT_NE(top, nullptr);
+  dir.Put("d/moved/real.bas", "real");
+  ASSERT_EQ(symlink("moved/real.bas", (dir / "d/link.bas").c_str()), 0);
+  EXPECT_EQ(top->TypeOf("sub", false), EntryType::Link);
+  EXPECT_EQ(top->TypeOf("sub", true), EntryType::Directory);
+  EXPECT_EQ(top->OpenDirectory("sub"), nullptr);
+  ASSERT_NE(top->OpenDirectory("moved"), nullptr);
+  EXPECT_TRUE(top->OpenDirectory("moved")->Stamp().SameFileAs(StampNow(dir / "d/moved")));
+  EXPECT_EQ(top->OpenRegular("link.bas"), nullptr);
+  EXPECT_EQ(top->OpenRead("link.bas"), nullptr);
+  EXPECT_EQ(top->TypeOf("link.bas", false), EntryType::Link);
+  EXPECT_EQ(top->LinkTarget("link.bas"), std::filesystem::canonical(dir / "d/moved/real.bas").string());
+  EXPECT_EQ(top->LinkTarget("moved"), "");  // no link
+  EXPECT_FALSE(top->StampOf("link.bas", false)->regular);
+  EXPECT_TRUE(top->StampOf("link.bas", true)->regular);
+  std::vector<std::string> names;
+  ASSERT_TRUE(top->List(names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"link.bas", "moved", "sub"}));
 }
 
 }  // namespace
