@@ -208,7 +208,9 @@ void NestingState::JoinDirectives(std::string_view line, std::vector<StatementPa
 // end of the code, a comma (the next name), "=" (an initial value) or, after
 // blanks, the word AS. A colon that parts two statements of a TYPE body is
 // followed by a field or another statement, which never begins so: a field
-// begins with a name or AS, and a line number has no place there.
+// begins with a name or AS, and a line number has no place there. (A label
+// before a line number, "Done: 10", would read as a width there too; a TYPE
+// holds no labels.)
 bool NestingState::IsBitWidth(std::string_view after) {
   std::size_t i = 0;
   while (i < after.size() && IsBlank(after[i])) ++i;
@@ -221,15 +223,38 @@ bool NestingState::IsBitWidth(std::string_view after) {
   return next != i && EqualsUpper(NextWordAt(after, next), "AS");
 }
 
-// Whether `code` declares a bit field: its first colon follows a name (and
-// maybe blanks) and gives the width. "flag : 1 As ULong", "Left:1 As Long"
-// and "As UByte a : 4, b : 4" do; "x As Long" and `s As String = "a:b"`
-// do not.
+// Whether `before`, the trimmed code before a colon, ends in the name of a
+// bit field: letters, digits and "_", not beginning with a digit, with
+// nothing before it but a line number, DIM, the type of a declaration that
+// begins with AS ("As ULong a"), or the comma after the width of the name
+// before ("1, b"). "FOR i = 1 TO 3", "x As Long" and "a.b" end in no
+// field's name.
+bool NestingState::EndsInFieldName(std::string_view before) {
+  std::size_t name = before.size();
+  while (name > 0 && IsNameByte(before[name - 1]) && before[name - 1] != '.') --name;
+  if (name == before.size() || IsDigit(before[name])) return false;
+  std::string_view lead = TrimBlanks(before.substr(0, name));
+  if (!lead.empty() && lead.back() == ',') return true;
+  std::size_t digits = 0;
+  while (digits < lead.size() && IsDigit(lead[digits])) ++digits;
+  if (digits == lead.size() || IsBlank(lead[digits])) lead = TrimBlanks(lead.substr(digits));
+  if (lead.empty()) return true;
+  std::size_t at = 0;
+  std::string_view word = NextWordAt(lead, at);
+  if (EqualsUpper(word, "DIM")) {
+    if (at == lead.size()) return true;
+    word = NextWordAt(lead, at);
+  }
+  return EqualsUpper(word, "AS");
+}
+
+// Whether `code` declares a bit field: its first colon follows a field's
+// name and gives the width. "flag : 1 As ULong", "Left:1 As Long" and "As
+// UByte a : 4, b : 4" do; "x As Long" and `s As String = "a:b"` do not.
 bool NestingState::IsBitField(std::string_view code) {
   const std::size_t colon = code.find(':');
   if (colon == std::string_view::npos) return false;
-  const std::string_view before = TrimBlanks(code.substr(0, colon));
-  return !before.empty() && IsNameByte(before.back()) && IsBitWidth(code.substr(colon + 1));
+  return EndsInFieldName(TrimBlanks(code.substr(0, colon))) && IsBitWidth(code.substr(colon + 1));
 }
 
 std::size_t NestingState::JoinBitFields(std::string_view line, std::vector<StatementParts>& table, std::size_t at,
@@ -240,9 +265,9 @@ std::size_t NestingState::JoinBitFields(std::string_view line, std::vector<State
     const StatementParts& before = table[last];
     const StatementParts& after = table[last + 1];
     const std::string_view code = before.parts.code;
-    // One colon parts them, after a name, and the width follows it.
+    // One colon parts them, after a field's name, and the width follows it.
     const char* const colon = before.text.data() + before.text.size();
-    if (code.empty() || !before.parts.comment.empty() || !IsNameByte(code.back())) break;
+    if (!before.parts.comment.empty() || !EndsInFieldName(code)) break;
     if (colon >= line.data() + line.size() || *colon != ':' || after.text.data() != colon + 1) break;
     if (!IsBitWidth(after.parts.code)) break;
     ++last;

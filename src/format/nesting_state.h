@@ -133,6 +133,7 @@ class NestingState {
   };
 
   static bool IsBitWidth(std::string_view after);
+  static bool EndsInFieldName(std::string_view before);
   static bool IsBitField(std::string_view code);
   Step Classify(std::string_view code, std::int16_t& level);
   // The field bodies closed once the level is `level` are forgotten.

@@ -153,6 +153,14 @@ TEST(NestingStateTest, BitFieldColonsJoinTheirStatements) {
       {"a() : 1 As Long", {"a() ", " 1 As Long"}},
       {"a : b As Long", {"a ", " b As Long"}},
       {": 1 As Long", {" 1 As Long"}},
+      {"Dim flag : 1 As ULong", {"Dim flag : 1 As ULong"}},
+      {"Dim As UByte a : 4, b : 4", {"Dim As UByte a : 4, b : 4"}},
+      {"x As Long : 10", {"x As Long ", " 10"}},
+      {"For i = 1 To 3 : 5", {"For i = 1 To 3 ", " 5"}},
+      {"a.b : 1", {"a.b ", " 1"}},
+      {"x = 2: 1", {"x = 2", " 1"}},
+      {"10 flag : 1 As ULong", {"10 flag : 1 As ULong"}},
+      {"10x : 1 As ULong", {"10x ", " 1 As ULong"}},
   };
   NestingState state(Dialect::Fb);
   std::int16_t level = 0;
