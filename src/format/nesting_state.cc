@@ -232,7 +232,8 @@ bool NestingState::IsBitWidth(std::string_view after) {
 bool NestingState::EndsInFieldName(std::string_view before) {
   std::size_t name = before.size();
   while (name > 0 && IsNameByte(before[name - 1]) && before[name - 1] != '.') --name;
-  if (name == before.size() || IsDigit(before[name])) return false;
+  // "_" alone is no name: it only joins lines.
+  if (name == before.size() || IsDigit(before[name]) || before.substr(name) == "_") return false;
   std::string_view lead = TrimBlanks(before.substr(0, name));
   if (!lead.empty() && lead.back() == ',') return true;
   std::size_t digits = 0;

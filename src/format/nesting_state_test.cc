@@ -161,6 +161,8 @@ TEST(NestingStateTest, BitFieldColonsJoinTheirStatements) {
       {"x = 2: 1", {"x = 2", " 1"}},
       {"10 flag : 1 As ULong", {"10 flag : 1 As ULong"}},
       {"10x : 1 As ULong", {"10x ", " 1 As ULong"}},
+      {"_ : 1", {"_ ", " 1"}},
+      {"_a : 1 As Long", {"_a : 1 As Long"}},
   };
   NestingState state(Dialect::Fb);
   std::int16_t level = 0;
