@@ -21,7 +21,8 @@ bool EndsInContinuation(std::string_view code);
 /// statement to the next while a module's lines go by: a statement
 /// continued with "_", the preprocessor branches with the levels they
 /// started and ended at, DECLARE LIBRARY, ASM and #MACRO blocks, the first
-/// branch of "#IF 0", and (FreeBASIC) block comments "/' ... '/".
+/// branch of "#IF 0", and (FreeBASIC) block comments "/' ... '/" and the
+/// TYPE and UNION bodies, whose fields may be bit fields.
 ///
 /// For each source line the line loop asks ReadLine how to cut it, and for
 /// each statement Take (or TakePiece, for the rest of a continued one) how
