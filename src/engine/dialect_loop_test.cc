@@ -189,6 +189,8 @@ TEST(DialectLoopTest, BitFields) {
       {"fields in the branches of a TYPE's #ifdef", F,
        {"Type T", "#ifdef X", "a : 1 As Long", "#else", "b : 2 As Long", "#endif", "End Type"},
        {"8|Type T", "11|#ifdef X", "14|a : 1 As Long", "11|#else", "14|b : 2 As Long", "11|#endif", "8|End Type"}},
+      {"a declaration continued on the next line", F, {"Type T", "As ULong a : 1, _", "b : 2, c : 3", "End Type"},
+       {"8|Type T", "11|As ULong a : 1, _", "14|b : 2, c : 3", "8|End Type"}},
       {"a block inside a TYPE holds no fields", F, {"Type T", "Scope", "a: 1 Print", "End Scope", "End Type"},
        {"8|Type T", "11|Scope", "a:", " 1 ", "14|Print", "11|End Scope", "8|End Type"}},
       {"outside a TYPE a label and a line number", F, {"a: 1 As Long", "Type T", "End Type", "b: 2 Print"},

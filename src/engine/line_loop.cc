@@ -199,9 +199,9 @@ bool StatementLoop::FormatStatements(std::string_view line, bool continues, bool
     // would go on there too.
     const bool piece = (i == 0 && continues) || (state_ != nullptr && state_->continuing());
     // In a FreeBASIC TYPE the colons of bit fields part no statements: the
-    // statements they cut off are joined to this one, by the level it
-    // begins at.
-    if (state_ != nullptr && !whole && !piece) next += state_->JoinBitFields(line, table_, i, level_);
+    // statements they cut off are joined to this one (or to this piece of
+    // a continued declaration), by the level it begins at.
+    if (state_ != nullptr && !whole) next += state_->JoinBitFields(line, table_, i, level_);
     std::string_view statement = table_[i].text;
     const CodeAndComment* parts = &table_[i].parts;  // until the statement changes
     const bool last = next == table_.size();
