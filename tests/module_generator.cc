@@ -57,6 +57,7 @@ struct BlockShape {
   std::vector<std::string_view> closes = {};
   std::vector<std::string_view> fields = {};   // a TYPE's field lines, a library's prototypes; empty: a body
   bool ownLines = false;                  // its statements end their lines, and have no comment
+  const BlockShape* inner = nullptr;      // a block of fields that may stand among its fields
 };
 
 const BlockShape kBlocks[] = {
@@ -84,7 +85,15 @@ const BlockShape kQb64Blocks[] = {
     {{"IF a THEN", "If(x) Then"}, {"ELSE"}, {"ENDIF", "EndIf"}},
     {{"TYPE Sprite"}, {}, {"END TYPE"}, {"Scope AS LONG", "x AS SINGLE"}},
 };
+// FreeBASIC's TYPE holding bit fields, whose colons part no statements,
+// and a UNION and a TYPE with no name inside it.
+const BlockShape kFbAnonymousType = {
+    {"Type", "type"}, {}, {"End Type"}, {"lo : 16 As ULong", "As UShort hi", "As ULong x : 3, y : 5"}};
+const BlockShape kFbAnonymousUnion = {
+    {"Union"}, {}, {"End Union"}, {"a As Long", "b : 3 As ULong"}, false, &kFbAnonymousType};
 const BlockShape kFbBlocks[] = {
+    {{"Type Flags", "Type Bits Field = 1"}, {}, {"End Type", "end type"},
+     {"flag : 1 As ULong", "As UByte lo : 4, hi : 4", "Left:1 As Long", "kind As Long"}, false, &kFbAnonymousUnion},
     {{"Scope"}, {}, {"End Scope"}},
     {{"With obj", "with p"}, {}, {"End With"}},
     {{"Namespace Geo"}, {}, {"End Namespace"}},
@@ -181,12 +190,17 @@ class Builder {
     return kBlocks[r_.Below(std::size(kBlocks))];
   }
 
-  void Block(int depth) {
-    const BlockShape& shape = PickShape();
+  void Block(int depth) { Block(depth, PickShape()); }
+
+  void Block(int depth, const BlockShape& shape) {
     items_.push_back(Open(shape));
     if (!shape.fields.empty()) {
       const std::size_t count = 1 + r_.Below(3);
       for (std::size_t i = 0; i < count; ++i) {
+        if (shape.inner != nullptr && depth < 7 && r_.Chance(25)) {
+          Block(depth + 1, *shape.inner);
+          continue;
+        }
         Item field = Statement(std::string(shape.fields[r_.Below(shape.fields.size())]));
         // A word alone before a colon would be a label.
         field.endsLine = field.endsLine || shape.ownLines || field.code.find(' ') == std::string::npos;

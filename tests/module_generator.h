@@ -50,7 +50,8 @@ enum class Endings {
 /// a last line end and with or without a Ctrl-Z and rubbish after it. In
 /// the QB64 and FreeBASIC dialects (settings.dialect) their own blocks are
 /// among them: preprocessor branches, DECLARE LIBRARY, ENDIF, SCOPE, WITH,
-/// ENUM, ASM, macros and the rest.
+/// ENUM, ASM, macros, TYPEs of bit fields with a UNION and a TYPE with no
+/// name inside, and the rest.
 GeneratedModule GenerateModule(std::uint32_t seed, const FormatSettings& settings, std::size_t statements,
                                ModuleEnd end, Endings endings = Endings::Any);
 

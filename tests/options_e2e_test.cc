@@ -127,7 +127,8 @@ TEST(OptionsE2eTest, DialectModulesInTheFilterAndTheCheck) {
     const char* name;
     const char* dialect;
   };
-  for (const Fixture f : {Fixture{"FBSHAPES", "fb"}, Fixture{"QB64DEMO", "qb64"}}) {
+  for (const Fixture f : {Fixture{"FBSHAPES", "fb"}, Fixture{"QB64DEMO", "qb64"}, Fixture{"FBFIELDS", "fb"},
+                          Fixture{"QB64LBLS", "qb64"}}) {
     SCOPED_TRACE(f.name);
     TempDir dir;
     const std::string source = ReadFile(kData + "/" + f.name + ".BAS");

@@ -189,6 +189,94 @@ TEST(DialectLoopTest, FreeBasicBlocksAndTraps) {
   for (const Case& c : cases) Check(c);
 }
 
+// In a FreeBASIC TYPE or UNION a colon that gives a bit field its width
+// is part of the field; a colon between two statements there still parts
+// them, and elsewhere the same bytes are a label and a line number.
+TEST(DialectLoopTest, BitFields) {
+  const Case cases[] = {
+      {"name : bits As type", F, {"Type T", "flag : 1 As ULong", "big:12 as ulong", "End Type"},
+       {"8|Type T", "11|flag : 1 As ULong", "11|big:12 as ulong", "8|End Type"}},
+      {"As type name : bits, name : bits", F, {"Type T", "As ULong b1 : 1, b2 : 2", "as ubyte x: 3 = 1", "End Type"},
+       {"8|Type T", "11|As ULong b1 : 1, b2 : 2", "11|as ubyte x: 3 = 1", "8|End Type"}},
+      {"a name and a colon that would be a label", F, {"Type T", "Left:1 As Long", "a: 1 As Long", "End Type"},
+       {"8|Type T", "11|Left:1 As Long", "11|a: 1 As Long", "8|End Type"}},
+      {"a field named as a block opens nothing", F, {"Type T", "scope : 2 As Long", "End Type"},
+       {"8|Type T", "11|scope : 2 As Long", "8|End Type"}},
+      {"a comment after the field", F, {"Union U", "a : 1 As Long ' a: 1", "b:2 As Long' c", "End Union"},
+       {"8|Union U", "11|a : 1 As Long" + std::string(8, ' ') + "' a: 1", "11|b:2 As Long" + std::string(10, ' ') + "' c",
+        "8|End Union"}},
+      {"colons between fields still part them", F,
+       {"Type T", "a As Long : b : 1 As Long: c As Long", "x : 1 : y As Long", "End Type"},
+       {"8|Type T", "11|a As Long", "11|b : 1 As Long", "11|c As Long", "11|x : 1", "11|y As Long", "8|End Type"}},
+      {"the statements of a line by the level each begins at", F,
+       {"Type T: a : 1 As Long: End Type: b: 10 Print"},
+       {"8|Type T", "11|a : 1 As Long", "8|End Type", "8|b", " 10 ", "8|Print"}},
+      {"fields in the branches of a TYPE's #ifdef", F,
+       {"Type T", "#ifdef X", "a : 1 As Long", "#else", "b : 2 As Long", "#endif", "End Type"},
+       {"8|Type T", "11|#ifdef X", "14|a : 1 As Long", "11|#else", "14|b : 2 As Long", "11|#endif", "8|End Type"}},
+      {"a declaration continued on the next line", F, {"Type T", "As ULong a : 1, _", "b : 2, c : 3", "End Type"},
+       {"8|Type T", "11|As ULong a : 1, _", "14|b : 2, c : 3", "8|End Type"}},
+      {"a block inside a TYPE holds no fields", F, {"Type T", "Scope", "a: 1 Print", "End Scope", "End Type"},
+       {"8|Type T", "11|Scope", "a:", " 1 ", "14|Print", "11|End Scope", "8|End Type"}},
+      {"outside a TYPE a label and a line number", F, {"a: 1 As Long", "Type T", "End Type", "b: 2 Print"},
+       {"a:", " 1 ", "8|As Long", "8|Type T", "8|End Type", "b:", " 2 ", "8|Print"}},
+      {"no bit fields without a width", F, {"Type T", "a: b As Long", "c: 1x As Long", "End Type"},
+       {"8|Type T", "a:", "11|b As Long", "c:", " 1 ", "11|x As Long", "8|End Type"}},
+      {"QB64 has no bit fields", Q, {"TYPE T", "a : 1 AS LONG", "END TYPE"},
+       {"8|TYPE T", "a:", " 1 ", "11|AS LONG", "8|END TYPE"}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// A TYPE or UNION with no name inside a TYPE or UNION opens a block of its
+// own, which its END TYPE or END UNION closes.
+TEST(DialectLoopTest, AnonymousTypesAndUnions) {
+  const Case cases[] = {
+      {"a TYPE in a UNION in a TYPE", F,
+       {"Type T", "  Union", "    a As Long", "    Type", "      lo As Short", "      hi As Short", "    End Type",
+        "  End Union", "End Type", "x = 1"},
+       {"8|Type T", "11|Union", "14|a As Long", "14|Type", "17|lo As Short", "17|hi As Short", "14|End Type",
+        "11|End Union", "8|End Type", "8|x = 1"}},
+      {"a TYPE with a comment, or with a colon after it", F,
+       {"Union U", "Type ' the halves", "lo : 16 As ULong", "End Type", "type: a As Long: end type", "End Union"},
+       {"8|Union U", "11|Type ' the halves", "14|lo : 16 As ULong", "11|End Type",
+        "11|type", "14|a As Long", "11|end type", "8|End Union"}},
+      {"a deleted END TYPE of an anonymous one is flagged", F,
+       {"Type T", "Union", "Type", "a As Long", "End Union", "End Type"},
+       {"8|Type T", "11|Union", "14|Type", "17|a As Long", "14|End Union", "11|End Type", "M"}},
+      {"a TYPE alone elsewhere opens nothing", F, {"Sub F", "Type", "End Sub"}, {"8|Sub F", "11|Type", "8|End Sub"}},
+      {"nor in QB64", Q, {"TYPE T", "TYPE", "a AS LONG", "END TYPE"},
+       {"8|TYPE T", "11|TYPE", "11|a AS LONG", "8|END TYPE"}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// QB64 takes a number with one full stop for a line label: it goes on a
+// line of its own as it stands, as a line number does.
+TEST(DialectLoopTest, DecimalLineLabels) {
+  const Case cases[] = {
+      {"a label before END SUB", Q, {"SUB F", "PRINT 1", "3.1 END SUB"}, {"8|SUB F", "11|PRINT 1", " 3.1 ", "8|END SUB"}},
+      {"its bytes as they stand", Q, {"03.10: x = 1: 2. PRINT", "0.5", "7.25 ' c", "GOTO 3.1"},
+       {" 03.10 ", "8|x = 1", " 2. ", "8|PRINT", " 0.5 ", " 7.25 ", "' c", "8|GOTO 3.1"}},
+      {"after a line number, and a number line again", Q, {"10 1.5 FOR i = 1 TO 2", "NEXT"},
+       {" 10 ", " 1.5 ", "8|FOR i = 1 TO 2", "8|NEXT"}},
+      {"not a number of another shape", Q, {"1.5E3 x", "1.2.3 y"}, {" 1 ", "8|.5E3 x", " 1 ", "8|.2.3 y"}},
+      {"FreeBASIC has no decimal labels", F, {"1.5 x"}, {" 1 ", "8|.5 x"}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// Other places where a dialect's colon parts no statements.
+TEST(DialectLoopTest, ColonsThatPartNoStatements) {
+  const Case cases[] = {
+      {"a one-line ASM is the machine's to its end", F, {"Asm mov eax, fs:[0x30] ' tib", "x = 1: Asm mov es:[di], al"},
+       {"8|Asm mov eax, fs:[0x30]  ' tib", "8|x = 1", "8|Asm mov es:[di], al"}},
+      {"? stands alone before a colon", F, {"?: ? \"a\"", "?:"}, {"8|?", "8|? \"a\"", "8|?:"}},
+      {"in QB64 too", Q, {"?:"}, {"8|?:"}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
 TEST(DialectLoopTest, BlockComments) {
   const Case cases[] = {
       {"comment lines keep their blanks and are never cut", F,
@@ -239,6 +327,9 @@ TEST(DialectLoopTest, QuickBasicKnowsNoneOfIt) {
       {"ENDIF is no end", Dialect::Qb, {"IF a THEN", "ENDIF"}, {"8|IF a THEN", "11|ENDIF", "M"}},
       {"no continuation", Dialect::Qb, {"IF a AND _", "b THEN", "x = 1"}, {"8|IF a AND _", "8|b THEN", "8|x = 1"}},
       {"no preprocessor blocks", Dialect::Qb, {"$IF WIN THEN", "#ifdef X"}, {"8|$IF WIN THEN", "8|#ifdef X"}},
+      {"no bit fields, anonymous types or decimal labels", Dialect::Qb,
+       {"TYPE T", "a : 1 AS LONG", "TYPE", "END TYPE", "3.1 PRINT", "?:"},
+       {"8|TYPE T", "a:", " 1 ", "11|AS LONG", "11|TYPE", "8|END TYPE", " 3 ", "8|.1 PRINT", "?:"}},
   };
   for (const Case& c : cases) Check(c);
 }

@@ -63,6 +63,19 @@ bool IsLineNumber(std::string_view digits, Text& line) {
   return line.size() == significant + 2 && std::string_view(line).substr(1, significant) == digits.substr(zeros);
 }
 
+// QB64: the length of the decimal line label that `code` begins with, a
+// number holding one full stop ("3.1 END SUB", "2.", "0.5"), or 0 for none:
+// digits, the full stop and maybe more digits, then the end of the code, a
+// blank or a colon. Its line, a blank, the label's own bytes and a blank
+// (" 3.1 "), must stay within the bound of a text.
+std::size_t DecimalLabelRun(std::string_view code) {
+  const std::size_t whole = DigitRun(code);
+  if (whole == 0 || whole == code.size() || code[whole] != '.') return 0;
+  const std::size_t run = whole + 1 + DigitRun(code.substr(whole + 1));
+  if (run < code.size() && !IsBlank(code[run]) && code[run] != ':') return 0;
+  return run + 2 <= kMaxText ? run : 0;
+}
+
 // The same when only the answer counts.
 bool IsLineNumber(std::string_view digits) {
   std::size_t zeros = 0;
@@ -196,15 +209,19 @@ bool StatementLoop::FormatStatements(std::string_view line, bool continues, bool
     SplitStatementsAtColons(line, table_, strings_);
     if (state_ != nullptr) state_->JoinDirectives(line, table_);
   }
-  for (std::size_t i = 0; i < table_.size(); ++i) {
+  for (std::size_t i = 0, next = 1; i < table_.size(); i = next++) {
     if (BreakPending()) return false;
-    std::string_view statement = table_[i].text;
-    const CodeAndComment* parts = &table_[i].parts;  // until the statement changes
-    const bool last = i + 1 == table_.size();
     // A statement continued with "_" goes on in the next one, on this
     // line after a colon or on the next: written on a line of its own it
     // would go on there too.
     const bool piece = (i == 0 && continues) || (state_ != nullptr && state_->continuing());
+    // In a FreeBASIC TYPE the colons of bit fields part no statements: the
+    // statements they cut off are joined to this one (or to this piece of
+    // a continued declaration), by the level it begins at.
+    if (state_ != nullptr && !whole) next += state_->JoinBitFields(line, table_, i, level_);
+    std::string_view statement = table_[i].text;
+    const CodeAndComment* parts = &table_[i].parts;  // until the statement changes
+    const bool last = next == table_.size();
     if (last && colonFlag) {
       // A colon-ended line gives its colon back to its last statement,
       // unless that already ends in one (a comment such as "' Main loop:").
@@ -262,6 +279,10 @@ LayoutPlan StatementLoop::Plan(std::string_view code, std::string_view comment, 
   return plan;
 }
 
+std::size_t StatementLoop::DecimalLabelLength(std::string_view code) const {
+  return settings_.dialect == Dialect::Qb64 ? DecimalLabelRun(code) : 0;
+}
+
 bool StatementLoop::CheckNestingFully(bool lastOfLine) {
   if (levelChanges_ != nullptr) return true;  // the caller follows the level
   const bool moduleEnds = lastOfLine && reader_.AtEnd() && AtModuleEnd();
@@ -308,7 +329,8 @@ bool StatementLoop::WriteStatement(std::string_view statement, const CodeAndComm
     const CodeAndComment split = parts != nullptr ? *parts : SplitCode(statement, strings_);
     const LayoutPlan plan = Plan(split.code, split.comment, FirstWordOf(split.code));
     const std::string_view code = split.code;
-    if (code.empty() || !IsDigit(code[0]) || !IsLineNumber(code.substr(0, DigitRun(code)))) {
+    if (code.empty() || !IsDigit(code[0]) ||
+        !(IsLineNumber(code.substr(0, DigitRun(code))) || DecimalLabelLength(code) != 0)) {
       if (BreakPending()) return false;
       if (split.code.empty() && !split.comment.empty()) {
         sink_->WriteLine(split.comment);  // a comment alone goes to column 1
@@ -341,8 +363,14 @@ StatementLoop::NumbersEnd StatementLoop::WriteLineNumbers(std::string_view state
   std::size_t nextSpace = code.find(' ');  // in `code`, kept for the tails of it
   std::size_t codeStart = 0;               // where the current code begins in parts.code
   for (;;) {
-    const std::size_t q = DigitRun(code);
-    if (!IsLineNumber(code.substr(0, q), numberLine_)) {
+    // A decimal label goes on its line as it stands, byte for byte.
+    const std::size_t decimal = DecimalLabelLength(code);
+    const std::size_t q = decimal != 0 ? decimal : DigitRun(code);
+    if (decimal != 0) {
+      numberLine_.assign(1, ' ');
+      numberLine_.append(code.substr(0, q));
+      numberLine_.push_back(' ');
+    } else if (!IsLineNumber(code.substr(0, q), numberLine_)) {
       // No line number after all ("0 x", or digits that would not come
       // back as they are): the statement is written as laid out.
       Text line(plan.before, ' ');

@@ -31,6 +31,13 @@ bool IsNumberLineFor(std::string_view digits, std::string_view text) {
          text.substr(1, significant.size()) == significant;
 }
 
+// True when `text` is the line of the decimal label `label`: a blank, the
+// label's bytes exactly, a blank.
+bool IsLabelLineFor(std::string_view label, std::string_view text) {
+  return text.size() == label.size() + 2 && text.front() == ' ' && text.back() == ' ' &&
+         text.substr(1, label.size()) == label;
+}
+
 // " 200 " or " 1.5D+16 ": how the loop writes a line number. No other line
 // it writes ends in a blank, since code and comments are trimmed.
 bool IsNumberShaped(std::string_view text) {
@@ -184,7 +191,18 @@ std::size_t OutputGuard::SkippedStart() const {
 bool OutputGuard::TakeLineNumber(std::string_view text) {
   std::size_t end = pos_;
   while (end < source_.size() && IsDigit(source_[end])) ++end;
-  if (end == pos_ || !IsNumberLineFor(source_.substr(pos_, end - pos_), text)) return false;
+  if (end == pos_) return false;
+  if (end < source_.size() && source_[end] == '.') {
+    // A decimal label (QB64's "3.1") stands on its line byte for byte, its
+    // full stop and every zero included.
+    std::size_t labelEnd = end + 1;
+    while (labelEnd < source_.size() && IsDigit(source_[labelEnd])) ++labelEnd;
+    if (IsLabelLineFor(source_.substr(pos_, labelEnd - pos_), text)) {
+      pos_ = labelEnd;
+      return true;
+    }
+  }
+  if (!IsNumberLineFor(source_.substr(pos_, end - pos_), text)) return false;
   // What follows stays at a statement's start: it is laid out as a
   // statement of its own.
   pos_ = end;

@@ -56,8 +56,9 @@ inline bool AllPassedOver(const char* line, std::size_t n, std::size_t at, std::
 /// bytes of each source line less blanks, colons and NUL must equal, in
 /// order, those of the lines made from it less blanks, colons and marker
 /// lines; a line-number line stands for the run of digits it was cut from,
-/// digit for digit after its leading zeros (" 200 " for "00200"), and a
-/// marker statement in the source may be gone. The bytes written after the
+/// digit for digit after its leading zeros (" 200 " for "00200"), a
+/// decimal label's line for its bytes exactly (" 03.10 " for "03.10"), and
+/// a marker statement in the source may be gone. The bytes written after the
 /// last line from the module's Ctrl-Z on must be those the source holds
 /// there, every one. The first fault is remembered with its source line (the
 /// line after the last for the bytes after a Ctrl-Z); the caller decides what

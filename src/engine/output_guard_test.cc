@@ -75,6 +75,14 @@ TEST(OutputGuardTest, PassesWhatTheLoopDoesToALine) {
       {{"9007199254740992 x", {" 9007199254740992 ", Sp(8) + "x"}}},
       {{"0009999999999999999 x", {" 9999999999999999 ", Sp(8) + "x"}}},
       {{"a = 1", {Sp(8) + "a = 1"}}, {"b = 2", {Sp(8) + "b = 2"}}},
+      // A decimal label, byte for byte, or cut at its full stop as a line
+      // number.
+      {{"3.1 END SUB", {" 3.1 ", Sp(8) + "END SUB"}}},
+      {{"03.10: x", {" 03.10 ", Sp(8) + "x"}}},
+      {{"2. PRINT", {" 2. ", Sp(8) + "PRINT"}}},
+      {{"0.5", {" 0.5 "}}},
+      {{"10 1.5 x", {" 10 ", " 1.5 ", Sp(8) + "x"}}},
+      {{"3.1 END SUB", {" 3 ", Sp(8) + ".1 END SUB"}}},
       // Lines written whole as they stand (kept between "tavlo: off" and
       // "on", or in a block comment) that only look like line numbers.
       {{" + ", {" + "}}},
@@ -113,6 +121,14 @@ TEST(OutputGuardTest, RefusesOutputThatLostOrGainedCode) {
        {{"12345678901234567890 x", {numberText(numericValue("12345678901234567890")), Sp(8) + "x"}}},
        1},
       {"a line number with a point", {{"10 PRINT", {" 10. ", Sp(8) + "PRINT"}}}, 1},
+      // Decimal labels are compared byte for byte.
+      {"a decimal label that lost its full stop", {{"3.1 END SUB", {" 31 ", Sp(8) + "END SUB"}}}, 1},
+      {"a full stop lost after a line number", {{"3.1 END SUB", {" 3 ", Sp(8) + "1 END SUB"}}}, 1},
+      {"a decimal label that lost a leading zero", {{"03.10 x", {" 3.10 ", Sp(8) + "x"}}}, 1},
+      {"a decimal label that lost a trailing zero", {{"3.10 x", {" 3.1 ", Sp(8) + "x"}}}, 1},
+      {"a decimal label with a digit gained", {{"3.1 x", {" 3.12 ", Sp(8) + "x"}}}, 1},
+      {"a decimal label from a line number", {{"3 x", {" 3.1 ", Sp(8) + "x"}}}, 1},
+      {"a decimal label cut short", {{"3.15 x", {" 3.1 ", Sp(8) + "5 x"}}}, 1},
       {"a comment like the marker lost after code", {{"x = 1 " + kMarker, {Sp(8) + "x = 1"}}}, 1},
       {"a marker that is not exactly ours", {{kMarker + "!", {}}}, 1},
       {"a line's code moved to the next line",
@@ -336,7 +352,7 @@ std::vector<std::string> GeneratedModules() {
       "REM r", "PRINT",   "\"a: b", "\"",     "Again",   "FOR i = 1 TO 3", "NEXT", "NEXT j, i", "DO", "LOOP",
       "IF x THEN", "END IF", "ELSE", "SELECT CASE x", "CASE 1", "END SELECT", "SUB a", "END SUB", "$DYNAMIC",
       "$EXEICON:'a.ico'", kMarker, "E1 = 5", "12345678901234567890", "\x01", "\xe9", "'", "THEN", ",",
-      "' tavlo: off", "' tavlo: on", "/'", "'/", "_",
+      "' tavlo: off", "' tavlo: on", "/'", "'/", "_", "3.1 ", "0.50", "Type", "a : 1 As Long",
   };
   const std::vector<std::string> ends = {"\r\n", "\r\n", "\n", "\r", std::string("\0\r\n", 3), "\n\r"};
   std::mt19937 random(20240607);
@@ -468,10 +484,11 @@ TEST(OutputGuardTest, PiecesOfTheSourceLineGetTheVerdictOfTheirBytes) {
 TEST(OutputGuardTest, CatchesEveryChangedOrLostByte) {
   std::mt19937 random(7);
   int tried = 0;
-  for (const std::string& module : AllModules()) {
+  const FormatSettings settingsList[] = {{}, {5, 3, Dialect::Qb64}, {5, 3, Dialect::Fb}};
+  for (const std::string& module : AllModules()) for (const FormatSettings& settings : settingsList) {
     std::vector<Produced> produced;
     try {
-      produced = Record(module, FormatSettings{});
+      produced = Record(module, settings);
     } catch (const RuntimeError&) {
       continue;
     }

@@ -158,6 +158,10 @@ class StatementLoop {
   // blanks the layout put before the comment, and is built in statement_.
   NumbersEnd WriteLineNumbers(std::string_view statement, std::string_view& rest);
 
+  // QB64: the length of the decimal line label ("3.1") that `code` begins
+  // with; 0 for none, and always in the other dialects.
+  std::size_t DecimalLabelLength(std::string_view code) const;
+
   // Takes the lines of a statement that is only followed for its level.
   class Unwritten : public LineSink {
    public:

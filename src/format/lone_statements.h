@@ -24,13 +24,16 @@ inline bool IsLoneStatement(std::string_view word) {
 }
 
 /// The same in `dialect`, which adds its block words that stand alone:
-/// ENDIF, and in FreeBASIC SCOPE, UNION, ENUM and ASM ("Scope: x = 1").
+/// ENDIF, "?" (PRINT in one byte: "?:" prints an empty line), and in
+/// FreeBASIC SCOPE, UNION, ENUM, ASM and TYPE ("Scope: x = 1"; a TYPE with
+/// no name is an anonymous one inside another).
 inline bool IsLoneStatement(std::string_view word, Dialect dialect) {
   if (IsLoneStatement(word)) return true;
   if (dialect == Dialect::Qb) return false;
-  if (EqualsUpper(word, "ENDIF")) return true;
+  if (EqualsUpper(word, "ENDIF") || word == "?") return true;
   return dialect == Dialect::Fb && (EqualsUpper(word, "SCOPE") || EqualsUpper(word, "UNION") ||
-                                    EqualsUpper(word, "ENUM") || EqualsUpper(word, "ASM"));
+                                    EqualsUpper(word, "ENUM") || EqualsUpper(word, "ASM") ||
+                                    EqualsUpper(word, "TYPE"));
 }
 
 }  // namespace tavlo

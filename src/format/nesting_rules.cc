@@ -114,6 +114,8 @@ NestingState::Step NestingState::Classify(std::string_view code, std::int16_t& l
   switch (directive) {
     case Directive::If:
     case Directive::IfZero: {
+      // Fields declared in the branches of a TYPE's "#ifdef" are fields too.
+      if (InFieldBody(level)) fieldBodies_.push_back(Wrap(level + 1));
       Block block{BlockType::Branches, Wrap(level + 1)};
       block.number = ++branchBlocks_;
       // In a macro's body the block's own level is added to the floor.
@@ -185,6 +187,9 @@ NestingState::Step NestingState::Classify(std::string_view code, std::int16_t& l
     default:
       break;
   }
+  // A bit field is a field, whatever its name: "a: 1 As Long" is no label,
+  // "scope : 2 As Long" opens no SCOPE.
+  if (InFieldBody(level) && IsBitField(code)) return plain;
   // A label, unless a statement that stands alone ends in the colon.
   const std::string_view firstWord = FirstWordOf(code);
   if (!firstWord.empty() && firstWord.back() == ':' &&
@@ -246,7 +251,12 @@ StatementKind NestingState::KindIn(std::string_view code, std::string_view keywo
   if (EqualsUpper(keyword, "TYPE")) {
     // "Type T As U" names a type again; it opens no block.
     if (EqualsUpper(NextWordAt(code, at), "AS") || EqualsUpper(NextWordAt(code, at), "AS")) return K::Plain;
-    return KindOfKeyword(code, keyword);
+    StatementKind kind = KindOfKeyword(code, keyword);
+    if (dialect_ != Dialect::Fb) return kind;
+    // A TYPE alone inside a TYPE or UNION opens one with no name.
+    if (n == code.size() && InFieldBody(level)) kind = K::Open;
+    if (kind == K::Open) fieldBodies_.push_back(Wrap(level + 1));
+    return kind;
   }
   if (dialect_ == Dialect::Qb64) {
     if (EqualsUpper(keyword, "DECLARE")) {
@@ -264,7 +274,9 @@ StatementKind NestingState::KindIn(std::string_view code, std::string_view keywo
   if (IsAnyOf(keyword, {"SUB", "FUNCTION"})) return assigns ? K::Plain : KindOfKeyword(code, keyword);
   if (IsAnyOf(keyword, {"ENUM", "UNION", "NAMESPACE", "SCOPE", "WITH"})) {
     // "scope As Long" is a field of that name.
-    return EqualsUpper(NextWordAt(code, at), "AS") ? K::Plain : K::Open;
+    if (EqualsUpper(NextWordAt(code, at), "AS")) return K::Plain;
+    if (EqualsUpper(keyword, "UNION")) fieldBodies_.push_back(Wrap(level + 1));
+    return K::Open;
   }
   if (IsAnyOf(keyword, {"PROPERTY", "OPERATOR"})) {
     if (!assigns) return K::Open;

@@ -36,7 +36,8 @@ struct BranchMove {
 /// statement to the next while a module's lines go by: a statement
 /// continued with "_", the preprocessor branches with the levels they
 /// started and ended at, DECLARE LIBRARY, ASM and #MACRO blocks, the first
-/// branch of "#IF 0", and (FreeBASIC) block comments "/' ... '/".
+/// branch of "#IF 0", and (FreeBASIC) block comments "/' ... '/" and the
+/// TYPE and UNION bodies, whose fields may be bit fields.
 ///
 /// For each source line the line loop asks ReadLine how to cut it, and for
 /// each statement Take (or TakePiece, for the rest of a continued one) how
@@ -76,6 +77,21 @@ class NestingState {
   /// FreeBASIC: a statement whose code begins with "#" runs to the end of
   /// `line`, the line `table` was cut from: it takes the statements after it.
   void JoinDirectives(std::string_view line, std::vector<StatementParts>& table) const;
+
+  /// FreeBASIC: whether `level` is the level just inside a TYPE or UNION
+  /// (or inside a preprocessor block that stands in one), where the
+  /// statements are fields.
+  bool InFieldBody(std::int16_t level) const {
+    return dialect_ == Dialect::Fb && !fieldBodies_.empty() && fieldBodies_.back() == level;
+  }
+
+  /// FreeBASIC: in a field body at `level`, a colon that gives a bit field
+  /// its width ("flag : 1 As ULong", "As ULong a : 1, b : 2", "Left:1 As
+  /// Long") parts no statements. Joins table[at] (a statement of `line`,
+  /// the line `table` was cut from) with the statements after it that such
+  /// colons cut off, and says how many it took.
+  std::size_t JoinBitFields(std::string_view line, std::vector<StatementParts>& table, std::size_t at,
+                            std::int16_t level) const;
 
   /// How to lay out a statement: its kind, the blocks a Close ends and the
   /// level it is laid out at (as PlanLayoutAs takes it).
@@ -142,7 +158,14 @@ class NestingState {
     std::int16_t levelAfter = 0;
   };
 
+  static bool IsBitWidth(std::string_view after);
+  static bool EndsInFieldName(std::string_view before);
+  static bool IsBitField(std::string_view code);
   Step Classify(std::string_view code, std::int16_t& level);
+  // The field bodies closed once the level is `level` are forgotten.
+  void LeaveFieldBodies(std::int16_t level) {
+    while (!fieldBodies_.empty() && fieldBodies_.back() > level) fieldBodies_.pop_back();
+  }
   StatementKind KindIn(std::string_view code, std::string_view keyword, std::int16_t level);
   Step Apply(StatementKind kind, std::string_view code, std::int16_t& level);
   bool Mask(std::string_view line, bool whole);
@@ -153,6 +176,9 @@ class NestingState {
   Dialect dialect_;
   std::vector<Block> blocks_;
   std::uint32_t branchBlocks_ = 0;  // the blocks of branches opened so far
+  // FreeBASIC: the levels just inside the open TYPE and UNION blocks, and
+  // inside the preprocessor blocks opened right in one, innermost last.
+  std::vector<std::int16_t> fieldBodies_;
   bool skipping_ = false;  // in the first branch of "#IF 0"
   int skipNest_ = 0;       // the "#IF"s open inside it
   bool fault_ = false;

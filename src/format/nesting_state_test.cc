@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "format/words.h"
+
 namespace tavlo {
 namespace {
 
@@ -79,6 +81,7 @@ TEST(NestingStateTest, KeywordTables) {
       {F, "Private Const X = 1", K::Plain}, {F, "Function = 1", K::Plain}, {F, "function=1", K::Plain},
       {F, "Sub = 2", K::Plain}, {F, "Function F() As Integer", K::Open}, {F, "#macro M(x)", K::Open},
       {F, "#endmacro", K::Close}, {F, "Declare Sub F()", K::Plain}, {F, "Continue For", K::Plain},
+      {F, "Type", K::Plain},  // only inside a TYPE or UNION
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(DialectName(c.dialect)) + ": " + std::string(c.code));
@@ -87,6 +90,93 @@ TEST(NestingStateTest, KeywordTables) {
     EXPECT_FALSE(taken.fault);
     const int change = c.want == K::Open ? 1 : c.want == K::Close ? -1 : 0;
     EXPECT_EQ(taken.levelAfter, 1 + change);
+  }
+}
+
+// Which levels hold fields, statement by statement: those just inside a
+// TYPE or UNION and inside the preprocessor blocks that stand right in one.
+TEST(NestingStateTest, FieldBodies) {
+  struct Step {
+    std::string_view code;
+    bool inBody;  // after it, at the level it leaves
+  };
+  const Step steps[] = {
+      {"Type T", true},  {"a As Long", true},   {"Union", true},   {"Type", true},      {"End Type", true},
+      {"End Union", true}, {"#ifdef X", true},  {"#else", true},   {"#endif", true},    {"Scope", false},
+      {"Type", false},   {"End Scope", true},   {"End Type", false}, {"For i = 1 To 2", false}, {"Next", false},
+      {"Type", false},   {"Union U", true},     {"End Union", false}, {"Type T", true},   {"End Sub", false},
+      {"x = 1", false},
+  };
+  NestingState state(Dialect::Fb);
+  std::int16_t level = 0;
+  for (const Step& step : steps) {
+    state.Take(step.code, level);
+    EXPECT_EQ(state.InFieldBody(level), step.inBody) << step.code;
+  }
+  NestingState qb64(Dialect::Qb64);
+  level = 0;
+  qb64.Take("TYPE T", level);
+  EXPECT_FALSE(qb64.InFieldBody(level));
+}
+
+// The statements of `line` as the line loop takes them at `level`: cut at
+// its colons, each joined to those that bit-field widths cut off after it.
+std::vector<std::string> TakenStatements(const NestingState& state, std::string_view line, std::int16_t level) {
+  std::vector<StatementParts> table;
+  SplitStatementsAtColons(line, table, StringRules::Escapes);
+  std::vector<std::string> statements;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const std::size_t joined = state.JoinBitFields(line, table, i, level);
+    statements.emplace_back(table[i].text);
+    i += joined;
+  }
+  return statements;
+}
+
+TEST(NestingStateTest, BitFieldColonsJoinTheirStatements) {
+  using Texts = std::vector<std::string>;
+  struct Case {
+    std::string_view line;
+    Texts inBody;
+  };
+  const Case cases[] = {
+      {"a : 1 As Long", {"a : 1 As Long"}},
+      {"Left:1 As Long", {"Left:1 As Long"}},
+      {"As ULong b1 : 1, b2 : 2", {"As ULong b1 : 1, b2 : 2"}},
+      {"as ubyte x :3= 1", {"as ubyte x :3= 1"}},
+      {"a : 1 ' c: d", {"a : 1 ' c: d"}},
+      {"a : 1 As Long : b : 2 As Long", {"a : 1 As Long ", " b : 2 As Long"}},
+      {"a As Long : b As Long", {"a As Long ", " b As Long"}},
+      {"a :: 1 As Long", {"a ", " 1 As Long"}},
+      {"a : 1As Long", {"a ", " 1As Long"}},
+      {"a : 1x", {"a ", " 1x"}},
+      {"a() : 1 As Long", {"a() ", " 1 As Long"}},
+      {"a : b As Long", {"a ", " b As Long"}},
+      {": 1 As Long", {" 1 As Long"}},
+      {"Dim flag : 1 As ULong", {"Dim flag : 1 As ULong"}},
+      {"Dim As UByte a : 4, b : 4", {"Dim As UByte a : 4, b : 4"}},
+      {"x As Long : 10", {"x As Long ", " 10"}},
+      {"For i = 1 To 3 : 5", {"For i = 1 To 3 ", " 5"}},
+      {"a.b : 1", {"a.b ", " 1"}},
+      {"x = 2: 1", {"x = 2", " 1"}},
+      {"10 flag : 1 As ULong", {"10 flag : 1 As ULong"}},
+      {"10x : 1 As ULong", {"10x ", " 1 As ULong"}},
+      {"_ : 1", {"_ ", " 1"}},
+      {"_a : 1 As Long", {"_a : 1 As Long"}},
+  };
+  NestingState state(Dialect::Fb);
+  std::int16_t level = 0;
+  state.Take("Type T", level);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    EXPECT_EQ(TakenStatements(state, c.line, level), c.inBody);
+    // At any other level the colons part statements as everywhere.
+    Texts cut;
+    std::vector<StatementParts> table;
+    SplitStatementsAtColons(c.line, table, StringRules::Escapes);
+    for (const StatementParts& parts : table) cut.emplace_back(parts.text);
+    EXPECT_EQ(TakenStatements(state, c.line, 0), cut);
+    EXPECT_EQ(TakenStatements(state, c.line, 2), cut);
   }
 }
 

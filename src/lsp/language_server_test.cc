@@ -368,5 +368,27 @@ TEST(LanguageServerTest, KeepsTheVersionOnlyWhenItIsAWholeNumber) {
   }
 }
 
+// A FreeBASIC record of bit fields with a UNION and a TYPE with no name in
+// it, re-indented already: in its dialect no edit and no underline; read as
+// QuickBASIC its END TYPE closes no block.
+TEST(LanguageServerTest, FreeBasicRecordsNeedNoEdit) {
+  const std::string module =
+      "        Type T\n           Union\n              whole As ULong\n              Type\n"
+      "                 lo : 16 As ULong\n                 As ULong hi : 8, top : 8\n              End Type\n"
+      "           End Union\n        End Type\n";
+  Session fb(json{{"capabilities", json::object()}, {"initializationOptions", {{"dialect", "fb"}}}});
+  fb.Open(module);
+  fb.log.Take();
+  fb.server.PublishDiagnostics();
+  EXPECT_EQ(fb.Published()[kUri], std::vector<std::string>{});
+  EXPECT_EQ(fb.Format(), json::array());
+  Session qb(json{{"capabilities", json::object()}});
+  qb.Open(module);
+  qb.log.Take();
+  qb.server.PublishDiagnostics();
+  EXPECT_FALSE(qb.Published()[kUri].empty());
+  EXPECT_NE(qb.Format(), json::array());
+}
+
 }  // namespace
 }  // namespace tavlo
