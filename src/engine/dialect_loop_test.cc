@@ -76,7 +76,21 @@ TEST(DialectLoopTest, Continuations) {
       {"the check waits for the last piece", F, {"x = 1", "Next _", "' c", "y = 1"},
        {"8|x = 1", "5|Next _", "' c", "M", "8|y = 1"}},
       {"an open block flagged after the last piece", Q, {"SUB F (a, _", "b)"}, {"8|SUB F (a, _", "11|b)", "M"}},
-      {"the module ends inside a statement", F, {"Sub F(a, _"}, {"8|Sub F(a, _", "M"}},
+      // No marker follows a line that goes on: it would be read as the
+      // statement's next piece.
+      {"the module ends inside a statement", F, {"Sub F(a, _"}, {"8|Sub F(a, _"}},
+      {"the module ends inside a FOR", Q, {"x = 1", "FOR i=1 TO 2 _"}, {"8|x = 1", "8|FOR i=1 TO 2 _"}},
+      {"the module ends in a lone _", Q, {"FOR i = 1 TO 2: _"}, {"8|FOR i = 1 TO 2", "11|_"}},
+      {"the module ends in a comment after _", F, {"Sub F(a, _ ' more"}, {"8|Sub F(a, _" + std::string(14, ' ') + "' more"}},
+      {"a comment ending in _ ends the statement", F, {"Sub F(a) ' _"}, {"8|Sub F(a)" + std::string(16, ' ') + "' _", "M"}},
+      // An old marker that a continued line runs into stays where it is,
+      // and the line after it stays a statement of its own.
+      {"a marker after a continued line stays", Q,
+       {"PRINT \"a\"; _", std::string(kNestingMarker), "PRINT \"b\""}, {"8|PRINT \"a\"; _", "M", "8|PRINT \"b\""}},
+      {"so it does with blanks around it", F,
+       {"x = 1: Print \"a\"; _", "   " + std::string(kNestingMarker) + "  ", "Print \"b\""},
+       {"8|x = 1", "8|Print \"a\"; _", "M", "8|Print \"b\""}},
+      {"and at the module's end", F, {"For i = 1 To 2 _", std::string(kNestingMarker)}, {"8|For i = 1 To 2 _", "M", "M"}},
       {"a stray closer ended by an empty piece", F, {"Next _: : ", "x = 1"}, {"5|Next _", "7|", "M", ":", "8|x = 1"}},
       {"a line number before the first piece", Q, {"10 PRINT a; _", "b"}, {" 10 ", "8|PRINT a; _", "11|b"}},
       {"a piece that looks like a number", Q, {"DATA 1, _", "20, 30"}, {"8|DATA 1, _", "11|20, 30"}},

@@ -88,6 +88,8 @@ LoopEnd StatementLoop::Run() {
     } else {
       lines_.SourceLine(line);
     }
+    sourceLine_ = line;
+    if (!wroteLine_ && lineNumber_ > 1 && !KeepLeadingMarker(line)) [[unlikely]] return LoopEnd::Break;
     if (!FormatSourceLine(line)) return LoopEnd::Break;
     if (guard != nullptr) {
       guard->SourceLineDone();
@@ -111,8 +113,23 @@ LoopEnd StatementLoop::WriteTail() {
 
 bool StatementLoop::Write(std::string_view text) {
   if (BreakPending()) return false;
-  sink_->WriteLine(text);
+  PutLine(text);
   return true;
+}
+
+void StatementLoop::PutWithBlank(std::size_t before, std::string_view code, std::size_t after,
+                                 std::string_view comment) {
+  blankEnded_.assign(before, ' ');
+  blankEnded_.append(code);
+  blankEnded_.append(after, ' ');
+  blankEnded_.append(comment);
+  blankEnded_.push_back(' ');
+  sink_->WriteLine(blankEnded_);
+}
+
+bool StatementLoop::KeepLeadingMarker(std::string_view line) {
+  if (line.find(EndTrap()) == std::string_view::npos) return true;
+  return Write(kNestingMarker);
 }
 
 bool StatementLoop::FormatSourceLine(std::string_view line) {
@@ -220,9 +237,9 @@ bool StatementLoop::FormatLoneStatement(const CodeAndComment& parts) {
     const LayoutPlan plan = Plan(parts.code, parts.comment, FirstWordOf(parts.code));
     if (BreakPending()) return false;
     if (parts.code.empty() && !parts.comment.empty()) {
-      sink_->WriteLine(parts.comment);  // a comment alone goes to column 1
+      PutLine(parts.comment);  // a comment alone goes to column 1
     } else {
-      sink_->WriteLaidOut(plan.before, parts.code, plan.after, parts.comment);
+      PutLaidOut(plan.before, parts.code, plan.after, parts.comment);
     }
   }
   return CheckNesting(true);
@@ -249,33 +266,44 @@ bool StatementLoop::CheckNestingFully(bool lastOfLine) {
   if (levelChanges_ != nullptr) return true;  // the caller follows the level
   const bool moduleEnds = lastOfLine && reader_.AtEnd() && AtModuleEnd();
   bool fault = false;
+  // At the module's end a line that goes on (its statement continued, or
+  // a lone "_" that joins the next line to it) is followed by no marker,
+  // which would be read as a piece of it: the alarm sounds alone.
+  bool marker = true;
   if (state_ != nullptr) {
     if (state_->continuing()) {
       if (!moduleEnds) return true;
       const std::int16_t before = level_;
       state_->FinishStatement(level_);
       TellContinuedChange(before);
+      marker = false;
     }
     fault = state_->TakeFault();
+    if (moduleEnds && (fault || level_ != 0) && LineEndsInContinuation(sourceLine_, strings_)) marker = false;
   }
   // A fault and a level gone wrong are flagged each on its own, so that a
   // second run, which finds the first marker after the statement and the
   // second at the end, writes the same.
-  if (fault && !Flag()) return false;
+  if (fault && !Flag(marker)) return false;
   if (level_ < 0 || (moduleEnds && level_ != 0)) {
     if (observer_ != nullptr) observer_->NestingBroken(lineNumber_, level_);
-    if (!Flag()) return false;
+    if (!Flag(marker)) return false;
     level_ = 0;
     if (state_ != nullptr) state_->Forget();
   }
   return true;
 }
 
-bool StatementLoop::Flag() {
+bool StatementLoop::Flag(bool marker) {
   if (sink_ != &lines_) return true;
   speaker_.Queue(555, 5);
   speaker_.Queue(333, 9);
-  return Write(kNestingMarker);
+  if (BreakPending()) return false;
+  if (marker) {
+    wroteLine_ = true;
+    sink_->WriteMarker();
+  }
+  return true;
 }
 
 std::string_view StatementLoop::WithColon(std::string_view statement) {
@@ -294,9 +322,9 @@ bool StatementLoop::WriteStatement(std::string_view statement, const CodeAndComm
     if (code.empty() || !IsDigit(code[0]) || !IsLineNumber(code.substr(0, DigitRun(code)))) {
       if (BreakPending()) return false;
       if (split.code.empty() && !split.comment.empty()) {
-        sink_->WriteLine(split.comment);  // a comment alone goes to column 1
+        PutLine(split.comment);  // a comment alone goes to column 1
       } else {
-        sink_->WriteLaidOut(plan.before, split.code, plan.after, split.comment);
+        PutLaidOut(plan.before, split.code, plan.after, split.comment);
       }
       return true;
     }
@@ -381,7 +409,7 @@ LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& se
   if (settings.dialect != Dialect::Qb) {
     // The dialects' rules follow the module from its first line.
     NestingState state(settings.dialect);
-    MaskedSink restoring(sink, state);
+    MaskedSink restoring(sink, state, reader);
     StatementLoop loop(reader, restoring, settings, speaker, breakTrap, part, &state);
     const LoopEnd end = loop.Run();
     part.level = loop.level();

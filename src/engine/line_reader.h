@@ -37,10 +37,10 @@ enum class ReadStatus { Ok, Interrupted };
 /// a line unless it directly follows a LF of the same line, and one LF right
 /// after it belongs to the line end; other LFs are ordinary bytes. A module
 /// whose first CR or LF is a LF ends every line at a LF (a CR just before it
-/// included). NUL bytes are dropped; a Ctrl-Z or the physical end ends the
-/// line and the module, and with CR LF line ends a LF just before that
-/// end is the last line's line end. A line over 32767 bytes is "Illegal
-/// function call".
+/// included); other CRs are ordinary bytes. NUL bytes are dropped; a Ctrl-Z
+/// or the physical end ends the line and the module, and a LF (with CR LF
+/// line ends) or a CR (with LF ones) just before that end is the last
+/// line's line end. A line over 32767 bytes is "Illegal function call".
 class LineReader {
  public:
   /// `breakTrap` may be null; when set, a signal that interrupts a read with
@@ -124,7 +124,7 @@ class LineReader {
   }
   bool Ensure();  // a byte is buffered, or the physical end was met; false on a break
   bool PeekEnd();
-  void DropLastLineFeed();
+  void DropLastLineEnd();
 
   InputFile& input_;
   const BreakTrap* breakTrap_;

@@ -197,7 +197,13 @@ void OutputGuard::WriteLine(std::string_view text) {
   Check(text);
 }
 
+void OutputGuard::WriteMarker() {
+  if (next_ != nullptr) next_->WriteMarker();
+  Check(kNestingMarker);
+}
+
 void OutputGuard::Check(std::string_view text) {
+  if (continuations_) outputContinues_ = LineEndsInContinuation(text, strings_);
   if (faultLine_ != 0 || text == kNestingMarker) return;
   SkipIgnored();
   const std::size_t beforeMarker = pos_;
@@ -252,7 +258,7 @@ void OutputGuard::CheckBuilt(std::string_view text, std::size_t size, std::size_
 void OutputGuard::FinishSourceLine() {
   SkipIgnored();
   SkipDroppedMarker();
-  if (pos_ != source_.size()) Fault();
+  if (pos_ != source_.size() || sourceContinues_ != outputContinues_) Fault();
 }
 
 void OutputGuard::SourceTail(std::string_view tail) {

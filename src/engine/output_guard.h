@@ -6,6 +6,9 @@
 #include <string_view>
 
 #include "engine/line_loop.h"
+#include "format/code_comment.h"
+#include "format/dialect.h"
+#include "format/nesting_state.h"
 #include "text/text.h"
 
 #if defined(__SSE2__)
@@ -74,6 +77,19 @@ class OutputGuard final : public LineSink {
   /// A guard that only checks: what it takes goes nowhere.
   explicit OutputGuard(SourceBytes sourceBytes) : next_(nullptr), copySource_(sourceBytes == SourceBytes::Copied) {}
 
+  /// Under the continuation rule of `dialect` (QB64, FreeBASIC; QuickBASIC
+  /// has none) also checks that the statements keep their bounds: the last
+  /// line made from each source line ends in a continuation "_" exactly
+  /// when the source line does (LineEndsInContinuation, with the dialect's
+  /// strings), so that no line is joined to a statement it was not part of
+  /// or parted from one it was. A source line that gives no line (an old
+  /// marker dropped) is held against the last line written before it.
+  void FollowContinuations(Dialect dialect) {
+    if (dialect == Dialect::Qb) return;
+    continuations_ = true;
+    strings_ = dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain;
+  }
+
   void SourceLine(std::string_view line) override {
     EndSourceLine();
     ++lineNumber_;
@@ -85,6 +101,7 @@ class OutputGuard final : public LineSink {
     }
     pos_ = 0;
     atStatementStart_ = true;
+    if (continuations_) sourceContinues_ = LineEndsInContinuation(line, strings_);
     if (next_ != nullptr) next_->SourceLine(line);
   }
   /// With the source lines kept by the caller, checks that the current one
@@ -97,6 +114,8 @@ class OutputGuard final : public LineSink {
     pos_ = 0;
   }
   void WriteLine(std::string_view text) override;
+  /// Hands the marker on and takes it as WriteLine takes a marker line.
+  void WriteMarker() override;
   /// Hands the line on in its pieces and takes it as WriteLine does.
   void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override;
 
@@ -111,6 +130,14 @@ class OutputGuard final : public LineSink {
                     std::string_view comment) {
     if (faultLine_ != 0) return;
     const std::size_t size = before + code.size() + after + comment.size();
+    if (continuations_) [[unlikely]] {
+      // A line that may end in a continuation is read whole.
+      if (code.find('_') != std::string_view::npos || comment.find('_') != std::string_view::npos) {
+        CheckBuilt(text, size, before, code, after, comment);
+        return;
+      }
+      outputContinues_ = false;
+    }
     // A line that ends in the blanks before no comment is no line the loop lays out.
     if (!(comment.empty() && after != 0) && HeldInPlace(size, code, comment)) return;
     CheckBuilt(text, size, before, code, after, comment);
@@ -183,7 +210,9 @@ class OutputGuard final : public LineSink {
   }
   // A line matched to its last byte needs no more looking at, the common case.
   void EndSourceLine() {
-    if (pos_ != source_.size() && lineNumber_ != 0 && faultLine_ == 0) FinishSourceLine();
+    if ((pos_ != source_.size() || sourceContinues_ != outputContinues_) && lineNumber_ != 0 && faultLine_ == 0) {
+      FinishSourceLine();
+    }
   }
   void FinishSourceLine();
   void SkipIgnored();
@@ -205,6 +234,10 @@ class OutputGuard final : public LineSink {
   bool inTail_ = false;           // the source's lines are over: its tail has come
   std::string tail_;              // the source's bytes from its Ctrl-Z on, when they count
   std::size_t tailMatched_ = 0;  // how many of them were written
+  bool continuations_ = false;    // the statements' bounds are checked
+  StringRules strings_ = StringRules::Plain;
+  bool sourceContinues_ = false;  // the current source line ends in a continuation
+  bool outputContinues_ = false;  // so does the last line written
 };
 
 /// Where matching one output line against its source line left off.

@@ -36,6 +36,7 @@ class StatementLoop {
         looksForMarkers_(part.mayHoldVerbatimMarkers),
         levelChanges_(part.levelChanges),
         observer_(part.levelChanges == nullptr ? part.observer : nullptr),
+        wroteLine_(!part.startsModule),
         state_(state),
         strings_(settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain) {}
 
@@ -53,6 +54,41 @@ class StatementLoop {
   LoopEnd WriteTail();
 
   bool Write(std::string_view text);
+
+  // The byte that, last in a written line, would be read again as part of
+  // the line's end: with LF line ends a CR (the CR of a CR LF), with CR LF
+  // ones a LF (after which the CR is one of the line's bytes).
+  char EndTrap() const { return reader_.lineEnds() == LineEnds::Lf ? '\r' : '\n'; }
+
+  // Every line goes to the sink through PutLine or PutLaidOut. A line that
+  // would end in EndTrap's byte gets a blank after it, so that the byte
+  // stays one of the line's when the output is read again (the blank goes
+  // then, and comes back).
+  void PutLine(std::string_view text) {
+    wroteLine_ = true;
+    if (!text.empty() && text.back() == EndTrap()) [[unlikely]] {
+      PutWithBlank(0, text, 0, {});
+      return;
+    }
+    sink_->WriteLine(text);
+  }
+  void PutLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) {
+    wroteLine_ = true;
+    const std::string_view last = comment.empty() ? code : comment;
+    if (!last.empty() && (after == 0 || !comment.empty()) && last.back() == EndTrap()) [[unlikely]] {
+      PutWithBlank(before, code, after, comment);
+      return;
+    }
+    sink_->WriteLaidOut(before, code, after, comment);
+  }
+  void PutWithBlank(std::size_t before, std::string_view code, std::size_t after, std::string_view comment);
+
+  // The lines before `line` were old markers, all dropped, so nothing is
+  // written yet. When `line` holds EndTrap's byte, the first line written
+  // would hold it too and decide other line ends when the output is read
+  // again: one marker goes first, kept as the module had it.
+  bool KeepLeadingMarker(std::string_view line);
+
 
   // Between "' tavlo: off" and "' tavlo: on" a line is written as it
   // stands; its statements are followed only for the nesting level, and
@@ -122,9 +158,9 @@ class StatementLoop {
   // the level, at its first piece.
   void TellContinuedChange(std::int16_t before);
 
-  // The alarm and the marker line; neither between lines kept as they
-  // stand, which get nothing added.
-  bool Flag();
+  // The alarm and, when `marker`, the marker line; neither between lines
+  // kept as they stand, which get nothing added.
+  bool Flag(bool marker = true);
 
   // The statement with a colon appended; it lives in statement_. The
   // statements of a line are views into it and are not copied otherwise.
@@ -172,6 +208,8 @@ class StatementLoop {
   bool looksForMarkers_;
   std::vector<std::int16_t>* levelChanges_;
   NestingObserver* observer_;
+  bool wroteLine_;  // a line was written (from the start, in a part after the module's first)
+  std::string_view sourceLine_;  // the source line being formatted
   std::size_t lineNumber_ = 0;  // of the line being formatted, from 1
   NestingState* state_;      // the dialect's rules; none for QuickBASIC
   StringRules strings_;      // how the dialect reads its strings
@@ -181,6 +219,7 @@ class StatementLoop {
   std::vector<StatementParts> table_;
   Text statement_;
   Text numberLine_;
+  Text blankEnded_;  // the line PutWithBlank writes
 };
 
 }  // namespace tavlo

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/classify.h"
+#include "format/code_comment.h"
 #include "format/dialect.h"
 #include "format/words.h"
 #include "text/text.h"
@@ -16,6 +17,11 @@ namespace tavlo {
 /// it ends in "_" after a blank or one of , ( ) { } ; : + - * / & = < >, or
 /// is "_" alone. "PRINT a; _" and "f(a,_" go on; "x = max_" does not.
 bool EndsInContinuation(std::string_view code);
+
+/// Whether a whole line ends in a continuation: its code, as SplitCode
+/// parts it from its comment under `strings`, ends in one. Only a line that
+/// holds a "_" is read. "PRINT a; _ ' b" does, "' a _" does not.
+bool LineEndsInContinuation(std::string_view line, StringRules strings);
 
 /// What the rules of the QB64 and FreeBASIC dialects keep from one
 /// statement to the next while a module's lines go by: a statement

@@ -219,6 +219,7 @@ class PartsFormatter {
     ModulePart place;
     place.level = level;
     place.endsModule = endsModule;
+    place.startsModule = begin == 0;
     place.mayHoldVerbatimMarkers = markers;
     reader.Start();
     const LoopEnd loopEnd = FormatLines(reader, sink, settings_, behind_.speaker(), breakTrap_, place);
@@ -302,6 +303,7 @@ class PartsFormatter {
       ModulePart place;
       place.level = part.formattedAt;
       place.endsModule = part.endsModule;
+      place.startsModule = part.start.at == 0;
       place.mayHoldVerbatimMarkers = false;
       reader.Start();
       try {
