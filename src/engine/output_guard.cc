@@ -203,7 +203,7 @@ void OutputGuard::WriteMarker() {
 }
 
 void OutputGuard::Check(std::string_view text) {
-  if (continuations_) outputContinues_ = LineEndsInContinuation(text, strings_);
+  if (continuations_) outputGoesOn_ = HowLineGoesOn(text);
   if (faultLine_ != 0 || text == kNestingMarker) return;
   SkipIgnored();
   const std::size_t beforeMarker = pos_;
@@ -258,7 +258,17 @@ void OutputGuard::CheckBuilt(std::string_view text, std::size_t size, std::size_
 void OutputGuard::FinishSourceLine() {
   SkipIgnored();
   SkipDroppedMarker();
-  if (pos_ != source_.size() || sourceContinues_ != outputContinues_) Fault();
+  // One goes on as a statement where the other ends it.
+  const bool boundsMoved = sourceGoesOn_ != outputGoesOn_ && sourceGoesOn_ != GoesOn::Joins &&
+                           outputGoesOn_ != GoesOn::Joins;
+  if (pos_ != source_.size() || boundsMoved) Fault();
+}
+
+OutputGuard::GoesOn OutputGuard::HowLineGoesOn(std::string_view line) const {
+  if (!LineEndsInContinuation(line, strings_)) return GoesOn::No;
+  const std::string_view code = TrimBlanks(SplitCode(line, strings_).code);
+  const std::string_view before = TrimTrailing(code.substr(0, code.size() - 1), kBlankSet);
+  return before.empty() || before.back() == ':' ? GoesOn::Joins : GoesOn::Yes;
 }
 
 void OutputGuard::SourceTail(std::string_view tail) {

@@ -82,8 +82,10 @@ class OutputGuard final : public LineSink {
   /// line made from each source line ends in a continuation "_" exactly
   /// when the source line does (LineEndsInContinuation, with the dialect's
   /// strings), so that no line is joined to a statement it was not part of
-  /// or parted from one it was. A source line that gives no line (an old
-  /// marker dropped) is held against the last line written before it.
+  /// or parted from one it was. A "_" alone or after a colon, which joins a
+  /// line to no statement, stands for either. A source line that gives no
+  /// line (an old marker dropped) is held against the last line written
+  /// before it.
   void FollowContinuations(Dialect dialect) {
     if (dialect == Dialect::Qb) return;
     continuations_ = true;
@@ -101,7 +103,7 @@ class OutputGuard final : public LineSink {
     }
     pos_ = 0;
     atStatementStart_ = true;
-    if (continuations_) sourceContinues_ = LineEndsInContinuation(line, strings_);
+    if (continuations_) sourceGoesOn_ = HowLineGoesOn(line);
     if (next_ != nullptr) next_->SourceLine(line);
   }
   /// With the source lines kept by the caller, checks that the current one
@@ -136,7 +138,7 @@ class OutputGuard final : public LineSink {
         CheckBuilt(text, size, before, code, after, comment);
         return;
       }
-      outputContinues_ = false;
+      outputGoesOn_ = GoesOn::No;
     }
     // A line that ends in the blanks before no comment is no line the loop lays out.
     if (!(comment.empty() && after != 0) && HeldInPlace(size, code, comment)) return;
@@ -210,11 +212,16 @@ class OutputGuard final : public LineSink {
   }
   // A line matched to its last byte needs no more looking at, the common case.
   void EndSourceLine() {
-    if ((pos_ != source_.size() || sourceContinues_ != outputContinues_) && lineNumber_ != 0 && faultLine_ == 0) {
+    if ((pos_ != source_.size() || sourceGoesOn_ != outputGoesOn_) && lineNumber_ != 0 && faultLine_ == 0) {
       FinishSourceLine();
     }
   }
   void FinishSourceLine();
+  // How a line ends under the continuation rule: not going on, joining the
+  // next line to no statement (a "_" alone or after a colon), or going on
+  // as its statement's next piece.
+  enum class GoesOn : std::uint8_t { No, Joins, Yes };
+  GoesOn HowLineGoesOn(std::string_view line) const;
   void SkipIgnored();
   void SkipDroppedMarker();
   bool TakeLineNumber(std::string_view text);
@@ -236,8 +243,8 @@ class OutputGuard final : public LineSink {
   std::size_t tailMatched_ = 0;  // how many of them were written
   bool continuations_ = false;    // the statements' bounds are checked
   StringRules strings_ = StringRules::Plain;
-  bool sourceContinues_ = false;  // the current source line ends in a continuation
-  bool outputContinues_ = false;  // so does the last line written
+  GoesOn sourceGoesOn_ = GoesOn::No;  // how the current source line ends
+  GoesOn outputGoesOn_ = GoesOn::No;  // how the last line written ends
 };
 
 /// Where matching one output line against its source line left off.
