@@ -494,8 +494,8 @@ GeneratedModule GenerateModule(std::uint32_t seed, const FormatSettings& setting
     // A NUL byte anywhere in the line is dropped as it is read.
     if (!text.empty() && r.Chance(5)) text.insert(r.Below(text.size() + 1), 1, '\0');
     // A lone CR or LF anywhere in the line, its end included.
-    constexpr std::string_view kLone[] = {"\r", "\n"};
-    while (mixed && r.Chance(15)) text.insert(r.Below(text.size() + 1), r.Pick(kLone));
+    constexpr std::string_view kLoneEnds[] = {"\r", "\n"};
+    while (mixed && r.Chance(15)) text.insert(r.Below(text.size() + 1), r.Pick(kLoneEnds));
 
     std::string_view lineEnd = "\r\n";
     switch (style) {
