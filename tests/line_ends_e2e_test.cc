@@ -40,6 +40,8 @@ const Case kCases[] = {
      kMarker + "\n        A\rB\n"},
     {"an old marker first, then a line holding a lone LF", "qb64", kMarker + "\r\nA\nB\r\n",
      kMarker + "\r\n        A\nB\r\n"},
+    {"an old marker first, then a line whose lone LF the first line written leaves out", "qb",
+     kMarker + "\rAgain: \nx\r", "Again:\r\n        \nx\r\n"},
     {"a marker after a continued line stays (qb64)", "qb64", "PRINT \"a\"; _\n" + kMarker + "\nPRINT \"b\"\n",
      "        PRINT \"a\"; _\n" + kMarker + "\n        PRINT \"b\"\n"},
     {"a marker after a continued line stays (fb)", "fb", "Print \"a\"; _\r\n" + kMarker + "\r\nPrint \"b\"\r\n",

@@ -90,6 +90,8 @@ TEST(DialectLoopTest, Continuations) {
       {"so it does with blanks around it", F,
        {"x = 1: Print \"a\"; _", "   " + std::string(kNestingMarker) + "  ", "Print \"b\""},
        {"8|x = 1", "8|Print \"a\"; _", "M", "8|Print \"b\""}},
+      {"so it does after a line of ASM that reads as going on", F,
+       {"Asm", "mov eax, _", std::string(kNestingMarker), "End Asm"}, {"8|Asm", "11|mov eax, _", "M", "8|End Asm"}},
       {"and at the module's end", F, {"For i = 1 To 2 _", std::string(kNestingMarker)}, {"8|For i = 1 To 2 _", "M", "M"}},
       {"a stray closer ended by an empty piece", F, {"Next _: : ", "x = 1"}, {"5|Next _", "7|", "M", ":", "8|x = 1"}},
       {"a line number before the first piece", Q, {"10 PRINT a; _", "b"}, {" 10 ", "8|PRINT a; _", "11|b"}},

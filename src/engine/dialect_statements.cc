@@ -14,7 +14,7 @@ bool StatementLoop::FormatLineInDialect(std::string_view line) {
   if (reading.mode == NestingState::LineMode::Verbatim) {
     // The marker is ours even inside a block comment: it goes, to be
     // written afresh where the nesting is still wrong.
-    if (line.size() < kNestingMarker.size() || TrimBlanks(line) != kNestingMarker) {
+    if (line.size() < kNestingMarker.size() || TrimBlanks(line) != kNestingMarker || lastGoesOn_) {
       if (!Write(line)) return false;
     }
     return CheckNesting(true);

@@ -88,8 +88,6 @@ LoopEnd StatementLoop::Run() {
     } else {
       lines_.SourceLine(line);
     }
-    sourceLine_ = line;
-    if (!wroteLine_ && lineNumber_ > 1 && !KeepLeadingMarker(line)) [[unlikely]] return LoopEnd::Break;
     if (!FormatSourceLine(line)) return LoopEnd::Break;
     if (guard != nullptr) {
       guard->SourceLineDone();
@@ -127,9 +125,19 @@ void StatementLoop::PutWithBlank(std::size_t before, std::string_view code, std:
   sink_->WriteLine(blankEnded_);
 }
 
-bool StatementLoop::KeepLeadingMarker(std::string_view line) {
-  if (line.find(EndTrap()) == std::string_view::npos) return true;
-  return Write(kNestingMarker);
+void StatementLoop::NoteGoesOn(std::string_view code) {
+  // A line whose block comment bytes are masked is told again by the sink
+  // that puts them back (MaskedSink), once they stand in it.
+  lastGoesOn_ = LineEndsInContinuation(code, strings_);
+}
+
+void StatementLoop::FirstLine(std::string_view code, std::string_view comment) {
+  if (sink_ != &lines_) return;  // a line kept as it stands is written after
+  wroteLine_ = true;
+  const char trap = EndTrap();
+  if (lineNumber_ > 1 && (code.find(trap) != std::string_view::npos || comment.find(trap) != std::string_view::npos)) {
+    sink_->WriteLine(kNestingMarker);
+  }
 }
 
 bool StatementLoop::FormatSourceLine(std::string_view line) {
@@ -225,6 +233,10 @@ bool StatementLoop::FormatStatements(std::string_view line, bool continues, bool
       if (!WriteContinuation(statement, parts, marker)) return false;
     } else if (!marker) {
       if (!WriteStatement(statement, parts)) return false;
+    } else if (lastGoesOn_) {
+      // An old marker after a line that goes on as the continuation rule
+      // reads it (in ASM or "#IF 0" too) stays where it is.
+      if (!Write(TrimBlanks(statement))) return false;
     }
     if (!CheckNesting(last)) return false;
   }
@@ -279,7 +291,7 @@ bool StatementLoop::CheckNestingFully(bool lastOfLine) {
       marker = false;
     }
     fault = state_->TakeFault();
-    if (moduleEnds && (fault || level_ != 0) && LineEndsInContinuation(sourceLine_, strings_)) marker = false;
+    if (lastGoesOn_) marker = false;
   }
   // A fault and a level gone wrong are flagged each on its own, so that a
   // second run, which finds the first marker after the statement and the
@@ -300,7 +312,8 @@ bool StatementLoop::Flag(bool marker) {
   speaker_.Queue(333, 9);
   if (BreakPending()) return false;
   if (marker) {
-    wroteLine_ = true;
+    wroteLine_ = true;  // a marker holds no line end byte
+    lastGoesOn_ = false;
     sink_->WriteMarker();
   }
   return true;
@@ -411,6 +424,7 @@ LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& se
     NestingState state(settings.dialect);
     MaskedSink restoring(sink, state, reader);
     StatementLoop loop(reader, restoring, settings, speaker, breakTrap, part, &state);
+    restoring.TellGoesOn(loop.lastGoesOn(), settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain);
     const LoopEnd end = loop.Run();
     part.level = loop.level();
     return end;

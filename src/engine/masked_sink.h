@@ -31,6 +31,14 @@ class MaskedSink : public LineSink {
 
   void WriteMarker() override { out_.WriteMarker(); }
 
+  /// Sets `goesOn` for each line whose bytes it puts back: whether the line
+  /// then ends in a continuation, as LineEndsInContinuation reads it with
+  /// `strings`.
+  void TellGoesOn(bool& goesOn, StringRules strings) {
+    goesOn_ = &goesOn;
+    strings_ = strings;
+  }
+
   void WriteLine(std::string_view text) override {
     if (!Holds(text)) {
       out_.WriteLine(text);
@@ -64,12 +72,15 @@ class MaskedSink : public LineSink {
       if (c == state_.maskByte() && next_ < bytes.size()) c = bytes[next_++];
     }
     if (!line_.empty() && line_.back() == (reader_.lineEnds() == LineEnds::Lf ? '\r' : '\n')) line_.push_back(' ');
+    if (goesOn_ != nullptr) *goesOn_ = LineEndsInContinuation(line_, strings_);
     out_.WriteLine(line_);
   }
 
   LineSink& out_;
   const NestingState& state_;
   const LineReader& reader_;
+  bool* goesOn_ = nullptr;
+  StringRules strings_ = StringRules::Plain;
   std::size_t next_ = 0;
   Text line_;
 };

@@ -203,7 +203,10 @@ void OutputGuard::WriteMarker() {
 }
 
 void OutputGuard::Check(std::string_view text) {
-  if (continuations_) outputGoesOn_ = HowLineGoesOn(text);
+  if (continuations_) {
+    outputGoesOn_ = HowLineGoesOn(text);
+    if (text != kNestingMarker) segmentStart_ = pos_;
+  }
   if (faultLine_ != 0 || text == kNestingMarker) return;
   SkipIgnored();
   const std::size_t beforeMarker = pos_;

@@ -80,12 +80,13 @@ class OutputGuard final : public LineSink {
   /// Under the continuation rule of `dialect` (QB64, FreeBASIC; QuickBASIC
   /// has none) also checks that the statements keep their bounds: the last
   /// line made from each source line ends in a continuation "_" exactly
-  /// when the source line does (LineEndsInContinuation, with the dialect's
-  /// strings), so that no line is joined to a statement it was not part of
-  /// or parted from one it was. A "_" alone or after a colon, which joins a
-  /// line to no statement, stands for either. A source line that gives no
-  /// line (an old marker dropped) is held against the last line written
-  /// before it.
+  /// when the bytes of the source line it was made from do
+  /// (LineEndsInContinuation, with the dialect's strings; a marker line
+  /// written after it ends in none), so that no line is joined to a
+  /// statement it was not part of or parted from one it was. A "_" alone or
+  /// after a colon, which joins a line to no statement, stands for either.
+  /// A source line that gives no line (an old marker dropped) is held
+  /// against the last line written before it.
   void FollowContinuations(Dialect dialect) {
     if (dialect == Dialect::Qb) return;
     continuations_ = true;
@@ -103,7 +104,8 @@ class OutputGuard final : public LineSink {
     }
     pos_ = 0;
     atStatementStart_ = true;
-    if (continuations_) sourceGoesOn_ = HowLineGoesOn(line);
+    segmentStart_ = 0;
+    sourceEnded_ = false;
     if (next_ != nullptr) next_->SourceLine(line);
   }
   /// With the source lines kept by the caller, checks that the current one
@@ -139,6 +141,7 @@ class OutputGuard final : public LineSink {
         return;
       }
       outputGoesOn_ = GoesOn::No;
+      segmentStart_ = pos_;
     }
     // A line that ends in the blanks before no comment is no line the loop lays out.
     if (!(comment.empty() && after != 0) && HeldInPlace(size, code, comment)) return;
@@ -212,9 +215,20 @@ class OutputGuard final : public LineSink {
   }
   // A line matched to its last byte needs no more looking at, the common case.
   void EndSourceLine() {
+    if (continuations_) [[unlikely]] NoteSourceGoesOn();
     if ((pos_ != source_.size() || sourceGoesOn_ != outputGoesOn_) && lineNumber_ != 0 && faultLine_ == 0) {
       FinishSourceLine();
     }
+  }
+  // How the source line ends, read from where the last line made from it
+  // began to match (the whole line when none was), its blanks and colons
+  // passed over: the same statement's bytes as that line holds. Once.
+  void NoteSourceGoesOn() {
+    if (sourceEnded_) return;
+    sourceEnded_ = true;
+    std::size_t at = std::min(segmentStart_, source_.size());
+    while (at < source_.size() && guard_bytes::IsPassedOver(source_[at])) ++at;
+    sourceGoesOn_ = HowLineGoesOn(source_.substr(at));
   }
   void FinishSourceLine();
   // How a line ends under the continuation rule: not going on, joining the
@@ -245,6 +259,8 @@ class OutputGuard final : public LineSink {
   StringRules strings_ = StringRules::Plain;
   GoesOn sourceGoesOn_ = GoesOn::No;  // how the current source line ends
   GoesOn outputGoesOn_ = GoesOn::No;  // how the last line written ends
+  std::size_t segmentStart_ = 0;      // where the last line made from the source line began to match
+  bool sourceEnded_ = true;           // sourceGoesOn_ is known for the current source line
 };
 
 /// Where matching one output line against its source line left off.

@@ -42,6 +42,10 @@ class StatementLoop {
 
   std::int16_t level() const { return level_; }
 
+  /// Whether the last line written ends in a continuation "_" (see
+  /// lastGoesOn_), for a sink that changes the lines to set anew.
+  bool& lastGoesOn() { return lastGoesOn_; }
+
   __attribute__((flatten)) LoopEnd Run();
 
  private:
@@ -65,7 +69,8 @@ class StatementLoop {
   // stays one of the line's when the output is read again (the blank goes
   // then, and comes back).
   void PutLine(std::string_view text) {
-    wroteLine_ = true;
+    if (!wroteLine_) [[unlikely]] FirstLine(text, {});
+    if (state_ != nullptr) NoteGoesOn(text);
     if (!text.empty() && text.back() == EndTrap()) [[unlikely]] {
       PutWithBlank(0, text, 0, {});
       return;
@@ -73,7 +78,8 @@ class StatementLoop {
     sink_->WriteLine(text);
   }
   void PutLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) {
-    wroteLine_ = true;
+    if (!wroteLine_) [[unlikely]] FirstLine(code, comment);
+    if (state_ != nullptr) NoteGoesOn(code);
     const std::string_view last = comment.empty() ? code : comment;
     if (!last.empty() && (after == 0 || !comment.empty()) && last.back() == EndTrap()) [[unlikely]] {
       PutWithBlank(before, code, after, comment);
@@ -83,11 +89,13 @@ class StatementLoop {
   }
   void PutWithBlank(std::size_t before, std::string_view code, std::size_t after, std::string_view comment);
 
-  // The lines before `line` were old markers, all dropped, so nothing is
-  // written yet. When `line` holds EndTrap's byte, the first line written
-  // would hold it too and decide other line ends when the output is read
-  // again: one marker goes first, kept as the module had it.
-  bool KeepLeadingMarker(std::string_view line);
+  // Before the first line written, of the bytes of `code` and `comment`
+  // (and blanks): when the source lines before the current one gave none
+  // (old markers, dropped) and the line holds EndTrap's byte, that byte
+  // would decide other line ends when the output is read again, so one
+  // marker goes first, kept as the module had it.
+  void FirstLine(std::string_view code, std::string_view comment);
+  void NoteGoesOn(std::string_view code);
 
 
   // Between "' tavlo: off" and "' tavlo: on" a line is written as it
@@ -209,7 +217,9 @@ class StatementLoop {
   std::vector<std::int16_t>* levelChanges_;
   NestingObserver* observer_;
   bool wroteLine_;  // a line was written (from the start, in a part after the module's first)
-  std::string_view sourceLine_;  // the source line being formatted
+  // Under a dialect's rules: the last line written ends in a continuation
+  // "_" as LineEndsInContinuation reads it, so no marker may follow it.
+  bool lastGoesOn_ = false;
   std::size_t lineNumber_ = 0;  // of the line being formatted, from 1
   NestingState* state_;      // the dialect's rules; none for QuickBASIC
   StringRules strings_;      // how the dialect reads its strings
