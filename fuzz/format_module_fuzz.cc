@@ -4,7 +4,9 @@
 // (fuzz/fuzz_input.h). A run-time error is a normal end of a run; a crash,
 // a sanitizer report, any other exception or a hang is a fault. A module
 // that formats without error is formatted once more, so the formatter's own
-// output is fed back to it as well. Each module is also formatted as the
+// output is fed back to it as well, and that second run must change
+// nothing, in each dialect (whatever the module's line ends: LF, CR LF,
+// lone CRs and LFs in any mix). Each module is also formatted as the
 // in-place run formats it, through the writing thread with stretches of a
 // size taken from the input, and in parts of a size taken from the input,
 // which must give the same text or the same error, with the guard content.
@@ -286,6 +288,19 @@ std::optional<std::string> FormatGuardedToo(std::string_view module, const Forma
   return error ? std::nullopt : text;
 }
 
+// Formats the formatter's own output `once` again: it must come back as it
+// is. An error of the second run ends it normally (a line the indentation
+// made too long is "Illegal function call" in it).
+void FormatAgain(const std::string& once, const FormatSettings& settings) {
+  std::optional<std::string> twice;
+  try {
+    twice = Format(once, settings);
+  } catch (const tavlo::RuntimeError&) {
+    return;
+  }
+  if (twice && *twice != once) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -295,21 +310,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t block = 1 + (size * 2654435761u) % 600;
   CheckUtf16Refusal(input->module, input->settings);
   if (const std::optional<std::string> once = FormatBothWays(input->module, input->settings, block)) {
-    try {
-      Format(*once, input->settings);
-    } catch (const tavlo::RuntimeError&) {
-      // "Illegal function call" and the like end a run normally.
-    }
+    FormatAgain(*once, input->settings);
   }
   // The same module in each of the other dialects.
   for (const tavlo::Dialect dialect : {tavlo::Dialect::Qb64, tavlo::Dialect::Fb}) {
     FormatSettings settings = input->settings;
     settings.dialect = dialect;
     if (const std::optional<std::string> once = FormatGuardedToo(input->module, settings)) {
-      try {
-        Format(*once, settings);
-      } catch (const tavlo::RuntimeError&) {
-      }
+      FormatAgain(*once, settings);
     }
   }
   return 0;

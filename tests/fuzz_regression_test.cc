@@ -34,15 +34,15 @@ std::vector<std::string> FuzzFixtures() {
 }
 
 // What the fuzz target does with an input in `dialect`: format it, and
-// format the result again. Returns the first result, or nullopt after a
-// run-time error.
+// format the result again, which must change nothing. Returns the first
+// result, or nullopt after a run-time error.
 std::optional<std::string> AsTheTargetRuns(const std::string& bytes, Dialect dialect = Dialect::Qb) {
   auto input = ReadModuleFuzzInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   if (!input) return std::nullopt;
   input->settings.dialect = dialect;
   try {
     std::string once = FormatModuleText(input->module, input->settings);
-    FormatModuleText(once, input->settings);
+    EXPECT_EQ(FormatModuleText(once, input->settings), once);
     return once;
   } catch (const RuntimeError&) {
     return std::nullopt;

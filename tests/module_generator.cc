@@ -425,7 +425,8 @@ GeneratedModule GenerateModule(std::uint32_t seed, const FormatSettings& setting
 
   constexpr LineEnds kStyles[] = {LineEnds::CrLf, LineEnds::CrLf, LineEnds::CrLfWithLoneCr, LineEnds::Lf,
                                   LineEnds::LfWithCrLf};
-  const bool any = endings == Endings::Any;
+  const bool mixed = endings == Endings::Mixed;
+  const bool any = endings == Endings::Any || mixed;
   const LineEnds style = any ? kStyles[r.Below(std::size(kStyles))] : LineEnds::CrLf;
   const bool lastLineEnd = !any || r.Chance(70);
   const bool ctrlZ = any && r.Chance(25);
@@ -506,6 +507,9 @@ GeneratedModule GenerateModule(std::uint32_t seed, const FormatSettings& setting
     }
     // A NUL byte anywhere in the line is dropped as it is read.
     if (!text.empty() && r.Chance(5)) text.insert(r.Below(text.size() + 1), 1, '\0');
+    // A lone CR or LF anywhere in the line, its end included.
+    constexpr std::string_view kLoneEnds[] = {"\r", "\n"};
+    while (mixed && r.Chance(15)) text.insert(r.Below(text.size() + 1), r.Pick(kLoneEnds));
 
     std::string_view lineEnd = "\r\n";
     switch (style) {
@@ -521,17 +525,24 @@ GeneratedModule GenerateModule(std::uint32_t seed, const FormatSettings& setting
         lineEnd = n > 0 && r.Chance(30) ? "\r\n" : "\n";
         break;
     }
+    if (mixed) {
+      constexpr std::string_view kEnds[] = {"\n", "\r\n", "\r"};
+      lineEnd = r.Pick(kEnds);
+    }
     module.source += text;
     // The last line may go without a line end, unless it is empty, which
     // would then be no line at all.
     if (!lastLine || lastLineEnd || text.empty()) module.source += lineEnd;
   }
+  // A lone CR or LF at the module's very end.
+  if (mixed && r.Chance(30)) module.source += r.Chance(50) ? '\r' : '\n';
   if (ctrlZ) {
     module.source += '\x1a';
     const std::size_t rubbish = r.Below(40);
     for (std::size_t i = 0; i < rubbish; ++i) module.source += static_cast<char>(r.Below(256));
   }
 
+  if (mixed) return module;  // what the lines are depends on where their line end bytes fell
   // The first CR or LF of the module decides its line ends.
   const std::size_t firstEnd = module.source.find_first_of("\r\n");
   const bool unix = firstEnd != std::string::npos && module.source[firstEnd] == '\n' &&

@@ -37,6 +37,13 @@ enum class ModuleEnd {
 enum class Endings {
   Any,   ///< CR LF, LF, lone CR or a mix; maybe no last line end; maybe a Ctrl-Z and rubbish
   CrLf,  ///< CR LF after every line, nothing after the last
+  /// LF, CR LF or a lone CR after each line, at random, and a lone CR or LF
+  /// now and then anywhere in a line (at its end too) or at the module's
+  /// end: bytes that may end lines, or be bytes of them, as the module's
+  /// line ends decide. The expected work file is not known (`expected` is
+  /// empty), nor are the lines' changes of level: such a module is for
+  /// what holds whatever its lines are (nothing lost, a second run the same).
+  Mixed,
 };
 
 /// Builds a module of about `statements` statements from `seed`: nested
@@ -47,7 +54,8 @@ enum class Endings {
 /// and REM, lone comments, blank lines, TABs and trailing blanks, several
 /// statements to a line, lines ending in a colon, a stray block end or two,
 /// NUL bytes, and line ends of CR LF, LF, lone CR or a mix, with or without
-/// a last line end and with or without a Ctrl-Z and rubbish after it. In
+/// a last line end and with or without a Ctrl-Z and rubbish after it (or,
+/// with Endings::Mixed, line end bytes anywhere). In
 /// the QB64 and FreeBASIC dialects (settings.dialect) their own blocks are
 /// among them: preprocessor branches, DECLARE LIBRARY, ENDIF, SCOPE, WITH,
 /// ENUM, ASM, macros, TYPEs of bit fields with a UNION and a TYPE with no

@@ -14,6 +14,7 @@
 #include "binary_runner.h"
 #include "engine/format_module.h"
 #include "engine/line_loop.h"
+#include "lsp/document_format.h"
 #include "module_generator.h"
 
 namespace tavlo {
@@ -248,6 +249,36 @@ TEST(PropertyTest, GeneratedModulesStandInTheColumnsOfTheirNesting) {
     // Every byte, line ends included.
     EXPECT_EQ(FormatModuleText(module.source, s.settings), module.expected);
   }
+}
+
+// Modules whose lines end in LF, CR LF and lone CRs at random, with lone
+// CRs and LFs inside lines and at the very end: whatever the module's line
+// ends make of them, nothing is lost, and a second run changes nothing,
+// in the filter's way (which check, diff and write share) and in the
+// language server's. Among them are modules that hold the byte which, last
+// in a line, the next reading would take for part of the line's end.
+TEST(PropertyTest, ModulesOfMixedLineEndsAreStable) {
+  int mixed = 0;
+  int trapped = 0;
+  for (const Sample& s : Samples()) {
+    SCOPED_TRACE(Describe(s));
+    const GeneratedModule module = GenerateModule(s.seed, s.settings, 20 + s.seed % 180, s.end, Endings::Mixed);
+    const std::string once = FormatModuleText(module.source, s.settings);
+    EXPECT_EQ(Lost(module.source, once), "");
+    EXPECT_EQ(FormatModuleText(once, s.settings), once);
+    const DocumentFormat document = FormatDocument(module.source, s.settings, std::size_t{1} << 30);
+    ASSERT_TRUE(document.formatted);
+    EXPECT_EQ(FormatDocument(document.text, s.settings, std::size_t{1} << 30).text, document.text);
+    const std::size_t first = module.source.find_first_of("\r\n");
+    const bool lf = first != std::string::npos && module.source[first] == '\n';
+    if (module.source.find(lf ? "\r\n" : "\n\r") != std::string::npos ||
+        module.source.find(lf ? '\r' : '\n') != std::string::npos) {
+      ++mixed;
+    }
+    if (once.find(lf ? "\r \n" : "\n \r\n") != std::string::npos) ++trapped;
+  }
+  EXPECT_GE(mixed, 500);
+  EXPECT_GE(trapped, 20);
 }
 
 // In every dialect, a clean module less one line that opens or closes a

@@ -14,7 +14,7 @@ bool StatementLoop::FormatLineInDialect(std::string_view line) {
   if (reading.mode == NestingState::LineMode::Verbatim) {
     // The marker is ours even inside a block comment: it goes, to be
     // written afresh where the nesting is still wrong.
-    if (line.size() < kNestingMarker.size() || TrimBlanks(line) != kNestingMarker) {
+    if (line.size() < kNestingMarker.size() || TrimBlanks(line) != kNestingMarker || lastGoesOn_) {
       if (!Write(line)) return false;
     }
     return CheckNesting(true);
@@ -59,7 +59,9 @@ bool StatementLoop::WriteContinuation(std::string_view statement, const CodeAndC
   const std::int16_t before = level_;
   state_->TakePiece(state_->ClassView(split.code), level_);
   TellContinuedChange(before);
-  if (marker) return true;
+  // An old marker that the statement takes as its last piece stays where
+  // it is: gone, it would leave the statement to take the next line.
+  if (marker) return Write(TrimBlanks(statement));
   if (split.code.empty()) {
     if (!split.comment.empty()) return Write(split.comment);  // a comment alone goes to column 1
     // A statement that closed a block that was not open leaves the level
@@ -68,7 +70,7 @@ bool StatementLoop::WriteContinuation(std::string_view statement, const CodeAndC
     std::int16_t level = std::max<std::int16_t>(level_, 0);
     const LayoutPlan plan = PlanLayoutAs(StatementKind::Plain, 1, {}, {}, settings_, level);
     if (BreakPending()) return false;
-    sink_->WriteLaidOut(plan.before, {}, 0, {});
+    PutLaidOut(plan.before, {}, 0, {});
     return true;
   }
   std::size_t length = LengthWithSpaces(0, pieceBefore_);
@@ -80,7 +82,7 @@ bool StatementLoop::WriteContinuation(std::string_view statement, const CodeAndC
   }
   LengthWith(length, split.comment.size());
   if (BreakPending()) return false;
-  sink_->WriteLaidOut(static_cast<std::size_t>(pieceBefore_), split.code, after, split.comment);
+  PutLaidOut(static_cast<std::size_t>(pieceBefore_), split.code, after, split.comment);
   return true;
 }
 

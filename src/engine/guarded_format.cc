@@ -34,6 +34,10 @@ class CheckedSink final : public LineSink {
     next_.Sink::WriteLine(text);
     guard_.CheckLaidOut(text, 0, text, 0, {});
   }
+  void WriteMarker() override {
+    next_.Sink::WriteMarker();
+    guard_.WriteMarker();
+  }
   void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
                     std::string_view comment) override {
     next_.Sink::WriteLaidOut(before, code, after, comment);
@@ -72,6 +76,7 @@ GuardedEnd FormatGuardedInto(InputFile& input, const FormatSettings& settings, S
   }
   Sink text(out, reader);
   CheckedSink<Sink> checked(text);
+  checked.guard().FollowContinuations(settings.dialect);
   result.end = FormatLines(reader, checked, settings, speaker, breakTrap, observer);
   OutputGuard& guard = checked.guard();
   if (result.end == LoopEnd::Finished && !guard.Finish()) result.faultLine = guard.faultLine();

@@ -140,8 +140,33 @@ bool StatementLoop::FormatMarkedLine(std::string_view line) {
 
 bool StatementLoop::Write(std::string_view text) {
   if (BreakPending()) return false;
-  sink_->WriteLine(text);
+  PutLine(text);
   return true;
+}
+
+void StatementLoop::PutWithBlank(std::size_t before, std::string_view code, std::size_t after,
+                                 std::string_view comment) {
+  blankEnded_.assign(before, ' ');
+  blankEnded_.append(code);
+  blankEnded_.append(after, ' ');
+  blankEnded_.append(comment);
+  blankEnded_.push_back(' ');
+  sink_->WriteLine(blankEnded_);
+}
+
+void StatementLoop::NoteGoesOn(std::string_view code) {
+  // A line whose block comment bytes are masked is told again by the sink
+  // that puts them back (MaskedSink), once they stand in it.
+  lastGoesOn_ = LineEndsInContinuation(code, strings_);
+}
+
+void StatementLoop::FirstLine(std::string_view code, std::string_view comment) {
+  if (sink_ == &unwritten_) return;  // a line kept as it stands is written after
+  wroteLine_ = true;
+  const char trap = EndTrap();
+  if (lineNumber_ > 1 && (code.find(trap) != std::string_view::npos || comment.find(trap) != std::string_view::npos)) {
+    sink_->WriteLine(kNestingMarker);
+  }
 }
 
 bool StatementLoop::FormatSourceLine(std::string_view line) {
@@ -242,6 +267,10 @@ bool StatementLoop::FormatStatements(std::string_view line, bool continues, bool
       if (!WriteContinuation(statement, parts, marker)) return false;
     } else if (!marker) {
       if (!WriteStatement(statement, parts)) return false;
+    } else if (lastGoesOn_) {
+      // An old marker after a line that goes on as the continuation rule
+      // reads it (in ASM or "#IF 0" too) stays where it is.
+      if (!Write(TrimBlanks(statement))) return false;
     }
     if (!CheckNesting(last)) return false;
   }
@@ -254,9 +283,9 @@ bool StatementLoop::FormatLoneStatement(const CodeAndComment& parts) {
     const LayoutPlan plan = Plan(parts.code, parts.comment, FirstWordOf(parts.code));
     if (BreakPending()) return false;
     if (parts.code.empty() && !parts.comment.empty()) {
-      sink_->WriteLine(parts.comment);  // a comment alone goes to column 1
+      PutLine(parts.comment);  // a comment alone goes to column 1
     } else {
-      sink_->WriteLaidOut(plan.before, parts.code, plan.after, parts.comment);
+      PutLaidOut(plan.before, parts.code, plan.after, parts.comment);
     }
   }
   return CheckNesting(true);
@@ -287,33 +316,45 @@ bool StatementLoop::CheckNestingFully(bool lastOfLine) {
   if (levelChanges_ != nullptr) return true;  // the caller follows the level
   const bool moduleEnds = lastOfLine && reader_.AtEnd() && AtModuleEnd();
   bool fault = false;
+  // At the module's end a line that goes on (its statement continued, or
+  // a lone "_" that joins the next line to it) is followed by no marker,
+  // which would be read as a piece of it: the alarm sounds alone.
+  bool marker = true;
   if (state_ != nullptr) {
     if (state_->continuing()) {
       if (!moduleEnds) return true;
       const std::int16_t before = level_;
       state_->FinishStatement(level_);
       TellContinuedChange(before);
+      marker = false;
     }
     fault = state_->TakeFault();
+    if (lastGoesOn_) marker = false;
   }
   // A fault and a level gone wrong are flagged each on its own, so that a
   // second run, which finds the first marker after the statement and the
   // second at the end, writes the same.
-  if (fault && !Flag()) return false;
+  if (fault && !Flag(marker)) return false;
   if (level_ < 0 || (moduleEnds && level_ != 0)) {
     if (observer_ != nullptr) observer_->NestingBroken(lineNumber_, level_);
-    if (!Flag()) return false;
+    if (!Flag(marker)) return false;
     level_ = 0;
     if (state_ != nullptr) state_->Forget();
   }
   return true;
 }
 
-bool StatementLoop::Flag() {
+bool StatementLoop::Flag(bool marker) {
   if (sink_ == &unwritten_) return true;
   speaker_.Queue(555, 5);
   speaker_.Queue(333, 9);
-  return Write(kNestingMarker);
+  if (BreakPending()) return false;
+  if (marker) {
+    wroteLine_ = true;  // a marker holds no line end byte
+    lastGoesOn_ = false;
+    sink_->WriteMarker();
+  }
+  return true;
 }
 
 std::string_view StatementLoop::WithColon(std::string_view statement) {
@@ -333,9 +374,9 @@ bool StatementLoop::WriteStatement(std::string_view statement, const CodeAndComm
         !(IsLineNumber(code.substr(0, DigitRun(code))) || DecimalLabelLength(code) != 0)) {
       if (BreakPending()) return false;
       if (split.code.empty() && !split.comment.empty()) {
-        sink_->WriteLine(split.comment);  // a comment alone goes to column 1
+        PutLine(split.comment);  // a comment alone goes to column 1
       } else {
-        sink_->WriteLaidOut(plan.before, split.code, plan.after, split.comment);
+        PutLaidOut(plan.before, split.code, plan.after, split.comment);
       }
       return true;
     }
@@ -426,8 +467,9 @@ LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& se
   if (settings.dialect != Dialect::Qb) {
     // The dialects' rules follow the module from its first line.
     NestingState state(settings.dialect);
-    MaskedSink restoring(sink, state);
+    MaskedSink restoring(sink, state, reader);
     StatementLoop loop(reader, restoring, settings, speaker, breakTrap, part, &state);
+    restoring.TellGoesOn(loop.lastGoesOn(), settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain);
     const LoopEnd end = loop.Run();
     part.level = loop.level();
     return end;

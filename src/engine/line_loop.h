@@ -44,6 +44,10 @@ class LineSink {
   virtual ~LineSink() = default;
   /// Writes one output line, `text` without its line end.
   virtual void WriteLine(std::string_view text) = 0;
+  /// Writes the nesting marker that the loop puts after a statement that
+  /// broke the nesting (an old marker it keeps comes through WriteLine); a
+  /// sink that leaves the marker out (the language server's) drops it here.
+  virtual void WriteMarker() { WriteLine(kNestingMarker); }
   /// Writes the line of `before` spaces, `code`, `after` spaces and
   /// `comment`, as a laid-out statement is made; a sink that can build it
   /// where it keeps it saves a copy.
@@ -111,7 +115,8 @@ struct ModulePart {
   /// Whether the reader's first byte is the module's first, where a UTF-8
   /// byte order mark is no part of the first line's text: that line is
   /// laid out without it, and the first line written from it gets it in
-  /// front, as it stood.
+  /// front, as it stood. Only there, too, may an old marker that the
+  /// module begins with be kept (see FormatLines).
   bool startsModule = true;
   /// When set, the loop only follows the nesting: it puts here, in order,
   /// the change of level of each statement that changes it (Open +1, a
@@ -137,7 +142,15 @@ struct ModulePart {
 /// nesting level, a leading line number put on a line of its own, comment-only
 /// statements in column 1, and after a statement that closed a block that was
 /// not open, or after the last statement of a module with a block still
-/// open, the alarm and the nesting marker. In the QB64 and FreeBASIC
+/// open, the alarm and the nesting marker (never right after a line that
+/// ends in a continuation "_", which would take the marker into its
+/// statement: at the module's end the alarm then sounds alone, and an old
+/// marker found there is kept where it stands). A line whose last byte would
+/// be read again as part of its line end (a CR with LF line ends, a LF with
+/// CR LF ones) is written with a blank after it, and when the module begins
+/// with old markers and the first line written would hold such a byte,
+/// which would decide other line ends when read again, one marker is kept
+/// before it; so a second run changes nothing. In the QB64 and FreeBASIC
 /// dialects (settings.dialect) their rules (NestingState) follow the module
 /// from its first line, so a module part is formatted in them only from the
 /// module's start. After the last line come, unchanged, the module's bytes

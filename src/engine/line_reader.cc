@@ -101,8 +101,12 @@ bool LineReader::PeekEnd() {
 // very end of the module ends the last line instead. Kept, it would be
 // written back followed by CR LF, whose CR, right after a LF, is no line
 // end when read again: each run would add a line end to the last line.
-void LineReader::DropLastLineFeed() {
-  if (lineEnds_ == LineEnds::CrLf && !line_.empty() && line_.back() == '\n') line_.pop_back();
+// With LF line ends a lone CR is one of the line's bytes, and one at the
+// very end ends the last line in the same way: written back followed by a
+// LF it would be the CR of a CR LF, which ends the line when read again.
+void LineReader::DropLastLineEnd() {
+  if (line_.empty()) return;
+  if (line_.back() == (lineEnds_ == LineEnds::CrLf ? '\n' : '\r')) line_.pop_back();
 }
 
 // Reads on behind the first bytes until `bytes` of them are buffered or
@@ -151,7 +155,7 @@ ReadStatus LineReader::ReadLineSlowly(std::string_view& line) {
     if (!Ensure()) return ReadStatus::Interrupted;
     if (pos_ == end_) {
       metEnd_ = true;
-      DropLastLineFeed();
+      DropLastLineEnd();
       break;
     }
     // Copy the run of ordinary bytes in one go.
@@ -168,7 +172,7 @@ ReadStatus LineReader::ReadLineSlowly(std::string_view& line) {
     if (c == kCtrlZ) {
       --pos_;  // left for ReadTail
       metEnd_ = true;
-      DropLastLineFeed();
+      DropLastLineEnd();
       break;
     }
     if (c == '\0') {

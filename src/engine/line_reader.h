@@ -59,13 +59,14 @@ enum class ReadStatus { Ok, Interrupted };
 /// a line unless it directly follows a LF of the same line, and one LF right
 /// after it belongs to the line end; other LFs are ordinary bytes. A module
 /// whose first CR or LF is a LF ends every line at a LF (a CR just before it
-/// included). NUL bytes are dropped; a Ctrl-Z or the physical end ends the
-/// line and the module, and with CR LF line ends a LF just before that
-/// end is the last line's line end. A line over 32767 bytes is "Illegal
-/// function call". At the module's start a UTF-8 byte order mark stays in
-/// the first line's bytes (the line loop lays that line out without it);
-/// a module that holds nothing but the mark before its end or a Ctrl-Z has
-/// no lines, and the mark is the first byte of its tail.
+/// included); other CRs are ordinary bytes. NUL bytes are dropped; a Ctrl-Z
+/// or the physical end ends the line and the module, and a LF (with CR LF
+/// line ends) or a CR (with LF ones) just before that end is the last
+/// line's line end. A line over 32767 bytes is "Illegal function call". At
+/// the module's start a UTF-8 byte order mark stays in the first line's
+/// bytes (the line loop lays that line out without it); a module that
+/// holds nothing but the mark before its end or a Ctrl-Z has no lines, and
+/// the mark is the first byte of its tail.
 class LineReader {
  public:
   /// `breakTrap` may be null; when set, a signal that interrupts a read with
@@ -162,7 +163,7 @@ class LineReader {
   bool Ensure();  // a byte is buffered, or the physical end was met; false on a break
   bool FillStart(std::size_t bytes);  // that many bytes at the start, as far as the module has them
   bool PeekEnd();
-  void DropLastLineFeed();
+  void DropLastLineEnd();
 
   InputFile& input_;
   const BreakTrap* breakTrap_;

@@ -51,7 +51,7 @@ TEST(LineReaderTest, ReadingRules) {
       {"a\r\n\nb\r\n", {"a", "\nb"}, LineEnds::CrLf},  // the second LF is a byte of the next line
       {"a\rx\n\rb\r", {"a", "x\n\rb"}, LineEnds::CrLf},  // a CR right after a LF of the line is ordinary
       {"a\r" + nul + "\nb\r", {"a", "\nb"}, LineEnds::CrLf},  // CR NUL LF: the LF is not part of the line end
-      {"x\n" + nul + "\ry\r", {"x", "\ry\r"}, LineEnds::Lf},  // a LF first: Unix line ends
+      {"x\n" + nul + "\ry\r", {"x", "\ry"}, LineEnds::Lf},  // a LF first: Unix line ends
       {"a" + nul + "b\r\n", {"ab"}, LineEnds::CrLf},
       {"a\r\n" + nul, {"a", ""}, LineEnds::CrLf},  // a NUL at the very end is one more line
       {"a\r\nb\x1a" "c\r\n", {"a", "b"}, LineEnds::CrLf},
@@ -69,6 +69,13 @@ TEST(LineReaderTest, ReadingRules) {
       {"a\r\nb\n\n", {"a", "b\n"}, LineEnds::CrLf},
       {"a\r\nb\n \r\nc", {"a", "b\n ", "c"}, LineEnds::CrLf},
       {"a\r\nb\n\r\n", {"a", "b\n\r"}, LineEnds::CrLf},
+      // With LF line ends a lone CR is a byte of its line, and one at the
+      // very end ends the last line.
+      {"PRINT 1\nPRINT 2\r", {"PRINT 1", "PRINT 2"}, LineEnds::Lf},
+      {"a\nb\rc\r\x1a" "d", {"a", "b\rc"}, LineEnds::Lf},
+      {"a\nb\r" + nul, {"a", "b"}, LineEnds::Lf},
+      {"a\nb\r\r", {"a", "b\r"}, LineEnds::Lf},
+      {"a\n\r", {"a", ""}, LineEnds::Lf},
       {"\n", {""}, LineEnds::Lf},
       {"\t x \xff\r\n", {"\t x \xff"}, LineEnds::CrLf},
   };

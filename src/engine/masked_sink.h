@@ -11,10 +11,13 @@ namespace tavlo {
 /// Passes the lines of a dialect's module on to `out`, putting back the
 /// block comment text that NestingState masked in the line being cut: each
 /// mask byte in the output stands for the next masked byte, in order, as
-/// the lines keep the order of the bytes they are made of.
+/// the lines keep the order of the bytes they are made of. A line whose
+/// last byte, put back, is one that `reader` would read again as part of
+/// its line end gets a blank after it, as the loop does for its lines.
 class MaskedSink : public LineSink {
  public:
-  MaskedSink(LineSink& out, const NestingState& state) : out_(out), state_(state) {}
+  MaskedSink(LineSink& out, const NestingState& state, const LineReader& reader)
+      : out_(out), state_(state), reader_(reader) {}
 
   void SourceLine(std::string_view line) override {
     next_ = 0;
@@ -25,6 +28,16 @@ class MaskedSink : public LineSink {
   // The bytes after the module's Ctrl-Z are never masked.
   void SourceTail(std::string_view tail) override { out_.SourceTail(tail); }
   void WriteTail(std::string_view tail) override { out_.WriteTail(tail); }
+
+  void WriteMarker() override { out_.WriteMarker(); }
+
+  /// Sets `goesOn` for each line whose bytes it puts back: whether the line
+  /// then ends in a continuation, as LineEndsInContinuation reads it with
+  /// `strings`.
+  void TellGoesOn(bool& goesOn, StringRules strings) {
+    goesOn_ = &goesOn;
+    strings_ = strings;
+  }
 
   void WriteLine(std::string_view text) override {
     if (!Holds(text)) {
@@ -58,11 +71,16 @@ class MaskedSink : public LineSink {
     for (char& c : line_) {
       if (c == state_.maskByte() && next_ < bytes.size()) c = bytes[next_++];
     }
+    if (!line_.empty() && line_.back() == (reader_.lineEnds() == LineEnds::Lf ? '\r' : '\n')) line_.push_back(' ');
+    if (goesOn_ != nullptr) *goesOn_ = LineEndsInContinuation(line_, strings_);
     out_.WriteLine(line_);
   }
 
   LineSink& out_;
   const NestingState& state_;
+  const LineReader& reader_;
+  bool* goesOn_ = nullptr;
+  StringRules strings_ = StringRules::Plain;
   std::size_t next_ = 0;
   Text line_;
 };

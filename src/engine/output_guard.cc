@@ -215,7 +215,16 @@ void OutputGuard::WriteLine(std::string_view text) {
   Check(text);
 }
 
+void OutputGuard::WriteMarker() {
+  if (next_ != nullptr) next_->WriteMarker();
+  Check(kNestingMarker);
+}
+
 void OutputGuard::Check(std::string_view text) {
+  if (continuations_) {
+    outputGoesOn_ = HowLineGoesOn(text);
+    if (text != kNestingMarker) segmentStart_ = pos_;
+  }
   if (faultLine_ != 0 || text == kNestingMarker) return;
   SkipIgnored();
   const std::size_t beforeMarker = pos_;
@@ -270,7 +279,17 @@ void OutputGuard::CheckBuilt(std::string_view text, std::size_t size, std::size_
 void OutputGuard::FinishSourceLine() {
   SkipIgnored();
   SkipDroppedMarker();
-  if (pos_ != source_.size()) Fault();
+  // One goes on as a statement where the other ends it.
+  const bool boundsMoved = sourceGoesOn_ != outputGoesOn_ && sourceGoesOn_ != GoesOn::Joins &&
+                           outputGoesOn_ != GoesOn::Joins;
+  if (pos_ != source_.size() || boundsMoved) Fault();
+}
+
+OutputGuard::GoesOn OutputGuard::HowLineGoesOn(std::string_view line) const {
+  if (!LineEndsInContinuation(line, strings_)) return GoesOn::No;
+  const std::string_view code = TrimBlanks(SplitCode(line, strings_).code);
+  const std::string_view before = TrimTrailing(code.substr(0, code.size() - 1), kBlankSet);
+  return before.empty() || before.back() == ':' ? GoesOn::Joins : GoesOn::Yes;
 }
 
 void OutputGuard::SourceTail(std::string_view tail) {

@@ -6,6 +6,9 @@
 #include <string_view>
 
 #include "engine/line_loop.h"
+#include "format/code_comment.h"
+#include "format/dialect.h"
+#include "format/nesting_state.h"
 #include "text/text.h"
 
 #if defined(__SSE2__)
@@ -75,6 +78,22 @@ class OutputGuard final : public LineSink {
   /// A guard that only checks: what it takes goes nowhere.
   explicit OutputGuard(SourceBytes sourceBytes) : next_(nullptr), copySource_(sourceBytes == SourceBytes::Copied) {}
 
+  /// Under the continuation rule of `dialect` (QB64, FreeBASIC; QuickBASIC
+  /// has none) also checks that the statements keep their bounds: the last
+  /// line made from each source line ends in a continuation "_" exactly
+  /// when the bytes of the source line it was made from do
+  /// (LineEndsInContinuation, with the dialect's strings; a marker line
+  /// written after it ends in none), so that no line is joined to a
+  /// statement it was not part of or parted from one it was. A "_" alone or
+  /// after a colon, which joins a line to no statement, stands for either.
+  /// A source line that gives no line (an old marker dropped) is held
+  /// against the last line written before it.
+  void FollowContinuations(Dialect dialect) {
+    if (dialect == Dialect::Qb) return;
+    continuations_ = true;
+    strings_ = dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain;
+  }
+
   void SourceLine(std::string_view line) override {
     EndSourceLine();
     ++lineNumber_;
@@ -86,6 +105,8 @@ class OutputGuard final : public LineSink {
     }
     pos_ = 0;
     atStatementStart_ = true;
+    segmentStart_ = 0;
+    sourceEnded_ = false;
     if (next_ != nullptr) next_->SourceLine(line);
   }
   /// With the source lines kept by the caller, checks that the current one
@@ -98,6 +119,8 @@ class OutputGuard final : public LineSink {
     pos_ = 0;
   }
   void WriteLine(std::string_view text) override;
+  /// Hands the marker on and takes it as WriteLine takes a marker line.
+  void WriteMarker() override;
   /// Hands the line on in its pieces and takes it as WriteLine does.
   void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override;
 
@@ -112,6 +135,15 @@ class OutputGuard final : public LineSink {
                     std::string_view comment) {
     if (faultLine_ != 0) return;
     const std::size_t size = before + code.size() + after + comment.size();
+    if (continuations_) [[unlikely]] {
+      // A line that may end in a continuation is read whole.
+      if (code.find('_') != std::string_view::npos || comment.find('_') != std::string_view::npos) {
+        CheckBuilt(text, size, before, code, after, comment);
+        return;
+      }
+      outputGoesOn_ = GoesOn::No;
+      segmentStart_ = pos_;
+    }
     // A line that ends in the blanks before no comment is no line the loop lays out.
     if (!(comment.empty() && after != 0) && HeldInPlace(size, code, comment)) return;
     CheckBuilt(text, size, before, code, after, comment);
@@ -184,9 +216,27 @@ class OutputGuard final : public LineSink {
   }
   // A line matched to its last byte needs no more looking at, the common case.
   void EndSourceLine() {
-    if (pos_ != source_.size() && lineNumber_ != 0 && faultLine_ == 0) FinishSourceLine();
+    if (continuations_) [[unlikely]] NoteSourceGoesOn();
+    if ((pos_ != source_.size() || sourceGoesOn_ != outputGoesOn_) && lineNumber_ != 0 && faultLine_ == 0) {
+      FinishSourceLine();
+    }
+  }
+  // How the source line ends, read from where the last line made from it
+  // began to match (the whole line when none was), its blanks and colons
+  // passed over: the same statement's bytes as that line holds. Once.
+  void NoteSourceGoesOn() {
+    if (sourceEnded_) return;
+    sourceEnded_ = true;
+    std::size_t at = std::min(segmentStart_, source_.size());
+    while (at < source_.size() && guard_bytes::IsPassedOver(source_[at])) ++at;
+    sourceGoesOn_ = HowLineGoesOn(source_.substr(at));
   }
   void FinishSourceLine();
+  // How a line ends under the continuation rule: not going on, joining the
+  // next line to no statement (a "_" alone or after a colon), or going on
+  // as its statement's next piece.
+  enum class GoesOn : std::uint8_t { No, Joins, Yes };
+  GoesOn HowLineGoesOn(std::string_view line) const;
   void SkipIgnored();
   void SkipDroppedMarker();
   bool TakeLineNumber(std::string_view text);
@@ -206,6 +256,12 @@ class OutputGuard final : public LineSink {
   bool inTail_ = false;           // the source's lines are over: its tail has come
   std::string tail_;              // the source's bytes from its Ctrl-Z on, when they count
   std::size_t tailMatched_ = 0;  // how many of them were written
+  bool continuations_ = false;    // the statements' bounds are checked
+  StringRules strings_ = StringRules::Plain;
+  GoesOn sourceGoesOn_ = GoesOn::No;  // how the current source line ends
+  GoesOn outputGoesOn_ = GoesOn::No;  // how the last line written ends
+  std::size_t segmentStart_ = 0;      // where the last line made from the source line began to match
+  bool sourceEnded_ = true;           // sourceGoesOn_ is known for the current source line
 };
 
 /// Where matching one output line against its source line left off.

@@ -34,9 +34,10 @@ struct Produced {
 };
 
 // The fault line the guard reports for the given lines; 0 when it passes them.
-std::size_t FaultLineOf(const std::vector<Produced>& module) {
+std::size_t FaultLineOf(const std::vector<Produced>& module, Dialect dialect = Dialect::Qb) {
   NullSink sink;
   OutputGuard guard(sink);
+  guard.FollowContinuations(dialect);
   for (const Produced& line : module) {
     guard.SourceLine(line.source);
     for (const std::string& out : line.lines) guard.WriteLine(out);
@@ -352,7 +353,7 @@ std::vector<std::string> GeneratedModules() {
       "REM r", "PRINT",   "\"a: b", "\"",     "Again",   "FOR i = 1 TO 3", "NEXT", "NEXT j, i", "DO", "LOOP",
       "IF x THEN", "END IF", "ELSE", "SELECT CASE x", "CASE 1", "END SELECT", "SUB a", "END SUB", "$DYNAMIC",
       "$EXEICON:'a.ico'", kMarker, "E1 = 5", "12345678901234567890", "\x01", "\xe9", "'", "THEN", ",",
-      "' tavlo: off", "' tavlo: on", "/'", "'/", "_", "3.1 ", "0.50", "Type", "a : 1 As Long",
+      "' tavlo: off", "' tavlo: on", "/'", "'/", "_", " _", "\r", "\n", "3.1 ", "0.50", "Type", "a : 1 As Long",
   };
   const std::vector<std::string> ends = {"\r\n", "\r\n", "\n", "\r", std::string("\0\r\n", 3), "\n\r"};
   std::mt19937 random(20240607);
@@ -398,6 +399,7 @@ std::size_t FaultLineOfTheLoop(std::string_view source, const FormatSettings& se
   reader.Start();
   NullSink sink;
   OutputGuard guard(sink, OutputGuard::SourceBytes::KeptByCaller);
+  guard.FollowContinuations(settings.dialect);
   SilentSpeaker speaker;
   NoBreakTrap noBreak;
   FormatLines(reader, guard, settings, speaker, noBreak);
@@ -416,12 +418,46 @@ TEST(OutputGuardTest, NeverFiresOnTheLoopsOwnOutput) {
       } catch (const RuntimeError&) {
         continue;  // a module the loop refuses never reaches the guard
       }
-      EXPECT_EQ(FaultLineOf(produced), 0u);
+      EXPECT_EQ(FaultLineOf(produced, settings.dialect), 0u);
       EXPECT_EQ(FaultLineOfTheLoop(module, settings), 0u);
       ++checked;
     }
   }
   EXPECT_GT(checked, 1000);
+}
+
+// Under a dialect's continuation rule the statements keep their bounds:
+// the last line made from a source line goes on exactly when the source
+// line does, and a line that gives none is held against the line before.
+TEST(OutputGuardTest, ChecksThatContinuedLinesStayAsTheyWere) {
+  struct Case {
+    std::string name;
+    std::vector<Produced> module;
+    std::size_t want;  // under QB64 and FreeBASIC; QuickBASIC has no continuation
+  };
+  const Case cases[] = {
+      {"pieces as they were", {{"PRINT a; _", {Sp(8) + "PRINT a; _"}}, {"b", {Sp(11) + "b"}}}, 0},
+      {"a comment after the _", {{"f(a, _ ' x", {Sp(8) + "f(a, _" + Sp(10) + "' x"}}, {"b)", {Sp(11) + "b)"}}}, 0},
+      {"a _ in a comment", {{"x = 1 ' _", {Sp(8) + "x = 1" + Sp(3) + "' _"}}}, 0},
+      {"a _ in a string", {{"PRINT \" _\"", {Sp(8) + "PRINT \" _\""}}}, 0},
+      {"cut at a colon, the piece last", {{"x = 1: y = a + _", {Sp(8) + "x = 1", Sp(8) + "y = a + _"}}, {"b", {"b"}}}, 0},
+      {"a lone _ on its own line", {{"x = 1: _", {Sp(8) + "x = 1", Sp(8) + "_"}}, {"y", {Sp(8) + "y"}}}, 0},
+      {"a marker kept after the continued line",
+       {{"PRINT a; _", {Sp(8) + "PRINT a; _"}}, {kMarker, {kMarker}}, {"PRINT b", {Sp(8) + "PRINT b"}}}, 0},
+      {"a marker dropped after the continued line",
+       {{"PRINT a; _", {Sp(8) + "PRINT a; _"}}, {kMarker, {}}, {"PRINT b", {Sp(8) + "PRINT b"}}}, 2},
+      {"a marker written after the continued line", {{"FOR i = 1 TO 2 _", {Sp(8) + "FOR i = 1 TO 2 _", kMarker}}}, 1},
+      {"a continuation made", {{"x = max_", {Sp(8) + "x = max _"}}, {"y = 1", {Sp(8) + "y = 1"}}}, 1},
+      {"a continuation lost", {{"x = max _", {Sp(8) + "x = max_"}}, {"y = 1", {Sp(8) + "y = 1"}}}, 1},
+      {"a continuation lost at the end", {{"x = 1", {Sp(8) + "x = 1"}}, {"x = b _", {Sp(8) + "x = b_"}}}, 2},
+      {"a lone _ cut from a line number joins no statement", {{"100_", {" 100 ", "_"}}, {"y", {Sp(8) + "y"}}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FaultLineOf(c.module, Dialect::Qb64), c.want);
+    EXPECT_EQ(FaultLineOf(c.module, Dialect::Fb), c.want);
+    EXPECT_EQ(FaultLineOf(c.module, Dialect::Qb), 0u);
+  }
 }
 
 // A laid-out line in its pieces: `before` spaces, the bytes [code, code +

@@ -37,10 +37,15 @@ class StatementLoop {
         looksForMarkers_(part.mayHoldVerbatimMarkers),
         levelChanges_(part.levelChanges),
         observer_(part.levelChanges == nullptr ? part.observer : nullptr),
+        wroteLine_(!part.startsModule),
         state_(state),
         strings_(settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain) {}
 
   std::int16_t level() const { return level_; }
+
+  /// Whether the last line written ends in a continuation "_" (see
+  /// lastGoesOn_), for a sink that changes the lines to set anew.
+  bool& lastGoesOn() { return lastGoesOn_; }
 
   __attribute__((flatten)) LoopEnd Run();
 
@@ -60,6 +65,45 @@ class StatementLoop {
   // from it. A line that gives no line (an old marker) stands as it is, so
   // the mark is never lost.
   bool FormatMarkedLine(std::string_view line);
+
+  // The byte that, last in a written line, would be read again as part of
+  // the line's end: with LF line ends a CR (the CR of a CR LF), with CR LF
+  // ones a LF (after which the CR is one of the line's bytes).
+  char EndTrap() const { return reader_.lineEnds() == LineEnds::Lf ? '\r' : '\n'; }
+
+  // Every line goes to the sink through PutLine or PutLaidOut. A line that
+  // would end in EndTrap's byte gets a blank after it, so that the byte
+  // stays one of the line's when the output is read again (the blank goes
+  // then, and comes back).
+  void PutLine(std::string_view text) {
+    if (!wroteLine_) [[unlikely]] FirstLine(text, {});
+    if (state_ != nullptr) NoteGoesOn(text);
+    if (!text.empty() && text.back() == EndTrap()) [[unlikely]] {
+      PutWithBlank(0, text, 0, {});
+      return;
+    }
+    sink_->WriteLine(text);
+  }
+  void PutLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) {
+    if (!wroteLine_) [[unlikely]] FirstLine(code, comment);
+    if (state_ != nullptr) NoteGoesOn(code);
+    const std::string_view last = comment.empty() ? code : comment;
+    if (!last.empty() && (after == 0 || !comment.empty()) && last.back() == EndTrap()) [[unlikely]] {
+      PutWithBlank(before, code, after, comment);
+      return;
+    }
+    sink_->WriteLaidOut(before, code, after, comment);
+  }
+  void PutWithBlank(std::size_t before, std::string_view code, std::size_t after, std::string_view comment);
+
+  // Before the first line written, of the bytes of `code` and `comment`
+  // (and blanks): when the source lines before the current one gave none
+  // (old markers, dropped) and the line holds EndTrap's byte, that byte
+  // would decide other line ends when the output is read again, so one
+  // marker goes first, kept as the module had it.
+  void FirstLine(std::string_view code, std::string_view comment);
+  void NoteGoesOn(std::string_view code);
+
 
   // Between "' tavlo: off" and "' tavlo: on" a line is written as it
   // stands; its statements are followed only for the nesting level, and
@@ -130,9 +174,9 @@ class StatementLoop {
   // there already).
   void TellContinuedChange(std::int16_t before);
 
-  // The alarm and the marker line; neither between lines kept as they
-  // stand, which get nothing added.
-  bool Flag();
+  // The alarm and, when `marker`, the marker line; neither between lines
+  // kept as they stand, which get nothing added.
+  bool Flag(bool marker = true);
 
   // The statement with a colon appended; it lives in statement_. The
   // statements of a line are views into it and are not copied otherwise.
@@ -192,6 +236,9 @@ class StatementLoop {
       line_.append(comment);
       next_.WriteLine(line_);
     }
+    // A marker line is the loop's own: it goes on as the sink after would
+    // take it (the language server's drops it), with no mark in front.
+    void WriteMarker() override { next_.WriteMarker(); }
     bool pending = false;
 
    private:
@@ -216,6 +263,10 @@ class StatementLoop {
   bool looksForMarkers_;
   std::vector<std::int16_t>* levelChanges_;
   NestingObserver* observer_;
+  bool wroteLine_;  // a line was written (from the start, in a part after the module's first)
+  // Under a dialect's rules: the last line written ends in a continuation
+  // "_" as LineEndsInContinuation reads it, so no marker may follow it.
+  bool lastGoesOn_ = false;
   std::size_t lineNumber_ = 0;  // of the line being formatted, from 1
   NestingState* state_;      // the dialect's rules; none for QuickBASIC
   StringRules strings_;      // how the dialect reads its strings
@@ -226,6 +277,7 @@ class StatementLoop {
   std::vector<StatementParts> table_;
   Text statement_;
   Text numberLine_;
+  Text blankEnded_;  // the line PutWithBlank writes
 };
 
 }  // namespace tavlo

@@ -44,6 +44,11 @@ bool EndsInContinuation(std::string_view code) {
   return false;
 }
 
+bool LineEndsInContinuation(std::string_view line, StringRules strings) {
+  if (line.find('_') == std::string_view::npos) return false;
+  return EndsInContinuation(TrimBlanks(SplitCode(line, strings).code));
+}
+
 NestingState::NestingState(Dialect dialect) : dialect_(dialect) {}
 
 bool NestingState::InLibrary() const {

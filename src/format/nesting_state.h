@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/classify.h"
+#include "format/code_comment.h"
 #include "format/dialect.h"
 #include "format/words.h"
 #include "text/text.h"
@@ -31,6 +32,11 @@ struct BranchMove {
   /// Closes: the branches of code did not all end at the same level.
   bool uneven = false;
 };
+
+/// Whether a whole line ends in a continuation: its code, as SplitCode
+/// parts it from its comment under `strings`, ends in one. Only a line that
+/// holds a "_" is read. "PRINT a; _ ' b" does, "' a _" does not.
+bool LineEndsInContinuation(std::string_view line, StringRules strings);
 
 /// What the rules of the QB64 and FreeBASIC dialects keep from one
 /// statement to the next while a module's lines go by: a statement

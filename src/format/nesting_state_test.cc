@@ -23,6 +23,33 @@ TEST(NestingStateTest, WhatGoesOnOnTheNextLine) {
   for (const Case& c : cases) EXPECT_EQ(EndsInContinuation(c.code), c.want) << c.code;
 }
 
+// A whole line goes on when its code, its comment cut off, does; the
+// strings are read as the dialect reads them.
+TEST(NestingStateTest, WhichLinesGoOn) {
+  struct Case {
+    std::string_view line;
+    StringRules strings;
+    bool want;
+  };
+  const Case cases[] = {
+      {"PRINT a; _", StringRules::Plain, true},
+      {"  PRINT a; _   ", StringRules::Plain, true},
+      {"f(a, _ ' more", StringRules::Plain, true},
+      {"f(a, _ REM more", StringRules::Plain, true},
+      {"x = 1: _", StringRules::Plain, true},
+      {"x = 1 ' _", StringRules::Plain, false},
+      {"PRINT \"a _\"", StringRules::Plain, false},
+      {"x = max_", StringRules::Plain, false},
+      {"PRINT x", StringRules::Plain, false},
+      // A string its line leaves open is code to the end, as the loop reads it.
+      {"PRINT \"a _", StringRules::Plain, true},
+      // In an escaped string a quote behind a backslash is the string's.
+      {"Print !\"a\\\" ' b\" _", StringRules::Escapes, true},
+      {"Print !\"a\\\" ' b\" _", StringRules::Plain, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LineEndsInContinuation(c.line, c.strings), c.want) << c.line;
+}
+
 // One statement in a fresh state at level 1: its kind, whether it breaks a
 // block rule, and the level after it.
 struct Taken {

@@ -16,13 +16,14 @@ namespace {
 
 struct OutputTooLarge {};
 
-// Keeps the checked lines, line ends added, all but the marker lines.
+// Keeps the checked lines, line ends added, all but the markers the loop
+// adds; an old marker it keeps stays.
 class DocumentText : public LineSink {
  public:
   DocumentText(std::string& out, const LineReader& reader, std::size_t maxOutput)
       : out_(out), reader_(reader), maxOutput_(maxOutput) {}
+  void WriteMarker() override {}
   void WriteLine(std::string_view text) override {
-    if (text == kNestingMarker) return;
     out_.append(text);
     out_.append(LineEndOf(reader_.lineEnds()));
     if (out_.size() > maxOutput_) throw OutputTooLarge{};
@@ -51,6 +52,7 @@ class SourceLines : public LineSink {
   void SourceTail(std::string_view tail) override { guard_.SourceTail(tail); }
   void WriteTail(std::string_view tail) override { guard_.WriteTail(tail); }
   void WriteLine(std::string_view text) override { guard_.WriteLine(text); }
+  void WriteMarker() override { guard_.WriteMarker(); }
   void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override {
     guard_.WriteLaidOut(before, code, after, comment);
   }
@@ -95,6 +97,7 @@ DocumentFormat FormatDocument(std::string_view document, const FormatSettings& s
     format.text.reserve(module.size() + module.size() / 2);
     DocumentText text(format.text, reader, maxOutput);
     OutputGuard guard(text, OutputGuard::SourceBytes::KeptByCaller);
+    guard.FollowContinuations(settings.dialect);
     SourceLines lines(guard, format.text, format);
     SilentSpeaker silent;
     NoBreakTrap noBreak;

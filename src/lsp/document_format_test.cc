@@ -114,6 +114,34 @@ TEST(DocumentFormatTest, ByteOrderMarks) {
   }
 }
 
+// The markers the loop adds stay out of the buffer, but an old one that the
+// loop keeps stays in it: after a continued line, where the line after it
+// would otherwise join the statement, and between lines kept as they stand.
+TEST(DocumentFormatTest, KeepsTheOldMarkersTheLoopKeeps) {
+  const std::string marker(kNestingMarker);
+  struct Case {
+    std::string source;
+    Dialect dialect;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"PRINT \"a\"; _\n" + marker + "\nPRINT \"b\"\n", Dialect::Qb64,
+       "        PRINT \"a\"; _\n" + marker + "\n        PRINT \"b\"\n"},
+      {"NEXT\nFor i = 1 To 2 _\n" + marker + "\n", Dialect::Fb, "     NEXT\n        For i = 1 To 2 _\n" + marker + "\n"},
+      {"' tavlo: off\n" + marker + "\n' tavlo: on\nNEXT\n", Dialect::Qb,
+       "' tavlo: off\n" + marker + "\n' tavlo: on\n     NEXT\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    FormatSettings settings;
+    settings.dialect = c.dialect;
+    const DocumentFormat format = FormatDocument(c.source, settings);
+    ASSERT_TRUE(format.formatted);
+    EXPECT_EQ(format.text, c.want);
+    EXPECT_EQ(FormatDocument(format.text, settings).text, format.text);
+  }
+}
+
 TEST(DocumentFormatTest, FollowsTheSettings) {
   const DocumentFormat format = FormatDocument("DO\nx = 1\nLOOP\n", FormatSettings{2, 4});
   EXPECT_EQ(format.text, "      DO\n          x = 1\n      LOOP\n");

@@ -145,8 +145,56 @@ TEST(FormatInPartsTest, GivesWhatOneLoopGives) {
   EXPECT_GT(runs, 200);
 }
 
+// Generated modules of mixed line ends (LF, CR LF, lone CRs and LFs inside
+// lines and at the end), in parts and through the writing thread: the parts
+// give what one loop gives, and the work file run again gives itself.
+TEST(FormatInPartsTest, MixedLineEndsGiveWhatOneLoopGivesAndAreStable) {
+  Random random(41);
+  int runs = 0;
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    const FormatSettings settings{static_cast<std::int16_t>(random.Below(9)),
+                                  static_cast<std::int16_t>(random.Below(5))};
+    const ModuleEnd end = seed % 2 == 0 ? ModuleEnd::Closed : ModuleEnd::OpenLastOfMany;
+    const std::string module = GenerateModule(seed, settings, 20 + random.Below(200), end, Endings::Mixed).source;
+    if (!FirstLineEnds(BytesAtOffsets(module), module.size())) continue;
+    const PartsPlan plan = SmallParts(random);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + Describe(plan, settings));
+    const Outcome want = OneLoop(module, settings);
+    ASSERT_EQ(want.faultLine, 0u);
+    EXPECT_EQ(InParts(module, settings, plan), want);
+    EXPECT_EQ(OneLoop(want.work, settings).work, want.work);
+    ++runs;
+  }
+  EXPECT_GT(runs, 150);
+}
+
+// A part that begins with an old marker, before a line that holds a lone
+// CR (LF line ends) or a lone LF (CR LF ones), drops it as one loop does:
+// only at the module's start is such a marker kept.
+TEST(FormatInPartsTest, APartThatBeginsWithAMarkerDropsItAsOneLoopDoes) {
+  const std::string marker(kNestingMarker);
+  for (const std::string end : {"\n", "\r\n"}) {
+    std::string module;
+    for (int i = 0; i < 10; ++i) module += "x = 1" + end;
+    const std::size_t before = module.size();
+    module += marker + end + (end == "\n" ? "A\rB" : "A\nB") + end;
+    for (int i = 0; i < 10; ++i) module += "y = 2" + end;
+    for (std::size_t size = before - 3; size <= before + 3; ++size) {
+      PartsPlan plan;
+      plan.partSize = size;
+      plan.workers = 2;
+      plan.inFlight = 3;
+      plan.outputCap = 1 << 20;
+      SCOPED_TRACE(testing::PrintToString(end) + " parts of " + std::to_string(size));
+      const Outcome want = OneLoop(module, FormatSettings{});
+      EXPECT_EQ(want.work.find(marker), std::string::npos);
+      EXPECT_EQ(InParts(module, FormatSettings{}, plan), want);
+    }
+  }
+}
+
 // Lines of the pieces the cut and the reader treat specially (CR and LF in
-// every order, NUL, Ctrl-Z, colons, strings, comments, blocks and stray
+// every order, NUL, Ctrl-Z, colons, strings, comments, old markers, blocks and stray
 // block ends, the comments that turn the re-indenting off and on, one with
 // a NUL in its word), lines near and over the bound, and settings that make
 // lines too long: the same text, tones and errors as one loop.
@@ -155,7 +203,9 @@ TEST(FormatInPartsTest, GivesWhatOneLoopGivesOnAwkwardBytes) {
                                      "\x1a", ":", "\"a: b\"", "' c", "REM r", "DO", "LOOP", "NEXT", "NEXT j, i",
                                      "FOR i = 1 TO 2", "END", "SUB a", "10 ", "IF x THEN", "CASE 1", "Again: ",
                                      "\r\n' tavlo: off\r\n", "\n' tavlo: on\n", "\r\nREM TAVLO:OFF\r\n",
-                                     std::string_view("\n' tav\0lo: off\n", 15)};
+                                     std::string_view("\n' tav\0lo: off\n", 15),
+                                     "\n'<<<<<<<<<<<<<<<<<<<<<< Nesting error detected!\n",
+                                     "\r\n'<<<<<<<<<<<<<<<<<<<<<< Nesting error detected!\r\n"};
   Random random(7);
   for (int n = 0; n < 600; ++n) {
     std::string module = random.Below(2) == 0 ? "x\r\n" : "x\n";
