@@ -426,7 +426,7 @@ LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& se
   if (settings.dialect != Dialect::Qb) {
     // The dialects' rules follow the module from its first line.
     NestingState state(settings.dialect);
-    MaskedSink restoring(sink, state);
+    MaskedSink restoring(sink, state.blockComments());
     StatementLoop loop(reader, restoring, settings, speaker, breakTrap, part, &state);
     const LoopEnd end = loop.Run();
     part.level = loop.level();

@@ -3,23 +3,19 @@
 #include <string_view>
 
 #include "engine/line_loop.h"
-#include "format/nesting_state.h"
+#include "format/block_comments.h"
 #include "text/text.h"
 
 namespace tavlo {
 
-/// Passes the lines of a dialect's module on to `out`, putting back the
-/// block comment text that NestingState masked in the line being cut: each
-/// mask byte in the output stands for the next masked byte, in order, as
-/// the lines keep the order of the bytes they are made of.
+/// Passes the lines of a FreeBASIC module on to `out` with the block
+/// comment text masked in the line being cut given back (BlockComments,
+/// which masked it).
 class MaskedSink : public LineSink {
  public:
-  MaskedSink(LineSink& out, const NestingState& state) : out_(out), state_(state) {}
+  MaskedSink(LineSink& out, BlockComments& comments) : out_(out), comments_(comments) {}
 
-  void SourceLine(std::string_view line) override {
-    next_ = 0;
-    out_.SourceLine(line);
-  }
+  void SourceLine(std::string_view line) override { out_.SourceLine(line); }
   void SourceLineDone() override { out_.SourceLineDone(); }
 
   // The bytes after the module's Ctrl-Z are never masked.
@@ -27,7 +23,7 @@ class MaskedSink : public LineSink {
   void WriteTail(std::string_view tail) override { out_.WriteTail(tail); }
 
   void WriteLine(std::string_view text) override {
-    if (!Holds(text)) {
+    if (!comments_.Holds(text)) {
       out_.WriteLine(text);
       return;
     }
@@ -36,7 +32,7 @@ class MaskedSink : public LineSink {
   }
 
   void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override {
-    if (!Holds(code) && !Holds(comment)) {
+    if (!comments_.Holds(code) && !comments_.Holds(comment)) {
       out_.WriteLaidOut(before, code, after, comment);
       return;
     }
@@ -48,22 +44,13 @@ class MaskedSink : public LineSink {
   }
 
  private:
-  bool Holds(std::string_view text) const {
-    return state_.masked() && text.find(state_.maskByte()) != std::string_view::npos;
-  }
-
-  // A mask byte with no byte left to stand for stays, for the guard to find.
   void Restore() {
-    const std::string_view bytes = state_.maskedBytes();
-    for (char& c : line_) {
-      if (c == state_.maskByte() && next_ < bytes.size()) c = bytes[next_++];
-    }
+    comments_.Unmask(line_);
     out_.WriteLine(line_);
   }
 
   LineSink& out_;
-  const NestingState& state_;
-  std::size_t next_ = 0;
+  BlockComments& comments_;
   Text line_;
 };
 
