@@ -15,11 +15,12 @@
 namespace tavlo {
 
 // The one reading of a statement's bytes: where a delimiter ends it, where
-// its comment begins, and what a string, THEN, REM, an apostrophe and a
-// metacommand do to both. The statement splitter, the lone-statement cut and
-// the code/comment split all read their lines through ReadStatement; they
-// differ only in the delimiters they cut at and in the source of candidates
-// that hands ReadStatement the bytes worth looking at.
+// its comment begins, and what a string, THEN, REM, an apostrophe, a
+// metacommand and a block comment do to both. The statement splitter, the
+// lone-statement cut, the code/comment split and FreeBASIC's block comments
+// all read their lines through ReadStatement; they differ only in the
+// delimiters they cut at and in the source of candidates that hands
+// ReadStatement the bytes worth looking at.
 //
 // A source of candidates has
 //   template <typename Visit> std::size_t Scan(std::string_view line, std::size_t from, Visit&& visit) const;
@@ -195,11 +196,10 @@ inline bool IsEscapedQuote(std::string_view line, std::size_t i, std::size_t ope
   return (i - j) % 2 == 1;
 }
 
-/// What ReadStatement makes of block comments: nothing, as in every dialect
-/// but FreeBASIC. A reader of its block comments "/' ... '/" has `kRead`
-/// true, an `int depth` (the comments open: they nest, and go on from line
-/// to line) and Opened(at) and Closed(at), told of each "/'" and "'/" at
-/// `at` once depth counts it.
+/// What ReadStatement makes of block comments: nothing, but in FreeBASIC.
+/// A reader of its comments "/' ... '/" has `kRead` true, an `int depth`
+/// (the comments open: they nest, and run on over lines) and Opened(at) and
+/// Closed(at), told of each "/'" and "'/" at `at` once depth counts it.
 struct NoBlockComments {
   static constexpr bool kRead = false;
 };
