@@ -196,9 +196,9 @@ inline bool IsEscapedQuote(std::string_view line, std::size_t i, std::size_t ope
   return (i - j) % 2 == 1;
 }
 
-/// What ReadStatement makes of block comments: nothing, but in FreeBASIC.
-/// A reader of its comments "/' ... '/" has `kRead` true, an `int depth`
-/// (the comments open: they nest, and run on over lines) and Opened(at) and
+/// What ReadStatement makes of block comments unless told: nothing. A
+/// reader of FreeBASIC's "/' ... '/" has `kRead` true, an `int depth` (the
+/// comments open: they nest, and run on over lines) and Opened(at) and
 /// Closed(at), told of each "/'" and "'/" at `at` once depth counts it.
 struct NoBlockComments {
   static constexpr bool kRead = false;
