@@ -467,7 +467,7 @@ LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& se
   if (settings.dialect != Dialect::Qb) {
     // The dialects' rules follow the module from its first line.
     NestingState state(settings.dialect);
-    MaskedSink restoring(sink, state, reader);
+    MaskedSink restoring(sink, state.blockComments(), reader);
     StatementLoop loop(reader, restoring, settings, speaker, breakTrap, part, &state);
     restoring.TellGoesOn(loop.lastGoesOn(), settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain);
     const LoopEnd end = loop.Run();

@@ -3,26 +3,24 @@
 #include <string_view>
 
 #include "engine/line_loop.h"
+#include "engine/line_reader.h"
+#include "format/block_comments.h"
 #include "format/nesting_state.h"
 #include "text/text.h"
 
 namespace tavlo {
 
-/// Passes the lines of a dialect's module on to `out`, putting back the
-/// block comment text that NestingState masked in the line being cut: each
-/// mask byte in the output stands for the next masked byte, in order, as
-/// the lines keep the order of the bytes they are made of. A line whose
-/// last byte, put back, is one that `reader` would read again as part of
-/// its line end gets a blank after it, as the loop does for its lines.
+/// Passes the lines of a FreeBASIC module on to `out` with the block
+/// comment text masked in the line being cut given back (BlockComments,
+/// which masked it). A line whose last byte, given back, is one that
+/// `reader` would read again as part of its line end gets a blank after
+/// it, as the loop does for its lines.
 class MaskedSink : public LineSink {
  public:
-  MaskedSink(LineSink& out, const NestingState& state, const LineReader& reader)
-      : out_(out), state_(state), reader_(reader) {}
+  MaskedSink(LineSink& out, BlockComments& comments, const LineReader& reader)
+      : out_(out), comments_(comments), reader_(reader) {}
 
-  void SourceLine(std::string_view line) override {
-    next_ = 0;
-    out_.SourceLine(line);
-  }
+  void SourceLine(std::string_view line) override { out_.SourceLine(line); }
   void SourceLineDone() override { out_.SourceLineDone(); }
 
   // The bytes after the module's Ctrl-Z are never masked.
@@ -40,7 +38,7 @@ class MaskedSink : public LineSink {
   }
 
   void WriteLine(std::string_view text) override {
-    if (!Holds(text)) {
+    if (!comments_.Holds(text)) {
       out_.WriteLine(text);
       return;
     }
@@ -49,7 +47,7 @@ class MaskedSink : public LineSink {
   }
 
   void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override {
-    if (!Holds(code) && !Holds(comment)) {
+    if (!comments_.Holds(code) && !comments_.Holds(comment)) {
       out_.WriteLaidOut(before, code, after, comment);
       return;
     }
@@ -61,27 +59,18 @@ class MaskedSink : public LineSink {
   }
 
  private:
-  bool Holds(std::string_view text) const {
-    return state_.masked() && text.find(state_.maskByte()) != std::string_view::npos;
-  }
-
-  // A mask byte with no byte left to stand for stays, for the guard to find.
   void Restore() {
-    const std::string_view bytes = state_.maskedBytes();
-    for (char& c : line_) {
-      if (c == state_.maskByte() && next_ < bytes.size()) c = bytes[next_++];
-    }
+    comments_.Unmask(line_);
     if (!line_.empty() && line_.back() == (reader_.lineEnds() == LineEnds::Lf ? '\r' : '\n')) line_.push_back(' ');
     if (goesOn_ != nullptr) *goesOn_ = LineEndsInContinuation(line_, strings_);
     out_.WriteLine(line_);
   }
 
   LineSink& out_;
-  const NestingState& state_;
+  BlockComments& comments_;
   const LineReader& reader_;
   bool* goesOn_ = nullptr;
   StringRules strings_ = StringRules::Plain;
-  std::size_t next_ = 0;
   Text line_;
 };
 

@@ -6,7 +6,6 @@
 #include "format/layout.h"
 #include "format/lexing.h"
 #include "format/lone_statements.h"
-#include "format/statement_lexer.h"
 
 namespace tavlo {
 namespace {
@@ -25,10 +24,6 @@ bool ContainsThen(std::string_view text) {
 bool EndsWithThen(std::string_view code) { return code.size() >= 4 && EndsThenAt(code, code.size() - 1); }
 
 int Commas(std::string_view code) { return static_cast<int>(std::count(code.begin(), code.end(), ',')); }
-
-// The bytes that may stand for block comment text: control bytes that are
-// no blank or line end.
-constexpr char kMaskBytes[] = {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27, 28, 29, 30, 31};
 
 }  // namespace
 
@@ -66,127 +61,20 @@ void NestingState::Forget() {
 }
 
 NestingState::LineReading NestingState::ReadLine(std::string_view line) {
-  masked_ = false;
   LineReading reading;
   reading.text = line;
   reading.continues = pending_.active;
   const bool whole = (pending_.active && pending_.whole) || (!pending_.active && InAsm());
-  if (dialect_ == Dialect::Fb && (commentDepth_ > 0 || line.find("/'") != std::string_view::npos)) {
-    if (!Mask(line, whole)) {
+  if (dialect_ == Dialect::Fb) {
+    const BlockComments::Reading comments = comments_.Read(line, whole);
+    if (comments == BlockComments::Reading::Verbatim) {
       reading.mode = LineMode::Verbatim;
       return reading;
     }
-    if (masked_) reading.text = maskedText_;
+    if (comments == BlockComments::Reading::Masked) reading.text = comments_.text();
   }
   if (whole) reading.mode = LineMode::Whole;
   return reading;
-}
-
-// Follows the block comments through `line`, which is one statement when
-// `whole` and is cut at its colons otherwise. False when the line is to be
-// written as it is: it begins inside a comment and holds nothing but blanks
-// outside it, or no byte is free to mask with. Otherwise, when it holds
-// comment text, maskedText_ is the line with that text masked.
-bool NestingState::Mask(std::string_view line, bool whole) {
-  const bool startsInside = commentDepth_ > 0;
-  const std::size_t n = line.size();
-  // The mask is a control byte the line does not hold.
-  bool present[32] = {};
-  for (const char c : line) {
-    if (static_cast<unsigned char>(c) < 32) present[static_cast<unsigned char>(c)] = true;
-  }
-  char maskByte = 0;
-  for (const char candidate : kMaskBytes) {
-    if (!present[static_cast<unsigned char>(candidate)]) {
-      maskByte = candidate;
-      break;
-    }
-  }
-  maskedText_.assign(line);
-  maskedBytes_.clear();
-  bool any = false;          // some comment text
-  bool codeOutside = false;  // some byte other than a blank outside the comments
-  bool inString = false;
-  bool escapes = false;  // the string was opened by "!" and holds escapes
-  // Where the statement being read begins, for REM against a line number
-  // ("x: 10REM /' note"), as the cut reads the line: at no colon when the
-  // line is one statement, after THEN, or in a "#" statement, which runs
-  // to the end of its line.
-  std::size_t start = 0;
-  bool afterThen = false;
-  bool begun = false;  // a byte other than a blank since the statement's start
-  bool directive = false;
-  auto mask = [&](std::size_t i) {
-    any = true;
-    if (!IsBlank(line[i])) {
-      maskedBytes_.push_back(line[i]);
-      maskedText_[i] = maskByte;
-    }
-  };
-  std::size_t i = 0;
-  while (i < n) {
-    const char c = line[i];
-    const char next = i + 1 < n ? line[i + 1] : '\0';
-    if (commentDepth_ > 0) {
-      if ((c == '/' && next == '\'') || (c == '\'' && next == '/')) {
-        commentDepth_ += c == '/' ? 1 : -1;  // comments nest
-        mask(i);
-        mask(i + 1);
-        i += 2;
-      } else {
-        mask(i);
-        ++i;
-      }
-      continue;
-    }
-    // THEN, even inside a string, keeps the rest of the line in its
-    // statement, as the cut at colons reads it.
-    if ((c == 'N' || c == 'n') && i >= start + 3 && EndsThenAt(line, i)) afterThen = true;
-    if (!inString && !begun && !IsBlank(c)) {
-      begun = true;
-      directive = c == '#';
-    }
-    if (inString) {
-      // In an escaped string a backslash takes the byte after it, and a
-      // doubled quote is a quote: neither ends the string.
-      if (escapes && (c == '\\' || (c == '"' && next == '"'))) {
-        codeOutside = true;
-        i += 2;
-        continue;
-      }
-      if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-      escapes = OpensEscapedString(line, i, start);
-    } else if (c == '\'' || IsRemAt(line, i, start)) {
-      codeOutside = true;
-      break;  // a comment to the end of the line
-    } else if (c == ':' && !whole && !afterThen && !directive) {
-      start = i + 1;
-      begun = false;
-    } else if (c == '/' && next == '\'') {
-      commentDepth_ = 1;
-      mask(i);
-      mask(i + 1);
-      i += 2;
-      continue;
-    }
-    if (!IsBlank(c)) codeOutside = true;
-    ++i;
-  }
-  if (startsInside && !codeOutside) return false;
-  if (!any) return true;
-  if (maskByte == 0) return false;
-  masked_ = true;
-  maskByte_ = maskByte;
-  return true;
-}
-
-std::string_view NestingState::ClassView(std::string_view code) {
-  if (!masked_ || code.find(maskByte_) == std::string_view::npos) return code;
-  classView_.assign(code);
-  std::replace(classView_.begin(), classView_.end(), maskByte_, ' ');
-  return TrimBlanks(classView_);
 }
 
 void NestingState::JoinDirectives(std::string_view line, std::vector<StatementParts>& table) const {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/block_comments.h"
 #include "format/classify.h"
 #include "format/code_comment.h"
 #include "format/dialect.h"
@@ -70,15 +71,13 @@ class NestingState {
   /// Reads the block comments of the next source line and tells how to cut it.
   LineReading ReadLine(std::string_view line);
 
-  /// Whether the last line read was masked, with which byte, and the bytes
-  /// the mask stands for, in order.
-  bool masked() const { return masked_; }
-  char maskByte() const { return maskByte_; }
-  std::string_view maskedBytes() const { return maskedBytes_; }
+  /// The block comments of the lines read, which give the masked bytes of
+  /// the laid-out lines back.
+  BlockComments& blockComments() { return comments_; }
 
   /// A code of the last line read as the rules see it: mask bytes read as
   /// blanks and trimmed. Valid until the next call.
-  std::string_view ClassView(std::string_view code);
+  std::string_view ClassView(std::string_view code) { return comments_.ClassView(code); }
 
   /// FreeBASIC: a statement whose code begins with "#" runs to the end of
   /// `line`, the line `table` was cut from: it takes the statements after it.
@@ -174,7 +173,6 @@ class NestingState {
   }
   StatementKind KindIn(std::string_view code, std::string_view keyword, std::int16_t level);
   Step Apply(StatementKind kind, std::string_view code, std::int16_t& level);
-  bool Mask(std::string_view line, bool whole);
   bool InAsm() const { return !blocks_.empty() && blocks_.back().type == BlockType::Asm; }
   bool InLibrary() const;
   bool TopIs(BlockType type) const { return !blocks_.empty() && blocks_.back().type == type; }
@@ -189,12 +187,7 @@ class NestingState {
   int skipNest_ = 0;       // the "#IF"s open inside it
   bool fault_ = false;
   Pending pending_;
-  int commentDepth_ = 0;
-  bool masked_ = false;
-  char maskByte_ = 0;
-  Text maskedText_;
-  Text maskedBytes_;
-  Text classView_;
+  BlockComments comments_;  // FreeBASIC's
 };
 
 }  // namespace tavlo

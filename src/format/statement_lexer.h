@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 
 #include "format/code_comment.h"
 #include "format/lexing.h"
@@ -14,11 +15,12 @@
 namespace tavlo {
 
 // The one reading of a statement's bytes: where a delimiter ends it, where
-// its comment begins, and what a string, THEN, REM, an apostrophe and a
-// metacommand do to both. The statement splitter, the lone-statement cut and
-// the code/comment split all read their lines through ReadStatement; they
-// differ only in the delimiters they cut at and in the source of candidates
-// that hands ReadStatement the bytes worth looking at.
+// its comment begins, and what a string, THEN, REM, an apostrophe, a
+// metacommand and a block comment do to both. The statement splitter, the
+// lone-statement cut, the code/comment split and FreeBASIC's block comments
+// all read their lines through ReadStatement; they differ only in the
+// delimiters they cut at and in the source of candidates that hands
+// ReadStatement the bytes worth looking at.
 //
 // A source of candidates has
 //   template <typename Visit> std::size_t Scan(std::string_view line, std::size_t from, Visit&& visit) const;
@@ -194,6 +196,14 @@ inline bool IsEscapedQuote(std::string_view line, std::size_t i, std::size_t ope
   return (i - j) % 2 == 1;
 }
 
+/// What ReadStatement makes of block comments unless told: nothing. A
+/// reader of FreeBASIC's "/' ... '/" has `kRead` true, an `int depth` (the
+/// comments open: they nest, and run on over lines) and Opened(at) and
+/// Closed(at), told of each "/'" and "'/" at `at` once depth counts it.
+struct NoBlockComments {
+  static constexpr bool kRead = false;
+};
+
 /// Reads the statement that begins at `start` of `line` with `lead` blanks,
 /// as far as the first delimiter that ends it (`isDelimiter(c)` says which
 /// bytes are delimiters), or to the end of the line. A metacommand
@@ -204,25 +214,54 @@ inline bool IsEscapedQuote(std::string_view line, std::size_t i, std::size_t ope
 /// statement has spelt THEN, even inside a string, no delimiter ends it, so
 /// a single-line IF keeps all its statements. "IF a THEN b: c ' d" at 0
 /// with ":" reaches the end, its comment at 15; `x = "a:b": y` ends at 9.
+/// When `comments` reads block comments, "/'" outside strings opens one, and
+/// inside one only the pairs "/'" and "'/", read from the left, count: they
+/// open and close the comments nested in it. The statement goes on after it,
+/// and a line that ends inside one leaves comments.depth above 0. A "$"
+/// statement is read as any other then.
 /// Linear in the bytes read; it is inlined into each of its few callers, so
 /// that its state stays in registers while the candidates are visited.
-template <StringRules rules = StringRules::Plain, typename Candidates, typename IsDelimiter>
+template <StringRules rules = StringRules::Plain, typename Candidates, typename IsDelimiter,
+          typename Comments = NoBlockComments>
 __attribute__((always_inline)) inline StatementReach ReadStatement(std::string_view line, std::size_t start,
                                                                    std::size_t lead, const Candidates& candidates,
-                                                                   const IsDelimiter& isDelimiter) {
+                                                                   const IsDelimiter& isDelimiter,
+                                                                   Comments&& comments = Comments()) {
+  constexpr bool kBlocks = std::remove_reference_t<Comments>::kRead;
   const std::size_t n = line.size();
   const std::size_t first = start + lead;
   StatementReach reach;
   reach.lead = lead;
   reach.end = n;
-  if (first < n && line[first] == '$') return reach;
+  if constexpr (!kBlocks) {
+    if (first < n && line[first] == '$') return reach;
+  }
   bool inString = false;
   bool afterThen = false;
   [[maybe_unused]] bool escaped = false;                          // the string holds escapes
   [[maybe_unused]] std::size_t opened = 0;                        // where its opening quote stands
   [[maybe_unused]] std::size_t doubled = std::string_view::npos;  // the second quote of a pair in it
+  [[maybe_unused]] std::size_t pairEnd = first;                   // past the last "/'" or "'/" read
   const std::size_t stop = candidates.Scan(line, first, [&](std::size_t i) __attribute__((always_inline)) {
     const char c = line[i];
+    if constexpr (kBlocks) {
+      // Each pair holds an apostrophe, which the candidates offer. No
+      // string is open inside a comment.
+      if (c == '\'' && !inString && i > pairEnd && line[i - 1] == '/') {
+        ++comments.depth;
+        pairEnd = i + 1;
+        comments.Opened(i - 1);
+        return true;
+      }
+      if (comments.depth > 0) {
+        if (c == '\'' && i + 1 < n && line[i + 1] == '/') {
+          --comments.depth;
+          pairEnd = i + 2;
+          comments.Closed(i);
+        }
+        return true;
+      }
+    }
     if ((c == 'N' || c == 'n') && i >= start + 3 && EndsThenAt(line, i)) {
       afterThen = true;
       return true;
