@@ -1,5 +1,5 @@
-#include "platform/descriptor_files_linux.h"
-#include "platform/file_system_linux.h"
+#include "platform/linux/descriptor_files_linux.h"
+#include "platform/linux/file_system_linux.h"
 
 #include <algorithm>
 #include <filesystem>
