@@ -13,8 +13,9 @@
 namespace tavlo {
 
 /// Which file a name leads to, as its system tells files apart (on Linux
-/// its device and inode; a volume and a file index elsewhere): equal for
-/// two names of one file, and different for two files that exist at once.
+/// its device and inode; on others a volume and a 128-bit file index):
+/// equal for two names of one file, and different for two files that exist
+/// at once.
 /// Opaque: only compared, in an order of no meaning but a map's.
 class FileIdentity {
  public:
@@ -47,10 +48,10 @@ class ChangeMark {
 /// What a file was at one moment: which file it is, how large, when it was
 /// last changed, and whose it is.
 struct FileStamp {
-  FileIdentity identity;
+  FileIdentity identity;  ///< which file it is
   bool regular = false;  ///< a regular file, not a pipe or a device
   std::uint64_t size = 0;
-  ChangeMark changed;
+  ChangeMark changed;  ///< its last change, for a regular file
   std::uint32_t permissions = 0;  ///< the mode's permission bits, 07777
   std::uint32_t owner = 0;
   std::uint32_t group = 0;

@@ -1,3 +1,6 @@
+// The Linux part of the threads of platform/worker_thread.h. CMake puts this
+// file into the portable tavlo_platform, not tavlo_platform_linux: the rooms
+// below the front ends start threads and count processors.
 #include "platform/worker_thread.h"
 
 #include <malloc.h>
