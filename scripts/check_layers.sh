@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Fails when a production file of src/ includes what its room may not use:
-# a room above it, a thread or system header below the concurrency, another
-# front end's mode, a Linux implementation outside the entry point, or a
-# test's header. ARCHITECTURE.md draws the rooms and their arrows.
+# a room above it, a thread header below the concurrency, a system header
+# outside a system's folder of the platform (platform/<system>/) and the
+# entry point (cli/main_<system>.cc), another front end's mode, a system's
+# implementation outside its folder and its entry point, or a test's
+# header. ARCHITECTURE.md draws the rooms and their arrows.
 # Usage: scripts/check_layers.sh [source-root]
 set -uo pipefail
 root=${1:-$(dirname "$0")/..}
 cd "$root/src" || exit 2
 
-# The rooms each room may include, itself first.
+# The rooms each room may include, itself first. Each system's folder of
+# the platform (platform/linux/) is a room of its own, platform/<system>,
+# that uses itself, platform/ and text/, and that nothing includes but
+# itself and its entry point.
 declare -A allowed=(
   [text]="text"
   [format]="format text"
@@ -21,8 +26,10 @@ declare -A allowed=(
 )
 # The front ends of cli/: none of them includes another.
 modes="in_place filter check_mode write_mode"
-# Headers of threads and of the system, kept out of the single-threaded rooms.
-system_headers='^<(thread|mutex|condition_variable|shared_mutex|future|semaphore|stop_token|unistd\.h|fcntl\.h|sys/[^>]*|linux/[^>]*|pthread\.h|dirent\.h|termios\.h|poll\.h|signal\.h|sched\.h|malloc\.h)>$'
+# Headers of threads, kept out of the single-threaded rooms.
+thread_headers='^<(thread|mutex|condition_variable|shared_mutex|future|semaphore|stop_token|pthread\.h)>$'
+# Headers of a system, kept in its folder of the platform and its entry point.
+system_headers='^<(unistd\.h|fcntl\.h|sys/[^>]*|linux/[^>]*|pthread\.h|dirent\.h|termios\.h|poll\.h|signal\.h|sched\.h|malloc\.h|editorconfig/[^>]*|windows\.h|winsock2?\.h|io\.h|emscripten[^>]*)>$'
 # Headers that belong to the tests.
 test_headers='^"(fake_platform|test_support|temp_dir|binary_runner|child_process|module_generator|lsp_session|module_with_one_digit|random)\.h"$'
 
@@ -32,11 +39,30 @@ fail() {
   failures=$((failures + 1))
 }
 
+# The room of a file or header written from src/: its first folder, or a
+# system's folder of the platform (platform/linux).
+room_of() {
+  if [[ $1 == platform/*/* ]]; then
+    local rest=${1#platform/}
+    echo "platform/${rest%%/*}"
+  else
+    echo "${1%%/*}"
+  fi
+}
+
 while IFS= read -r file; do
-  room=${file%%/*}
+  room=$(room_of "$file")
   base=$(basename "$file")
   stem=${base%.*}
+  if [[ $room == platform/* ]]; then
+    allowed[$room]="$room platform text"
+  fi
   [[ -n "${allowed[$room]+set}" ]] || { fail "$file: $room/ is no room of the map"; continue; }
+  # The entry point of a system, cli/main_<system>.cc, and that system's
+  # folder are the only places that know the system.
+  system_file=""
+  [[ $room == platform/* ]] && system_file=${room#platform/}
+  [[ $file =~ ^cli/main_([a-z0-9]+)\.cc$ ]] && system_file=${BASH_REMATCH[1]}
   while IFS= read -r line; do
     header=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+//; s/[[:space:]]*(\/\/.*)?$//' <<<"$line")
     if [[ $header =~ $test_headers ]]; then
@@ -44,20 +70,23 @@ while IFS= read -r file; do
       continue
     fi
     if [[ $header == \<*\> ]]; then
-      if [[ $room =~ ^(text|format|engine)$ && $header =~ $system_headers ]]; then
+      if [[ $room =~ ^(text|format|engine)$ && $header =~ $thread_headers ]]; then
         fail "$file includes $header: $room/ has no threads and no system calls"
+      elif [[ -z $system_file && $header =~ $system_headers ]]; then
+        fail "$file includes $header: only a system's folder of platform/ and its entry point use the system"
       fi
       continue
     fi
     target=${header#\"}
     target=${target%\"}
-    target_room=${target%%/*}
     [[ $target == */* ]] || { fail "$file includes $header, not written from src/"; continue; }
-    if [[ " ${allowed[$room]} " != *" $target_room "* ]]; then
+    target_room=$(room_of "$target")
+    if [[ $target_room == platform/* ]]; then
+      if [[ $target_room != "$room" && $file != "cli/main_${target_room#platform/}.cc" ]]; then
+        fail "$file includes $header: only $target_room/ itself and its entry point use a system's implementations"
+      fi
+    elif [[ " ${allowed[$room]} " != *" $target_room "* ]]; then
       fail "$file includes $header: $room/ may not use $target_room/"
-    fi
-    if [[ $target == *_linux.h && $room != platform && $file != cli/main_linux.cc ]]; then
-      fail "$file includes $header: only the entry point picks the Linux implementations"
     fi
     if [[ $room == cli ]]; then
       target_stem=$(basename "$target" .h)

@@ -75,7 +75,7 @@ class MemoryOutputFile : public OutputFile {
 
   std::optional<FileStamp> Stamp() const override {
     FileStamp stamp;
-    stamp.inode = inode_;
+    stamp.identity = FileIdentity(inode_);
     stamp.regular = true;
     stamp.size = written_;
     return stamp;
@@ -224,11 +224,11 @@ std::optional<FileStamp> MemoryFileSystem::StampOf(const std::string& path, bool
   const auto found = files.find(target);
   if (found == files.end()) return std::nullopt;
   FileStamp stamp;
-  stamp.inode = InodeOf(target);
+  stamp.identity = FileIdentity(InodeOf(target));
   stamp.regular = true;
   stamp.size = found->second.size();
   const auto version = versions.find(target);
-  stamp.modifiedSeconds = version == versions.end() ? 0 : version->second;
+  stamp.changed = ChangeMark(version == versions.end() ? 0 : version->second);
   const auto bits = permissions.find(target);
   stamp.permissions = bits == permissions.end() ? 0644 : bits->second;
   return stamp;
@@ -316,7 +316,7 @@ class MemoryDirectory : public Directory {
 
   FileStamp Stamp() const override {
     FileStamp stamp;
-    stamp.inode = files_.InodeOf(prefix_.empty() ? "." : prefix_);
+    stamp.identity = FileIdentity(files_.InodeOf(prefix_.empty() ? "." : prefix_));
     return stamp;
   }
   std::unique_ptr<Directory> OpenDirectory(const std::string& name) override {

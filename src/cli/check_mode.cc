@@ -241,7 +241,7 @@ class ModuleRun {
     const std::string& path = entry.path;
     if (writing_) {
       if (stamp) {
-        const auto [first, added] = modules_.try_emplace({stamp->device, stamp->inode}, path);
+        const auto [first, added] = modules_.try_emplace(stamp->identity, path);
         if (!added) {
           entry.note = path + ": the same module as " + first->second + ", written once";
           entry.file.clear();
@@ -477,7 +477,7 @@ class ModuleRun {
   bool writing_;
   std::vector<Entry> entries_;
   std::vector<WalkedDirectory> directories_;
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> modules_;  // file -> its first path
+  std::map<FileIdentity, std::string> modules_;  // file -> its first path
   std::map<std::string, std::string> names_;  // modules and backups in upper case -> the path of the module
   std::set<std::string> configProblems_;
   std::size_t looked_ = 0;

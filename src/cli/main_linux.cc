@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include "cli/run.h"
-#include "platform/break_trap_linux.h"
-#include "platform/console_linux.h"
-#include "platform/editorconfig_linux.h"
-#include "platform/file_system_linux.h"
-#include "platform/speaker_linux.h"
+#include "platform/linux/break_trap_linux.h"
+#include "platform/linux/console_linux.h"
+#include "platform/linux/editorconfig_linux.h"
+#include "platform/linux/file_system_linux.h"
+#include "platform/linux/message_channel_linux.h"
+#include "platform/linux/speaker_linux.h"
 #include "platform/worker_thread.h"
 
 namespace tavlo {
@@ -50,7 +51,8 @@ int Main(int argc, char** argv) {
   LinuxBreakTrap breakTrap;
   std::unique_ptr<Speaker> speaker = MakeLinuxSpeaker();
   EditorConfigFiles config;
-  Platform platform{console, files, *speaker, breakTrap, &config, ProcessorCount()};
+  LinuxMessageChannel messages(0, 1, 2);
+  Platform platform{console, files, *speaker, breakTrap, &config, ProcessorCount(), &messages};
   return Run(arguments, platform);
 }
 

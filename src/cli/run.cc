@@ -54,7 +54,12 @@ int RunOptionForm(const Options& options, Platform& platform) {
     case OptionMode::Write:
       return RunOnModules(options, platform);
     case OptionMode::Lsp:
-      return RunLanguageServer(platform.config, 0, 1);
+      // A platform without the server's streams has no client to serve.
+      if (platform.messages == nullptr) {
+        platform.console.WriteError("tavlo: --lsp: this platform has no streams for a language server\n");
+        return kStatusError;
+      }
+      return RunLanguageServer(platform.config, *platform.messages);
     case OptionMode::Mistake:
       break;
   }

@@ -12,7 +12,8 @@ namespace tavlo {
 /// (help, version, the filter, --check, --diff, --write, --lsp).
 int Run(const std::vector<std::string>& arguments, Platform& platform);
 
-/// The process entry: builds the Linux platform and calls Run.
+/// The process entry: builds the platform of the system the program is
+/// built for (main_linux.cc on Linux) and calls Run.
 int Main(int argc, char** argv);
 
 }  // namespace tavlo

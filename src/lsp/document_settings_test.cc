@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/editorconfig_linux.h"
+#include "platform/linux/editorconfig_linux.h"
 #include "temp_dir.h"
 
 namespace tavlo {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,25 +12,55 @@
 
 namespace tavlo {
 
+/// Which file a name leads to, as its system tells files apart (on Linux
+/// its device and inode; on others a volume and a 128-bit file index):
+/// equal for two names of one file, and different for two files that exist
+/// at once.
+/// Opaque: only compared, in an order of no meaning but a map's.
+class FileIdentity {
+ public:
+  FileIdentity() = default;
+  /// The words the system names the file by, in its own order.
+  explicit FileIdentity(std::uint64_t first, std::uint64_t second = 0, std::uint64_t third = 0)
+      : words_{first, second, third} {}
+  auto operator<=>(const FileIdentity&) const = default;
+
+ private:
+  std::array<std::uint64_t, 3> words_{};
+};
+
+/// When a file's content last changed, as its system marks it (on Linux the
+/// time of last modification to the nanosecond; a change counter does as
+/// well): the same from one look to the next while nothing was written to
+/// it. Opaque: only compared.
+class ChangeMark {
+ public:
+  ChangeMark() = default;
+  /// The words the system marks the change by (seconds and nanoseconds, or
+  /// a counter).
+  explicit ChangeMark(std::int64_t first, std::int64_t second = 0) : words_{first, second} {}
+  bool operator==(const ChangeMark&) const = default;
+
+ private:
+  std::array<std::int64_t, 2> words_{};
+};
+
 /// What a file was at one moment: which file it is, how large, when it was
 /// last changed, and whose it is.
 struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
+  FileIdentity identity;  ///< which file it is
   bool regular = false;  ///< a regular file, not a pipe or a device
   std::uint64_t size = 0;
-  std::int64_t modifiedSeconds = 0;
-  std::int64_t modifiedNanoseconds = 0;
+  ChangeMark changed;  ///< its last change, for a regular file
   std::uint32_t permissions = 0;  ///< the mode's permission bits, 07777
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
 
-  bool SameFileAs(const FileStamp& other) const { return device == other.device && inode == other.inode; }
+  bool SameFileAs(const FileStamp& other) const { return identity == other.identity; }
   /// The same file, and for a regular file of the same size and last change.
   bool UnchangedFrom(const FileStamp& other) const {
     return SameFileAs(other) && regular == other.regular &&
-           (!regular || (size == other.size && modifiedSeconds == other.modifiedSeconds &&
-                         modifiedNanoseconds == other.modifiedNanoseconds));
+           (!regular || (size == other.size && changed == other.changed));
   }
 };
 
@@ -106,7 +138,7 @@ enum class EntryType { Missing, File, Directory, Link, Other };
 class Directory {
  public:
   virtual ~Directory() = default;
-  /// Which directory this is (its device and inode; not regular).
+  /// Which directory this is (its identity; not regular).
   virtual FileStamp Stamp() const = 0;
   /// The directory `name` in this one, never through a link; nullptr when
   /// `name` is no directory (a link to one included) or cannot be opened.

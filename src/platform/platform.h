@@ -5,6 +5,7 @@
 #include "platform/break_trap.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/message_channel.h"
 #include "platform/project_config.h"
 #include "platform/speaker.h"
 
@@ -22,6 +23,9 @@ struct Platform {
   /// The processors the run may use: with enough of them, a large module
   /// is formatted in parts on several threads.
   std::size_t processors = 1;
+  /// The streams of the language server (standard input and output); none
+  /// where the run has no use for them.
+  MessageChannel* messages = nullptr;
 };
 
 }  // namespace tavlo

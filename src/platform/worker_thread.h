@@ -7,8 +7,9 @@
 namespace tavlo {
 
 /// Runs a piece of work on a thread of its own that never takes the break
-/// signal (SIGINT), so that a break always reaches the thread that polls
-/// for it and can cut short a read it is blocked in.
+/// (on Linux the signal SIGINT), so that a break always reaches the thread
+/// that polls for it and can cut short a read it is blocked in. Its start
+/// and ProcessorCount are the system's (platform/<system>/threads_*.cc).
 class WorkerThread {
  public:
   explicit WorkerThread(std::function<void()> work);

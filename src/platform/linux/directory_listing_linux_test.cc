@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file_system_linux.h"
+#include "platform/linux/file_system_linux.h"
 #include "temp_dir.h"
 
 namespace tavlo {

@@ -1,4 +1,4 @@
-#include "platform/console_linux.h"
+#include "platform/linux/console_linux.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/full_write.h"
+#include "platform/linux/full_write_linux.h"
 
 namespace tavlo {
 

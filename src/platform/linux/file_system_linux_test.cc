@@ -1,5 +1,5 @@
-#include "platform/descriptor_files_linux.h"
-#include "platform/file_system_linux.h"
+#include "platform/linux/descriptor_files_linux.h"
+#include "platform/linux/file_system_linux.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -190,6 +190,42 @@ TEST(LinuxFileSystemTest, StampsTellAFileReplacedOrWrittenFromOneLeftAlone) {
   ASSERT_EQ(rename((dir / "saved").c_str(), (dir / "module").c_str()), 0);  // saved by a rename
   EXPECT_FALSE(StampNow(dir / "module").SameFileAs(opened));
   EXPECT_EQ(files.StampOf(dir / "missing", true), std::nullopt);
+}
+
+TEST(LinuxFileSystemTest, AStampIsUnchangedOnlyForTheSameFileAtTheSameSizeAndModification) {
+  struct stat opened {};
+  opened.st_dev = 8;
+  opened.st_ino = 1234;
+  opened.st_mode = S_IFREG | 0644;
+  opened.st_size = 100;
+  opened.st_mtim = {1700000000, 500};
+  opened.st_ctim = {1700000000, 500};
+  opened.st_atim = {1700000000, 500};
+  struct Case {
+    const char* name;
+    void (*change)(struct stat&);
+    bool sameFile;
+    bool unchanged;
+  };
+  const Case cases[] = {
+      {"as opened", [](struct stat&) {}, true, true},
+      {"another device", [](struct stat& s) { s.st_dev = 9; }, false, false},
+      {"another inode", [](struct stat& s) { s.st_ino = 1235; }, false, false},
+      {"another size", [](struct stat& s) { s.st_size = 101; }, true, false},
+      {"modified a second later", [](struct stat& s) { s.st_mtim.tv_sec += 1; }, true, false},
+      {"modified a nanosecond later", [](struct stat& s) { s.st_mtim.tv_nsec += 1; }, true, false},
+      {"no longer a regular file", [](struct stat& s) { s.st_mode = S_IFIFO | 0644; }, true, false},
+      // What does not touch the bytes leaves the module as it was.
+      {"read since", [](struct stat& s) { s.st_atim.tv_sec += 5; }, true, true},
+      {"its mode changed", [](struct stat& s) { s.st_mode = S_IFREG | 0600; s.st_ctim.tv_sec += 5; }, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct stat now = opened;
+    c.change(now);
+    EXPECT_EQ(StampFrom(now).SameFileAs(StampFrom(opened)), c.sameFile);
+    EXPECT_EQ(StampFrom(now).UnchangedFrom(StampFrom(opened)), c.unchanged);
+  }
 }
 
 TEST(LinuxFileSystemTest, OpenRegularRefusesPipesWithoutWaiting) {

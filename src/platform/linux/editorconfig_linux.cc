@@ -1,4 +1,4 @@
-#include "platform/editorconfig_linux.h"
+#include "platform/linux/editorconfig_linux.h"
 
 #include <cerrno>
 #include <filesystem>

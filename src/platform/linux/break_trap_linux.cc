@@ -1,4 +1,4 @@
-#include "platform/break_trap_linux.h"
+#include "platform/linux/break_trap_linux.h"
 
 namespace tavlo {
 namespace {

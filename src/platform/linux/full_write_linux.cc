@@ -1,4 +1,4 @@
-#include "platform/full_write.h"
+#include "platform/linux/full_write_linux.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "platform/speaker_linux.h"
+#include "platform/linux/speaker_linux.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/console_linux.h"
+#include "platform/linux/console_linux.h"
 
 #include <algorithm>
 #include <atomic>

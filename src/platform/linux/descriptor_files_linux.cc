@@ -1,4 +1,4 @@
-#include "platform/descriptor_files_linux.h"
+#include "platform/linux/descriptor_files_linux.h"
 
 #include <cerrno>
 #include <optional>
@@ -11,19 +11,18 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "platform/full_write.h"
+#include "platform/linux/full_write_linux.h"
 #include "text/runtime_error.h"
 
 namespace tavlo {
 
 FileStamp StampFrom(const struct stat& info) {
   FileStamp stamp;
-  stamp.device = static_cast<std::uint64_t>(info.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+  stamp.identity = FileIdentity(static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino));
   stamp.regular = S_ISREG(info.st_mode);
   stamp.size = static_cast<std::uint64_t>(info.st_size);
-  stamp.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
-  stamp.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  stamp.changed =
+      ChangeMark(static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec));
   stamp.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
   stamp.owner = static_cast<std::uint32_t>(info.st_uid);
   stamp.group = static_cast<std::uint32_t>(info.st_gid);

@@ -1,4 +1,4 @@
-#include "platform/break_trap_linux.h"
+#include "platform/linux/break_trap_linux.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file_system_linux.h"
+#include "platform/linux/file_system_linux.h"
 #include "temp_dir.h"
 
 namespace tavlo {

@@ -1,7 +1,6 @@
-#include "platform/file_system_linux.h"
+#include "platform/linux/directory_linux.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -10,13 +9,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "platform/descriptor_files_linux.h"
+#include "platform/linux/descriptor_files_linux.h"
 #include "text/runtime_error.h"
 #include "text/text.h"
 
@@ -25,14 +23,15 @@
 #endif
 
 namespace tavlo {
-namespace {
 
-[[noreturn]] void ThrowRenameError(int error) {
+void ThrowRenameError(int error) {
   ErrorKind kind = ErrorKind::IllegalFunctionCall;
   if (error == EEXIST || error == ENOTEMPTY) kind = ErrorKind::FileAlreadyExists;
   if (error == ENOENT) kind = ErrorKind::FileNotFound;
   throw RuntimeError(kind, ErrorSite::RenameSource);
 }
+
+namespace {
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -40,14 +39,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (UpperByte(a[i]) != UpperByte(b[i])) return false;
   }
   return true;
-}
-
-/// The entry of `dir` called `name`, else the smallest one equal to it but for
-/// the case of "a"-"z"; nullopt when there is none or `dir` cannot be read.
-std::optional<std::string> FindInStream(DIR* stream, const std::string& name);
-
-std::optional<std::string> FindEntry(const std::string& dir, const std::string& name) {
-  return FindInStream(opendir(dir.c_str()), name);
 }
 
 // A stream of its own on the directory `fd`, which stays open.
@@ -58,6 +49,8 @@ DIR* StreamOn(int fd) {
   if (stream == nullptr) close(again);
   return stream;
 }
+
+}  // namespace
 
 // Closes `stream`.
 std::optional<std::string> FindInStream(DIR* stream, const std::string& name) {
@@ -74,6 +67,8 @@ std::optional<std::string> FindInStream(DIR* stream, const std::string& name) {
   closedir(stream);
   return best;
 }
+
+namespace {
 
 // Closes `stream`; false when it could not be read to its end.
 bool ListStream(DIR* stream, std::vector<std::string>& names) {
@@ -106,6 +101,8 @@ void CopyAttributes(int fd, const std::vector<FileAttribute>& attributes) {
   }
 }
 
+}  // namespace
+
 std::unique_ptr<OutputFile> CreateWorkAt(int dirFd, const std::string& name, const FileStamp& like,
                                          const std::vector<FileAttribute>& attributes) {
   if (unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) return nullptr;
@@ -130,6 +127,8 @@ std::unique_ptr<OutputFile> CreateWorkAt(int dirFd, const std::string& name, con
   [[maybe_unused]] const int ignored = fchmod(fd, like.permissions & 07777);
   return OutputFileOnDescriptor(fd);
 }
+
+namespace {
 
 bool RemoveAt(int dirFd, const std::string& name) {
   struct stat info {};
@@ -203,8 +202,6 @@ std::unique_ptr<InputFile> OpenInputAt(int dirFd, const std::string& name, bool 
   return InputFileOnDescriptor(fd, info);
 }
 
-std::unique_ptr<Directory> DirectoryAt(int dirFd, const char* name, bool noFollow);
-
 // A directory on a descriptor of its own, which it closes.
 class LinuxDirectory : public Directory {
  public:
@@ -257,6 +254,8 @@ class LinuxDirectory : public Directory {
   FileStamp stamp_;
 };
 
+}  // namespace
+
 std::unique_ptr<Directory> DirectoryAt(int dirFd, const char* name, bool noFollow) {
   const int flags = O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0);
   int fd = openat(dirFd, name, O_RDONLY | flags);
@@ -270,166 +269,6 @@ std::unique_ptr<Directory> DirectoryAt(int dirFd, const char* name, bool noFollo
     return nullptr;
   }
   return std::make_unique<LinuxDirectory>(fd, info);
-}
-
-}  // namespace
-
-std::unique_ptr<Directory> LinuxFileSystem::OpenDirectory(const std::string& path) {
-  return DirectoryAt(AT_FDCWD, path.empty() ? "." : path.c_str(), false);
-}
-
-std::unique_ptr<InputFile> LinuxFileSystem::OpenRead(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
-    close(fd);
-    return nullptr;
-  }
-  return InputFileOnDescriptor(fd, info);
-}
-
-std::unique_ptr<InputFile> LinuxFileSystem::OpenRegular(const std::string& path) {
-  // Without O_NONBLOCK, opening a named pipe would wait for a writer.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  return InputFileOnDescriptor(fd, info);
-}
-
-std::unique_ptr<OutputFile> LinuxFileSystem::CreateWork(const std::string& path, const FileStamp& like) {
-  return CreateWorkAt(AT_FDCWD, path, like, {});
-}
-
-std::unique_ptr<InputFile> LinuxFileSystem::StandardInput() {
-  return StandardInputFile();
-}
-
-bool LinuxFileSystem::Remove(const std::string& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return false;
-  if ((info.st_mode & S_IWUSR) == 0) return false;
-  return unlink(path.c_str()) == 0;
-}
-
-bool LinuxFileSystem::Unlink(const std::string& path) { return unlink(path.c_str()) == 0; }
-
-void LinuxFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-  const int error = errno;
-  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-    RenameByLinking(from, to);
-    return;
-  }
-  ThrowRenameError(error);
-}
-
-void LinuxFileSystem::Replace(const std::string& from, const std::string& to) {
-  if (rename(from.c_str(), to.c_str()) == 0) return;
-  const int error = errno;
-  throw RuntimeError(error == ENOENT ? ErrorKind::FileNotFound : ErrorKind::IllegalFunctionCall,
-                     ErrorSite::RenameSource);
-}
-
-std::string LinuxFileSystem::LinkTarget(const std::string& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char* target = realpath(path.c_str(), nullptr);
-  if (target == nullptr) return path;
-  std::string found(target);
-  std::free(target);
-  return found;
-}
-
-void RenameByLinking(const std::string& from, const std::string& to) {
-  if (link(from.c_str(), to.c_str()) != 0) ThrowRenameError(errno);
-  if (unlink(from.c_str()) != 0) {
-    const int error = errno;
-    unlink(to.c_str());  // leave the names as they were
-    ThrowRenameError(error);
-  }
-}
-
-bool LinuxFileSystem::IsSameFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
-  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-std::optional<FileStamp> LinuxFileSystem::StampOf(const std::string& path, bool followLinks) {
-  struct stat info {};
-  if ((followLinks ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0) return std::nullopt;
-  return StampFrom(info);
-}
-
-void LinuxFileSystem::SyncDirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string(".")
-                          : slash == 0                ? std::string("/")
-                                                      : path.substr(0, slash);
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-std::string LinuxFileSystem::Resolve(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t slash = path.find('/', start);
-    parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-
-  std::string resolved;
-  bool matching = true;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    // Before the first component "." is searched; an empty first component
-    // makes the path absolute, so the second is searched in "/".
-    const std::string dir = i == 0 ? "." : (resolved.empty() ? "/" : resolved);
-    if (i > 0) resolved += '/';
-    if (matching && !part.empty() && part != "." && part != "..") {
-      if (std::optional<std::string> found = FindEntry(dir, part)) {
-        resolved += *found;
-        continue;
-      }
-      matching = false;
-    }
-    resolved += part;
-  }
-  return resolved;
-}
-
-EntryType LinuxFileSystem::TypeOf(const std::string& path, bool followLinks) {
-  struct stat info {};
-  if ((followLinks ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0) {
-    return errno == ENOENT || errno == ENOTDIR ? EntryType::Missing : EntryType::Other;
-  }
-  if (S_ISREG(info.st_mode)) return EntryType::File;
-  if (S_ISDIR(info.st_mode)) return EntryType::Directory;
-  if (S_ISLNK(info.st_mode)) return EntryType::Link;
-  return EntryType::Other;
-}
-
-bool LinuxFileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
-  DIR* stream = opendir(path.c_str());
-  if (stream == nullptr) return false;
-  names.clear();
-  errno = 0;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  const bool complete = errno == 0;
-  closedir(stream);
-  return complete;
 }
 
 }  // namespace tavlo

@@ -1,4 +1,4 @@
-#include "platform/speaker_linux.h"
+#include "platform/linux/speaker_linux.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +15,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "platform/full_write.h"
+#include "platform/linux/full_write_linux.h"
 #include "platform/tone_queue.h"
 
 namespace tavlo {
