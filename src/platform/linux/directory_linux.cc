@@ -68,9 +68,6 @@ std::optional<std::string> FindInStream(DIR* stream, const std::string& name) {
   return best;
 }
 
-namespace {
-
-// Closes `stream`; false when it could not be read to its end.
 bool ListStream(DIR* stream, std::vector<std::string>& names) {
   if (stream == nullptr) return false;
   names.clear();
@@ -83,6 +80,8 @@ bool ListStream(DIR* stream, std::vector<std::string>& names) {
   closedir(stream);
   return complete;
 }
+
+namespace {
 
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 

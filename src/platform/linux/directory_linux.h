@@ -20,6 +20,11 @@ namespace tavlo {
 /// is none or the stream is null. Closes `stream`.
 std::optional<std::string> FindInStream(DIR* stream, const std::string& name);
 
+/// Puts the names of the entries of the directory `stream` reads, less "."
+/// and "..", into `names`; false when the stream is null or could not be
+/// read to its end. Closes `stream`.
+bool ListStream(DIR* stream, std::vector<std::string>& names);
+
 /// Creates the work file `name` in the directory `dirFd` (AT_FDCWD: the
 /// current one), new, never through a link: the old entry is unlinked, the
 /// file made with O_EXCL and O_NOFOLLOW, private until it has like's owner

@@ -175,17 +175,7 @@ EntryType LinuxFileSystem::TypeOf(const std::string& path, bool followLinks) {
 }
 
 bool LinuxFileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
-  DIR* stream = opendir(path.c_str());
-  if (stream == nullptr) return false;
-  names.clear();
-  errno = 0;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  const bool complete = errno == 0;
-  closedir(stream);
-  return complete;
+  return ListStream(opendir(path.c_str()), names);
 }
 
 }  // namespace tavlo
