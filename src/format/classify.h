@@ -40,9 +40,9 @@ inline bool IsPlainAtOnce(std::string_view code, std::string_view firstWord) {
 }
 
 /// Sets `kind` from the statement's trimmed code and its first word (the
-/// code up to its first space), both in any case. The keyword (KeywordOf)
-/// decides: FOR, DO, SELECT, SUB, FUNCTION, WHILE, TYPE with a blank after
-/// it, a block IF (THEN as the code's last four bytes) and a multi-line DEF
+/// code up to its first space), both in any case, by QuickBASIC's table
+/// (kQbTable). The keyword (KeywordOf) decides: FOR, DO, SELECT, SUB,
+/// FUNCTION, WHILE, TYPE with a blank after it, a block IF (THEN as the code's last four bytes) and a multi-line DEF
 /// open a block; NEXT, LOOP, WEND and END before IF, SELECT, SUB, FUNCTION,
 /// DEF or TYPE close one; ELSE, ELSEIF and CASE divide one. A first word
 /// ending in ":" is a label unless the word before the colon is a statement

@@ -77,6 +77,9 @@ TEST(DialectTableTest, RowsAreUpperCaseAndEachWordHasOne) {
         EXPECT_EQ(row.kind, KeywordClass::Alone);
       }
     }
+    // Open addressing keeps most slots free, so that a word not in the
+    // table is mostly found absent at its first slot.
+    EXPECT_LE(table.words.size(), dialect_words::kSlotCount / 2);
     // The words that may move or divide the nesting are all among the
     // pairs of letters the quick test lets through, and none is longer
     // than the longest it allows.

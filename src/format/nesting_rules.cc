@@ -1,5 +1,6 @@
-// The dialects' rules of classification: which statements open, divide
-// and close blocks, the preprocessor's directives among them.
+// The dialects' rules of classification, read from their tables: which
+// statements open, divide and close blocks, the preprocessor's directives
+// among them.
 #include "format/nesting_state.h"
 
 #include "format/code_comment.h"
@@ -197,7 +198,8 @@ NestingState::Step NestingState::Classify(std::string_view code, std::int16_t& l
     // Prototypes, up to END DECLARE; any other end is a fault that ends it.
     if (row != nullptr && (row->roles & kPrototype) != 0) return plain;
     std::size_t at = keyword.size();
-    const BlockWord* const ended = row != nullptr && row->kind == KeywordClass::End ? WordIn(table_, NextWordAt(body, at)) : nullptr;
+    const BlockWord* const ended =
+        row != nullptr && row->kind == KeywordClass::End ? WordIn(table_, NextWordAt(body, at)) : nullptr;
     if (ended != nullptr && ended->body == BlockBody::Library && (ended->roles & kAfterEnd) != 0) {
       while (!TopIs(BlockType::Library)) blocks_.pop_back();
       blocks_.pop_back();
