@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "format/code_comment.h"
+#include "format/dialect_table.h"
 #include "format/lexing.h"
 #include "text/byte_class.h"
 #include "text/text.h"
@@ -30,15 +31,20 @@ void AppendUpper(std::string& to, std::string_view word) {
   for (std::size_t i = from; i < to.size(); ++i) to[i] = UpperByte(to[i]);
 }
 
+// The report hears only of statements that moved the level, and those
+// begin with a word of their own dialect's table (an access word only in a
+// dialect that has them): the words are looked up in every dialect's table.
+constexpr const DialectTable* kTables[] = {&kQbTable, &kQb64Table, &kFbTable};
+
 // The word of the opener that a closer ends: NEXT ends FOR, END SUB ends
-// SUB; empty for a closer this table does not know, whose match is not
-// checked.
+// SUB, as the tables' rows say; empty for a closer they do not know, whose
+// match is not checked.
 std::string_view OpenerOf(std::string_view closer) {
-  if (closer == "NEXT") return "FOR";
-  if (closer == "LOOP") return "DO";
-  if (closer == "WEND") return "WHILE";
-  if (closer == "ENDIF") return "IF";
   if (closer.starts_with("END ")) return closer.substr(4);
+  for (const DialectTable* table : kTables) {
+    const BlockWord* const row = WordIn(*table, closer);
+    if (row != nullptr && row->kind == KeywordClass::Closes) return row->opener;
+  }
   return {};
 }
 
@@ -58,8 +64,11 @@ char TakeDirective(std::string_view& text, std::string_view& name) {
 
 // Words that only say who may call what follows them: "Private Sub" is a SUB.
 bool IsAccessWord(std::string_view word) {
-  return EqualsUpper(word, "PRIVATE") || EqualsUpper(word, "PUBLIC") || EqualsUpper(word, "STATIC") ||
-         EqualsUpper(word, "VIRTUAL");
+  for (const DialectTable* table : kTables) {
+    const BlockWord* const row = WordIn(*table, word);
+    if (row != nullptr && row->kind == KeywordClass::Access) return true;
+  }
+  return false;
 }
 
 }  // namespace

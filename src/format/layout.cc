@@ -94,9 +94,7 @@ std::size_t LayoutStatement(const CodeAndComment& parts, const FormatSettings& s
 
 std::size_t LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
                             Text& out) {
-  return LayoutStatement(
-      SplitCode(statement, settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain), settings,
-      level, out);
+  return LayoutStatement(SplitCode(statement, TableOf(settings.dialect).rules.strings), settings, level, out);
 }
 
 void LayoutStatement(Text& statement, const FormatSettings& settings, std::int16_t& level) {

@@ -44,7 +44,7 @@ bool LineEndsInContinuation(std::string_view line, StringRules strings) {
   return EndsInContinuation(TrimBlanks(SplitCode(line, strings).code));
 }
 
-NestingState::NestingState(Dialect dialect) : dialect_(dialect) {}
+NestingState::NestingState(Dialect dialect) : table_(TableOf(dialect)) {}
 
 bool NestingState::InLibrary() const {
   for (const Block& block : blocks_) {
@@ -65,7 +65,7 @@ NestingState::LineReading NestingState::ReadLine(std::string_view line) {
   reading.text = line;
   reading.continues = pending_.active;
   const bool whole = (pending_.active && pending_.whole) || (!pending_.active && InAsm());
-  if (dialect_ == Dialect::Fb) {
+  if (table_.rules.blockComments) {
     const BlockComments::Reading comments = comments_.Read(line, whole);
     if (comments == BlockComments::Reading::Verbatim) {
       reading.mode = LineMode::Verbatim;
@@ -78,12 +78,13 @@ NestingState::LineReading NestingState::ReadLine(std::string_view line) {
 }
 
 void NestingState::JoinDirectives(std::string_view line, std::vector<StatementParts>& table) const {
-  if (dialect_ != Dialect::Fb) return;
+  if (!table_.rules.directivesToLineEnd) return;
   for (std::size_t i = 0; i < table.size(); ++i) {
     const std::string_view code = table[i].parts.code;
     // A one-line ASM statement is the machine's to the end of its line, as
     // the lines of an ASM block are: "Asm mov eax, fs:[0]" keeps its colon.
-    const bool asmLine = code.size() > 3 && EqualsUpper(KeywordOf(code), "ASM");
+    const BlockWord* const row = code.size() > 3 ? WordIn(table_, KeywordOf(code)) : nullptr;
+    const bool asmLine = row != nullptr && row->body == BlockBody::Asm;
     if (code.empty() || (code[0] != '#' && !asmLine)) continue;
     const std::size_t start = static_cast<std::size_t>(table[i].text.data() - line.data());
     // It runs to the end already, unless the colons after it were dropped
@@ -178,7 +179,7 @@ NestingState::Step NestingState::Take(std::string_view code, std::int16_t& level
   pending_ = Pending{};
   if (code == "_") return Step{StatementKind::Plain, 1, level};  // it only joins the next line to this one
   const std::int16_t entry = level;
-  const bool continued = !skipping_ && !InAsm() && EndsInContinuation(code);
+  const bool continued = table_.rules.continuation && !skipping_ && !InAsm() && EndsInContinuation(code);
   const std::string_view body = continued ? TrimBlanks(code.substr(0, code.size() - 1)) : code;
   Step step = Classify(body, level);
   if (continued) {

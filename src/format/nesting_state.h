@@ -9,6 +9,7 @@
 #include "format/classify.h"
 #include "format/code_comment.h"
 #include "format/dialect.h"
+#include "format/dialect_table.h"
 #include "format/words.h"
 #include "text/text.h"
 
@@ -87,7 +88,7 @@ class NestingState {
   /// (or inside a preprocessor block that stands in one), where the
   /// statements are fields.
   bool InFieldBody(std::int16_t level) const {
-    return dialect_ == Dialect::Fb && !fieldBodies_.empty() && fieldBodies_.back() == level;
+    return table_.rules.fieldBodies && !fieldBodies_.empty() && fieldBodies_.back() == level;
   }
 
   /// FreeBASIC: in a field body at `level`, a colon that gives a bit field
@@ -171,13 +172,13 @@ class NestingState {
   void LeaveFieldBodies(std::int16_t level) {
     while (!fieldBodies_.empty() && fieldBodies_.back() > level) fieldBodies_.pop_back();
   }
-  StatementKind KindIn(std::string_view code, std::string_view keyword, std::int16_t level);
+  StatementKind KindIn(std::string_view code, std::string_view keyword, const BlockWord* row, std::int16_t level);
   Step Apply(StatementKind kind, std::string_view code, std::int16_t& level);
   bool InAsm() const { return !blocks_.empty() && blocks_.back().type == BlockType::Asm; }
   bool InLibrary() const;
   bool TopIs(BlockType type) const { return !blocks_.empty() && blocks_.back().type == type; }
 
-  Dialect dialect_;
+  const DialectTable& table_;  // the dialect's words and rules
   std::vector<Block> blocks_;
   std::uint32_t branchBlocks_ = 0;  // the blocks of branches opened so far
   // FreeBASIC: the levels just inside the open TYPE and UNION blocks, and
