@@ -79,12 +79,14 @@ void NestingReport::LevelChanged(std::size_t line, std::string_view code, std::i
   // stays from one statement to the next.
   std::string_view rest = code;
   std::string_view word = TakeLetters(rest);
-  if (IsAccessWord(word)) {
+  // Access words may stand in a row ("Private Static Sub"): the block is
+  // named by the first word after them.
+  while (IsAccessWord(word)) {
     std::string_view after = rest;
-    if (const std::string_view next = TakeLetters(after); !next.empty()) {
-      word = next;
-      rest = after;
-    }
+    const std::string_view next = TakeLetters(after);
+    if (next.empty()) break;
+    word = next;
+    rest = after;
   }
   // A directive goes by its mark and name, in upper case ("#MACRO").
   const char mark = word.empty() ? TakeDirective(rest, word) : 0;

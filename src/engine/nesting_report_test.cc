@@ -61,7 +61,7 @@ TEST(NestingReportTest, SaysWhereTheNestingWentWrong) {
   }
 }
 
-// The words of a statement in any case, after an access word, and a block
+// The words of a statement in any case, after access words, and a block
 // whose word is longer than a keyword.
 TEST(NestingReportTest, NamesTheBlocksOfADialectInUpperCase) {
   struct Case {
@@ -70,6 +70,9 @@ TEST(NestingReportTest, NamesTheBlocksOfADialectInUpperCase) {
   };
   const Case cases[] = {
       {"Private Sub a\nnext\n", {"2: NEXT closes SUB, opened at line 1"}},
+      // Access words in a row: the block is the word after the last.
+      {"Private Static Sub a\nx = 1\nEnd Sub\n", {}},
+      {"public virtual function f\nnext\n", {"2: NEXT closes FUNCTION, opened at line 1"}},
       {"public function f\nEnd Sub\n", {"2: END SUB closes FUNCTION, opened at line 1"}},
       {"Namespace n\nEnd Namespace\n", {}},
       {"constructor t\nend namespace\n", {"2: END NAMESPACE closes CONSTRUCTOR, opened at line 1"}},
