@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
+#include "text/numeric_value.h"
+
 namespace tavlo {
-namespace {
-
-// The arithmetic of the settings and the level is 16-bit and wraps.
-std::int16_t Wrap(int value) { return static_cast<std::int16_t>(value); }
-
-}  // namespace
-
 namespace {
 
 inline LayoutPlan PlanAs(StatementKind kind, int closes, std::string_view code, std::string_view comment,

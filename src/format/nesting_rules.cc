@@ -8,11 +8,10 @@
 #include "format/layout.h"
 #include "format/lexing.h"
 #include "format/lone_statements.h"
+#include "text/numeric_value.h"
 
 namespace tavlo {
 namespace {
-
-std::int16_t Wrap(int value) { return static_cast<std::int16_t>(value); }
 
 bool IsAnyOf(std::string_view word, std::initializer_list<std::string_view> upperWords) {
   for (const std::string_view w : upperWords) {
