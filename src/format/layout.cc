@@ -77,27 +77,4 @@ LayoutPlan PlanLayout(std::string_view code, std::string_view comment, std::stri
   return PlanAs(kind, kind == StatementKind::Close ? BlocksClosed(code) : 1, code, comment, settings, level);
 }
 
-std::size_t LayoutStatement(const CodeAndComment& parts, const FormatSettings& settings, std::int16_t& level,
-                            Text& out) {
-  const LayoutPlan plan = PlanLayout(parts.code, parts.comment, FirstWordOf(parts.code), settings, level);
-  out.assign(plan.before, ' ');
-  out.append(parts.code);
-  out.append(plan.after, ' ');
-  out.append(parts.comment);
-  return plan.before;
-}
-
-std::size_t LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
-                            Text& out) {
-  return LayoutStatement(
-      SplitCode(statement, settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain), settings,
-      level, out);
-}
-
-void LayoutStatement(Text& statement, const FormatSettings& settings, std::int16_t& level) {
-  Text out;
-  LayoutStatement(statement, settings, level, out);
-  statement.swap(out);
-}
-
 }  // namespace tavlo

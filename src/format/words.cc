@@ -93,15 +93,6 @@ std::string_view NextWord(std::string_view& text, std::string_view delimiters, W
   return word;
 }
 
-void NextWord(Text& text, std::string_view delimiters, Text& word, WordRules rules) {
-  std::string_view rest = text;
-  std::string_view found = NextWord(rest, delimiters, rules);
-  Text newWord(found);
-  Text newText(rest);
-  word.swap(newWord);
-  text.swap(newText);
-}
-
 std::string_view TrimLeading(std::string_view text, std::string_view set) {
   std::size_t i = 0;
   while (i < text.size() && InSet(text[i], set)) ++i;

@@ -20,9 +20,6 @@ enum class WordRules { SourceText, PlainWords };
 /// leaves "B"; `PRINT "a:b": c` with ":" gives `PRINT "a:b"` and leaves " c".
 std::string_view NextWord(std::string_view& text, std::string_view delimiters, WordRules rules);
 
-/// The same on owned texts, changed in place.
-void NextWord(Text& text, std::string_view delimiters, Text& word, WordRules rules);
-
 /// `text` without its leading, or trailing, bytes that belong to `set`.
 std::string_view TrimLeading(std::string_view text, std::string_view set);
 std::string_view TrimTrailing(std::string_view text, std::string_view set);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "owned_text_forms.h"
+
 namespace tavlo {
 namespace {
 
