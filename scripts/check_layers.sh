@@ -24,7 +24,7 @@ modes="in_place filter check_mode write_mode"
 # Headers of threads and of the system, kept out of the single-threaded rooms.
 system_headers='^<(thread|mutex|condition_variable|shared_mutex|future|semaphore|stop_token|unistd\.h|fcntl\.h|sys/[^>]*|linux/[^>]*|pthread\.h|dirent\.h|termios\.h|poll\.h|signal\.h|sched\.h|malloc\.h)>$'
 # Headers that belong to the tests.
-test_headers='^"(fake_platform|test_support|temp_dir|binary_runner|child_process|module_generator|lsp_session|module_with_one_digit|random|owned_text_forms)\.h"$'
+test_headers='^"(fake_platform|test_support|temp_dir|binary_runner|child_process|module_generator|lsp_session|module_with_one_digit|random|owned_text_forms|statement_cuts)\.h"$'
 
 failures=0
 fail() {

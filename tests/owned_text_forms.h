@@ -12,6 +12,7 @@
 #include "format/code_comment.h"
 #include "format/layout.h"
 #include "format/words.h"
+#include "statement_cuts.h"
 #include "text/text.h"
 
 namespace tavlo {

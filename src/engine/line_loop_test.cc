@@ -22,6 +22,7 @@
 #include "text/numeric_value.h"
 #include "random.h"
 #include "owned_text_forms.h"
+#include "statement_cuts.h"
 #include "test_support.h"
 
 namespace tavlo {

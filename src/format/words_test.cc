@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "owned_text_forms.h"
+#include "statement_cuts.h"
 
 namespace tavlo {
 namespace {
