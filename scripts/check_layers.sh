@@ -2,7 +2,8 @@
 # Fails when a production file of src/ includes what its room may not use:
 # a room above it, a thread or system header below the concurrency, another
 # front end's mode, a Linux implementation outside the entry point, or a
-# test's header. ARCHITECTURE.md draws the rooms and their arrows.
+# test's header; and when CMakeLists.txt links a room to one it may not use.
+# ARCHITECTURE.md draws the rooms and their arrows.
 # Usage: scripts/check_layers.sh [source-root]
 set -uo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -70,8 +71,22 @@ while IFS= read -r file; do
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file")
 done < <(find . -name '*.h' -o -name '*.cc' | sed 's|^\./||' | grep -v '_test\.cc$' | sort)
 
+# The links of CMakeLists.txt are the arrows too: a room links only rooms
+# that the table above lets it include, so that the build and the includes
+# draw one map (an include of a header-only part of a room, which no link
+# needs, is caught by the includes above).
+while read -r room deps; do
+  [[ -n "${allowed[$room]+set}" ]] || { fail "CMakeLists.txt: tavlo_room($room) is no room of the map"; continue; }
+  for dep in $deps; do
+    [[ $dep == tavlo_* ]] || continue
+    if [[ " ${allowed[$room]} " != *" ${dep#tavlo_} "* ]]; then
+      fail "CMakeLists.txt: $room/ links $dep: $room/ may not use ${dep#tavlo_}/"
+    fi
+  done
+done < <(sed -nE 's/^[[:space:]]*tavlo_room\(([^)]*)\).*/\1/p' ../CMakeLists.txt)
+
 if ((failures > 0)); then
-  echo "layers: $failures forbidden include(s)" >&2
+  echo "layers: $failures forbidden include(s) or link(s)" >&2
   exit 1
 fi
-echo "layers: every include goes along the arrows"
+echo "layers: every include and every link goes along the arrows"
