@@ -169,6 +169,10 @@ class WriteBehind {
   void Work();
   void Stop() noexcept;
 
+  // Not owned: the reader's line ends, read when each line is recorded, so
+  // that what the reader decides before the first line counts. The
+  // LineEnds given must outlive this WriteBehind (the in-place run's and
+  // the tests' live in the frame that makes it).
   const LineEnds& lineEnds_;
   std::size_t workBlock_;
   // Where the lines are checked. With the loop's thread as the writer they

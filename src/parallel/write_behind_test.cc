@@ -303,5 +303,28 @@ TEST(WriteBehindTest, EachGuardModeChecksWhereItSays) {
   }
 }
 
+// The line ends are read through the reference given, when each line is
+// written: what the reader decides after the WriteBehind is made (before
+// its first line) counts, and the LineEnds must live as long as it does.
+TEST(WriteBehindTest, TheLineEndsAreThoseOfTheReferenceWhenALineIsWritten) {
+  for (const LineEnds decided : {LineEnds::Lf, LineEnds::CrLf}) {
+    SCOPED_TRACE(decided == LineEnds::Lf ? "LF" : "CR LF");
+    FakePlatform f;
+    OpenFiles files;
+    files.work = f.files.CreateWork("P.@$@", FileStamp{});
+    LineEnds lineEnds = decided == LineEnds::Lf ? LineEnds::CrLf : LineEnds::Lf;
+    {
+      WriteBehind behind(f.console, files, f.speaker, lineEnds, nullptr, 64);
+      behind.LeaveGuardToCaller();
+      lineEnds = decided;
+      behind.sink().WriteLine("a");
+      behind.sink().WriteLine("b");
+      behind.Finish();
+    }
+    files.FlushWork();
+    EXPECT_EQ(f.files.files["P.@$@"], decided == LineEnds::Lf ? "a\nb\n" : "a\r\nb\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace tavlo
