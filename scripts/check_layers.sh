@@ -4,7 +4,8 @@
 # outside a system's folder of the platform (platform/<system>/) and the
 # entry point (cli/main_<system>.cc), another front end's mode, a system's
 # implementation outside its folder and its entry point, or a test's
-# header. ARCHITECTURE.md draws the rooms and their arrows.
+# header; and when CMakeLists.txt links a room to one it may not use.
+# ARCHITECTURE.md draws the rooms and their arrows.
 # Usage: scripts/check_layers.sh [source-root]
 set -uo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -31,7 +32,7 @@ thread_headers='^<(thread|mutex|condition_variable|shared_mutex|future|semaphore
 # Headers of a system, kept in its folder of the platform and its entry point.
 system_headers='^<(unistd\.h|fcntl\.h|sys/[^>]*|linux/[^>]*|pthread\.h|dirent\.h|termios\.h|poll\.h|signal\.h|sched\.h|malloc\.h|editorconfig/[^>]*|windows\.h|winsock2?\.h|io\.h|emscripten[^>]*)>$'
 # Headers that belong to the tests.
-test_headers='^"(fake_platform|test_support|temp_dir|binary_runner|child_process|module_generator|lsp_session|module_with_one_digit|random)\.h"$'
+test_headers='^"(fake_platform|test_support|temp_dir|binary_runner|child_process|module_generator|lsp_session|module_with_one_digit|random|owned_text_forms|statement_cuts)\.h"$'
 
 failures=0
 fail() {
@@ -99,8 +100,25 @@ while IFS= read -r file; do
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file")
 done < <(find . -name '*.h' -o -name '*.cc' | sed 's|^\./||' | grep -v '_test\.cc$' | sort)
 
+# The links of CMakeLists.txt are the arrows too: a room links only rooms
+# that the table above lets it include, so that the build and the includes
+# draw one map (an include of a header-only part of a room, which no link
+# needs, is caught by the includes above).
+while read -r room deps; do
+  # A system's folder of the platform, named by the build's variable
+  # (platform/${TAVLO_SYSTEM}), has the rules of every such folder.
+  [[ $room == platform/* ]] && allowed[$room]="$room platform text"
+  [[ -n "${allowed[$room]+set}" ]] || { fail "CMakeLists.txt: tavlo_room($room) is no room of the map"; continue; }
+  for dep in $deps; do
+    [[ $dep == tavlo_* ]] || continue
+    if [[ " ${allowed[$room]} " != *" ${dep#tavlo_} "* ]]; then
+      fail "CMakeLists.txt: $room/ links $dep: $room/ may not use ${dep#tavlo_}/"
+    fi
+  done
+done < <(sed -nE 's/^[[:space:]]*tavlo_room\(([^)]*)\).*/\1/p' ../CMakeLists.txt)
+
 if ((failures > 0)); then
-  echo "layers: $failures forbidden include(s)" >&2
+  echo "layers: $failures forbidden include(s) or link(s)" >&2
   exit 1
 fi
-echo "layers: every include goes along the arrows"
+echo "layers: every include and every link goes along the arrows"

@@ -14,6 +14,7 @@
 #include "format/lexing.h"
 #include "format/words.h"
 #include "random.h"
+#include "statement_cuts.h"
 
 namespace tavlo {
 namespace {

@@ -15,6 +15,7 @@
 #include "cli/exit_status.h"
 #include "cli/module_replacement.h"
 #include "cli/module_settings.h"
+#include "cli/module_walk.h"
 #include "engine/output_guard.h"
 #include "diff/unified_diff.h"
 #include "platform/in_memory.h"
@@ -25,6 +26,8 @@
 
 namespace tavlo {
 namespace {
+
+using Entry = WalkEntry;
 
 // Keeps every byte read through it, so the module is read only once.
 class RecordingInput : public InputFile {
@@ -41,26 +44,12 @@ class RecordingInput : public InputFile {
   std::string& bytes_;
 };
 
-bool EndsInBas(std::string_view name) { return name.size() >= 4 && EqualsUpper(name.substr(name.size() - 4), ".BAS"); }
-
-std::string Join(const std::string& directory, const std::string& name) {
-  return directory.ends_with('/') ? directory + name : directory + "/" + name;
-}
-
 // `name` in the directory of `file`: "src/B" beside "src/A".
 std::string Beside(const std::string& file, const std::string& name) {
   const std::size_t slash = file.rfind('/');
   return slash == std::string::npos ? name : file.substr(0, slash + 1) + name;
 }
 
-// "src/prog" of "src/prog.bas": the name up to its last full stop.
-std::string Stem(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  return dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1
-             ? path
-             : path.substr(0, dot);
-}
 
 
 // True when the output lost what follows the module's end: bytes after a
@@ -72,26 +61,6 @@ bool LosesTextAfterCtrlZ(std::string_view source, std::string_view out) {
   if (rest.find_first_not_of(std::string_view("\x1a\0", 2)) == std::string_view::npos) return false;
   return !out.ends_with(rest);
 }
-
-constexpr std::size_t kNoDirectory = static_cast<std::size_t>(-1);
-
-// A directory the walk went through, and which one it was: a name in the
-// directory of `parent`, or at the top (kNoDirectory) a path as given.
-struct WalkedDirectory {
-  std::size_t parent = kNoDirectory;
-  std::string name;
-  FileStamp stamp;
-};
-
-// One step of the walk, in its order: a module, or a problem of the walk.
-struct Entry {
-  std::string path;   // as walked; what is said names it so
-  std::string file;   // the file to replace: the path, or where its link leads
-  std::string error;  // a problem of the walk instead of a module
-  std::string note;   // said on standard error beside the module, no error
-  std::size_t directory = kNoDirectory;  // where the file is, as the walk saw it
-  std::string name;                      // the file's name in that directory
-};
 
 // What became of one entry, to be said in its turn.
 struct Outcome {
@@ -108,24 +77,14 @@ struct Outcome {
 class ModuleRun {
  public:
   ModuleRun(const Options& options, Platform& platform)
-      : options_(options), platform_(platform), files_(platform.files),
-        writing_(options.mode == OptionMode::Write) {}
+      : options_(options), platform_(platform),
+        writing_(options.mode == OptionMode::Write),
+        walk_(platform.files, writing_, options.backup) {}
 
   int Run() {
     if (writing_) platform_.breakTrap.Arm();
-    for (const std::string& path : options_.paths) {
-      switch (files_.TypeOf(path, true)) {
-        case EntryType::Missing:
-          AddError(path, "no such file or directory");
-          break;
-        case EntryType::Directory:
-          WalkFrom(path);
-          break;
-        default:
-          AddModuleAt(path, files_.LinkTarget(path));  // a module named on the command line, whatever its name
-          break;
-      }
-    }
+    for (const std::string& path : options_.paths) walk_.Add(path);
+    const std::vector<Entry>& entries = walk_.entries();
     const std::size_t jobs = options_.jobs != 0 ? options_.jobs : ProcessorCount();
     // After a break every task still to run returns at once and touches
     // nothing (each asks first), but the modules in flight on other
@@ -134,7 +93,7 @@ class ModuleRun {
     // named, in the order of the walk, before the run ends.
     bool broke = false;
     RunInOrder<Outcome>(
-        entries_.size(), jobs, 2 * jobs, [this](std::size_t i) { return Process(entries_[i]); },
+        entries.size(), jobs, 2 * jobs, [&](std::size_t i) { return Process(entries[i]); },
         [&](std::size_t, Outcome& outcome) {
           if (outcome.broke) {
             broke = true;
@@ -156,129 +115,6 @@ class ModuleRun {
   }
 
  private:
-  void AddError(const std::string& path, std::string_view what) {
-    entries_.push_back(Entry{path, path, path + ": " + std::string(what), {}, kNoDirectory, {}});
-  }
-
-  std::size_t AddDirectory(std::size_t parent, const std::string& name, const Directory& directory) {
-    directories_.push_back(WalkedDirectory{parent, name, directory.Stamp()});
-    return directories_.size() - 1;
-  }
-
-  void WalkFrom(const std::string& path) {
-    const std::unique_ptr<Directory> top = files_.OpenDirectory(path);
-    if (!top) {
-      AddError(path, "cannot be read");
-      return;
-    }
-    Walk(*top, AddDirectory(kNoDirectory, path, *top), path);
-  }
-
-  // Goes down through the directories themselves, held open from the top
-  // to the one listed (only those), never through a link: a directory
-  // swapped for a link meanwhile is not followed.
-  void Walk(Directory& directory, std::size_t index, const std::string& path) {
-    std::vector<std::string> names;
-    if (!directory.List(names)) {
-      AddError(path, "cannot be read");
-      return;
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-      const std::string entryPath = Join(path, name);
-      EntryType type = directory.TypeOf(name, false);
-      if (type == EntryType::Directory) {
-        if (const std::unique_ptr<Directory> below = directory.OpenDirectory(name)) {
-          Walk(*below, AddDirectory(index, name, *below), entryPath);
-          continue;
-        }
-        type = directory.TypeOf(name, false);  // it may have become a link since
-        if (type == EntryType::Directory) {
-          AddError(entryPath, "cannot be read");
-          continue;
-        }
-      }
-      if (!EndsInBas(name)) continue;
-      // A link to a module is read; a link to a directory is not followed,
-      // so a link back up the tree cannot loop.
-      if (type == EntryType::Link) {
-        type = directory.TypeOf(name, true);
-        if (type == EntryType::Directory) continue;
-        const std::string target = type == EntryType::File ? directory.LinkTarget(name) : std::string();
-        if (target.empty()) {
-          AddError(entryPath, "cannot be read");
-        } else {
-          AddModuleAt(entryPath, target);
-        }
-        continue;
-      }
-      if (type == EntryType::File) {
-        Entry entry{entryPath, entryPath, {}, {}, index, name};
-        AddModule(std::move(entry), writing_ ? directory.StampOf(name, false) : std::nullopt);
-      } else {
-        AddError(entryPath, "cannot be read");
-      }
-    }
-  }
-
-  // A module named on the command line, or the file a link of the walk
-  // leads to: it is found in its own directory, opened by its path.
-  void AddModuleAt(const std::string& path, const std::string& file) {
-    const PathParts where = SplitPath(file);
-    const std::unique_ptr<Directory> directory = files_.OpenDirectory(where.directory);
-    if (!directory) {
-      AddError(path, "cannot be read");
-      return;
-    }
-    Entry entry{path, file, {}, {}, AddDirectory(kNoDirectory, where.directory, *directory), where.name};
-    AddModule(std::move(entry), directory->StampOf(where.name, false));
-  }
-
-  // A module to be written is named by the file itself, not by a link to
-  // it, and is written once however many paths lead to it; its backup must
-  // be no other module's or backup of this run.
-  void AddModule(Entry entry, const std::optional<FileStamp>& stamp) {
-    const std::string& path = entry.path;
-    if (writing_) {
-      if (stamp) {
-        const auto [first, added] = modules_.try_emplace(stamp->identity, path);
-        if (!added) {
-          entry.note = path + ": the same module as " + first->second + ", written once";
-          entry.file.clear();
-        }
-      }
-      if (options_.backup && !entry.file.empty()) {
-        const std::string module = upper(entry.file);
-        const std::string backup = upper(Stem(entry.file) + ".BAK");
-        const auto used = names_.find(backup);
-        if (used != names_.end() || names_.count(module) > 0) {
-          const std::string other = used != names_.end() ? used->second : names_.at(module);
-          entry.error = path + ": its backup would be the same file as " + other + "'s; it is unchanged";
-        } else {
-          names_.emplace(module, path);
-          names_.emplace(backup, path);
-        }
-      }
-    }
-    entries_.push_back(std::move(entry));
-  }
-
-  // The directory that the walk saw, opened again from the top through each
-  // directory below it, never through a link; nullptr when one of them is
-  // no longer the directory the walk saw there. At most two are open at
-  // once.
-  std::unique_ptr<Directory> Reopen(std::size_t index) const {
-    const WalkedDirectory& walked = directories_[index];
-    std::unique_ptr<Directory> directory;
-    if (walked.parent == kNoDirectory) {
-      directory = files_.OpenDirectory(walked.name);
-    } else if (const std::unique_ptr<Directory> parent = Reopen(walked.parent)) {
-      directory = parent->OpenDirectory(walked.name);
-    }
-    if (directory && !directory->Stamp().SameFileAs(walked.stamp)) directory.reset();
-    return directory;
-  }
-
   void Say(const Outcome& outcome) {
     Console& console = platform_.console;
     for (const std::string& problem : outcome.configProblems) {
@@ -331,7 +167,7 @@ class ModuleRun {
     // Every file of the module is named in the directory the walk saw it in.
     std::unique_ptr<Directory> directory;
     try {
-      directory = Reopen(entry.directory);
+      directory = walk_.Reopen(entry.directory);
       if (!directory) {
         outcome.error = ChangedDuringTheRunText(entry.path, entry.path);
         return outcome;
@@ -473,12 +309,8 @@ class ModuleRun {
 
   const Options& options_;
   Platform& platform_;
-  FileSystem& files_;
   bool writing_;
-  std::vector<Entry> entries_;
-  std::vector<WalkedDirectory> directories_;
-  std::map<FileIdentity, std::string> modules_;  // file -> its first path
-  std::map<std::string, std::string> names_;  // modules and backups in upper case -> the path of the module
+  ModuleWalk walk_;
   std::set<std::string> configProblems_;
   std::size_t looked_ = 0;
   std::size_t changed_ = 0;

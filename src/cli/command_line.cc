@@ -31,9 +31,9 @@ CommandLine ParseCommandLine(std::string_view argumentText) {
   }
   constexpr std::string_view kWordDelimiters = " ,";
   std::string_view rest = argumentText;
-  std::string_view name = NextWord(rest, kWordDelimiters, WordRules::PlainWords);
-  std::string_view firstTab = NextWord(rest, kWordDelimiters, WordRules::PlainWords);
-  std::string_view indent = NextWord(rest, kWordDelimiters, WordRules::PlainWords);
+  std::string_view name = NextWord(rest, kWordDelimiters);
+  std::string_view firstTab = NextWord(rest, kWordDelimiters);
+  std::string_view indent = NextWord(rest, kWordDelimiters);
 
   // The extension is whatever follows the first full stop of the last path
   // component; "../src/prog" has none.

@@ -37,10 +37,10 @@ Options FilterOptions(const std::string& rawText, Dialect dialect) {
   std::string_view words = rawText;
   std::string settingWords;  // the words less the dialect's
   while (!words.empty()) {
-    const std::string_view word = NextWord(words, kWordDelimiters, WordRules::PlainWords);
+    const std::string_view word = NextWord(words, kWordDelimiters);
     if (word == "--dialect" || word.starts_with("--dialect=")) {
       const std::string_view value =
-          word == "--dialect" ? NextWord(words, kWordDelimiters, WordRules::PlainWords) : word.substr(10);
+          word == "--dialect" ? NextWord(words, kWordDelimiters) : word.substr(10);
       if (std::string mistake = ReadDialect(value, dialect); !mistake.empty()) return Mistake(mistake);
       continue;
     }
@@ -52,9 +52,9 @@ Options FilterOptions(const std::string& rawText, Dialect dialect) {
   }
   const Text text = upper(settingWords);
   std::string_view rest = text;
-  NextWord(rest, kWordDelimiters, WordRules::PlainWords);
-  const std::string_view firstTab = NextWord(rest, kWordDelimiters, WordRules::PlainWords);
-  const std::string_view indent = NextWord(rest, kWordDelimiters, WordRules::PlainWords);
+  NextWord(rest, kWordDelimiters);
+  const std::string_view firstTab = NextWord(rest, kWordDelimiters);
+  const std::string_view indent = NextWord(rest, kWordDelimiters);
   Options options;
   options.mode = OptionMode::Filter;
   options.settings.firstTab = SettingFromWord(firstTab, 5);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/line_numbers.h"
 #include "engine/output_guard.h"
 #include "engine/verbatim_region.h"
 #include "engine/masked_sink.h"
@@ -18,76 +19,6 @@
 #include "text/numeric_value.h"
 
 namespace tavlo {
-namespace {
-
-// "Again" in "Again: x = x + 1": a letter, then letters, digits and full stops,
-// and no statement that stands alone in `dialect`.
-bool IsLabelWord(std::string_view statement, Dialect dialect) {
-  const std::string_view word = TrimBlanks(statement);
-  if (word.empty() || !IsAsciiLetter(word[0])) return false;
-  for (char c : word) {
-    if (!IsAsciiLetter(c) && !IsDigit(c) && c != '.') return false;
-  }
-  return !IsLoneStatement(word, dialect);
-}
-
-// The length of the run of digits that `text` begins with.
-std::size_t DigitRun(std::string_view text) {
-  std::size_t q = 0;
-  while (q < text.size() && IsDigit(text[q])) ++q;
-  return q;
-}
-
-// Whether the run of digits `digits` is a line number: its value, written as
-// a line number is written, gives back its digits after its leading zeros,
-// so that the number line stands for exactly the digits it was cut from.
-// "00200" is one (" 200 "); "0", "9007199254740993" (" 9007199254740992 ")
-// and "99999999999999999999" (" 1D+20 ") are not. `line` is then the
-// number line.
-bool IsLineNumber(std::string_view digits, Text& line) {
-  std::size_t zeros = 0;
-  while (zeros < digits.size() && digits[zeros] == '0') ++zeros;
-  const std::size_t significant = digits.size() - zeros;
-  // Written out plainly a whole number has at most 16 digits; a longer run
-  // never comes back as it was.
-  if (significant == 0 || significant > 16) return false;
-  if (significant <= 15) {
-    // A double holds the value exactly, and a whole number below 10^16 is
-    // written digit for digit: the line is the digits between two blanks.
-    line.assign(1, ' ');
-    line.append(digits.substr(zeros));
-    line.push_back(' ');
-    return true;
-  }
-  line = numberText(numericValue(digits));
-  return line.size() == significant + 2 && std::string_view(line).substr(1, significant) == digits.substr(zeros);
-}
-
-// QB64: the length of the decimal line label that `code` begins with, a
-// number holding one full stop ("3.1 END SUB", "2.", "0.5"), or 0 for none:
-// digits, the full stop and maybe more digits, then the end of the code, a
-// blank or a colon. Its line, a blank, the label's own bytes and a blank
-// (" 3.1 "), must stay within the bound of a text.
-std::size_t DecimalLabelRun(std::string_view code) {
-  const std::size_t whole = DigitRun(code);
-  if (whole == 0 || whole == code.size() || code[whole] != '.') return 0;
-  const std::size_t run = whole + 1 + DigitRun(code.substr(whole + 1));
-  if (run < code.size() && !IsBlank(code[run]) && code[run] != ':') return 0;
-  return run + 2 <= kMaxText ? run : 0;
-}
-
-// The same when only the answer counts.
-bool IsLineNumber(std::string_view digits) {
-  std::size_t zeros = 0;
-  while (zeros < digits.size() && digits[zeros] == '0') ++zeros;
-  // Up to 15 digits are a whole number a double holds exactly.
-  if (digits.size() <= 15) return zeros < digits.size();
-  Text line;
-  return IsLineNumber(digits, line);
-}
-
-
-}  // namespace
 
 LoopEnd StatementLoop::Run() {
   OutputGuard* const guard = lines_.SourceGuard();
@@ -308,10 +239,6 @@ LayoutPlan StatementLoop::Plan(std::string_view code, std::string_view comment, 
   return plan;
 }
 
-std::size_t StatementLoop::DecimalLabelLength(std::string_view code) const {
-  return settings_.dialect == Dialect::Qb64 ? DecimalLabelRun(code) : 0;
-}
-
 bool StatementLoop::CheckNestingFully(bool lastOfLine) {
   if (levelChanges_ != nullptr) return true;  // the caller follows the level
   const bool moduleEnds = lastOfLine && reader_.AtEnd() && AtModuleEnd();
@@ -394,65 +321,6 @@ bool StatementLoop::WriteStatement(std::string_view statement, const CodeAndComm
     }
   }
 }
-
-StatementLoop::NumbersEnd StatementLoop::WriteLineNumbers(std::string_view statement, std::string_view& rest) {
-  const CodeAndComment parts = SplitCode(statement, strings_);
-  std::string_view code = parts.code;
-  const std::string_view comment = parts.comment;
-  std::int16_t level = level_;
-  LayoutPlan plan = PlanLayout(code, comment, FirstWordOf(code), settings_, level);
-  std::size_t nextSpace = code.find(' ');  // in `code`, kept for the tails of it
-  std::size_t codeStart = 0;               // where the current code begins in parts.code
-  for (;;) {
-    // A decimal label goes on its line as it stands, byte for byte.
-    const std::size_t decimal = DecimalLabelLength(code);
-    const std::size_t q = decimal != 0 ? decimal : DigitRun(code);
-    if (decimal != 0) {
-      numberLine_.assign(1, ' ');
-      numberLine_.append(code.substr(0, q));
-      numberLine_.push_back(' ');
-    } else if (!IsLineNumber(code.substr(0, q), numberLine_)) {
-      // No line number after all ("0 x", or digits that would not come
-      // back as they are): the statement is written as laid out.
-      Text line(plan.before, ' ');
-      line.append(code);
-      line.append(plan.after, ' ');
-      line.append(comment);
-      return Write(line) ? NumbersEnd::Done : NumbersEnd::Break;
-    }
-    if (!Write(numberLine_)) return NumbersEnd::Break;
-    const std::string_view tail = code.substr(q);
-    const std::string_view next = TrimLeading(tail, kBlankSet);
-    if (next.empty() && comment.empty()) return NumbersEnd::Done;
-    // Digits with REM against them split otherwise once they begin the
-    // rest: the REM starts its comment there ("10 20REM x").
-    if (next.empty() || !IsDigit(next[0]) || IsRemAt(next, DigitRun(next))) {
-      // A rest of digits then REM is a comment to the end, and a metacommand
-      // runs to the end: both keep the blanks the layout put before the
-      // comment. Any other rest splits as the statement did.
-      if (next.empty() || (next[0] != '$' && !IsDigit(next[0]))) {
-        rest = statement.substr(static_cast<std::size_t>(tail.data() - statement.data()));
-        return NumbersEnd::RestLeft;
-      }
-      // What the laid-out statement holds after the number, blanks included.
-      Text built(tail);
-      built.append(plan.after, ' ');
-      built.append(comment);
-      statement_.swap(built);
-      rest = statement_;
-      return NumbersEnd::RestLeft;
-    }
-    codeStart += code.size() - next.size();
-    code = next;
-    if (nextSpace != std::string_view::npos && nextSpace < codeStart) {
-      nextSpace = parts.code.find(' ', codeStart);
-    }
-    const std::string_view firstWord =
-        nextSpace == std::string_view::npos ? code : code.substr(0, nextSpace - codeStart);
-    plan = PlanLayout(code, comment, firstWord, settings_, level);
-  }
-}
-
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, NestingObserver* observer) {

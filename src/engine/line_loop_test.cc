@@ -21,6 +21,8 @@
 #include "text/number_text.h"
 #include "text/numeric_value.h"
 #include "random.h"
+#include "owned_text_forms.h"
+#include "statement_cuts.h"
 #include "test_support.h"
 
 namespace tavlo {

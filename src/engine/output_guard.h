@@ -70,7 +70,9 @@ class OutputGuard final : public LineSink {
  public:
   /// Whether the guard keeps a copy of each source line, or the caller
   /// keeps the bytes of the view it hands over until the next source line,
-  /// or until it calls KeepSourceLine.
+  /// or until it calls KeepSourceLine. With KeptByCaller the guard owns
+  /// nothing of them: bytes that change under the view meanwhile are read
+  /// as they are then, and the output is found at fault against them.
   enum class SourceBytes { Copied, KeptByCaller };
 
   explicit OutputGuard(LineSink& next, SourceBytes sourceBytes = SourceBytes::Copied)

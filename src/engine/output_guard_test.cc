@@ -98,6 +98,26 @@ TEST(OutputGuardTest, PassesWhatTheLoopDoesToALine) {
   }
 }
 
+// A guard that leaves the source bytes to its caller reads them through
+// the view it was handed until the source line is done: the caller must
+// keep them there unchanged that long. Bytes that change under the view
+// show as a fault of the output; a guard that copies them is not touched.
+TEST(OutputGuardTest, ASourceLineKeptByTheCallerMustStayUntilItIsDone) {
+  for (const OutputGuard::SourceBytes kept : {OutputGuard::SourceBytes::Copied, OutputGuard::SourceBytes::KeptByCaller}) {
+    SCOPED_TRACE(kept == OutputGuard::SourceBytes::Copied ? "copied" : "kept by the caller");
+    NullSink sink;
+    OutputGuard guard(sink, kept);
+    std::string buffer = "x = 1: y = 2";
+    guard.SourceLine(buffer);
+    buffer.replace(0, 5, "z = 3");  // the caller's buffer reused too soon
+    guard.WriteLine(Sp(8) + "x = 1");
+    guard.WriteLine(Sp(8) + "y = 2");
+    guard.SourceLineDone();
+    const bool passed = guard.Finish();
+    EXPECT_EQ(passed, kept == OutputGuard::SourceBytes::Copied);
+  }
+}
+
 TEST(OutputGuardTest, RefusesOutputThatLostOrGainedCode) {
   struct Case {
     std::string what;

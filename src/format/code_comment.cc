@@ -12,14 +12,4 @@ CodeAndComment SplitCode(std::string_view statement, StringRules rules) {
   return PartsOf(statement, 0, reach);
 }
 
-void SplitCodeComment(Text& statement, Text& comment, Text& firstWord) {
-  CodeAndComment parts = SplitCode(statement);
-  Text newWord = upper(FirstWordOf(parts.code));
-  Text newComment(parts.comment);
-  Text newCode(parts.code);
-  statement.swap(newCode);
-  comment.swap(newComment);
-  firstWord.swap(newWord);
-}
-
 }  // namespace tavlo

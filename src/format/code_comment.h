@@ -70,9 +70,4 @@ inline std::string_view FirstWordOf(std::string_view code) {
   return code.substr(0, n);
 }
 
-/// Cuts `statement` into its trimmed code and comment and takes the code's
-/// upper-cased first word; all three change in place:
-/// "next ' loop" leaves "next", "' loop" and "NEXT".
-void SplitCodeComment(Text& statement, Text& comment, Text& firstWord);
-
 }  // namespace tavlo

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "owned_text_forms.h"
+
 namespace tavlo {
 namespace {
 

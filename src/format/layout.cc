@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
+#include "text/numeric_value.h"
+
 namespace tavlo {
-namespace {
-
-// The arithmetic of the settings and the level is 16-bit and wraps.
-std::int16_t Wrap(int value) { return static_cast<std::int16_t>(value); }
-
-}  // namespace
-
 namespace {
 
 inline LayoutPlan PlanAs(StatementKind kind, int closes, std::string_view code, std::string_view comment,
@@ -80,27 +75,6 @@ LayoutPlan PlanLayout(std::string_view code, std::string_view comment, std::stri
   StatementKind kind = StatementKind::Plain;
   if (!firstWord.empty()) ClassifyStatement(code, firstWord, kind);
   return PlanAs(kind, kind == StatementKind::Close ? BlocksClosed(code) : 1, code, comment, settings, level);
-}
-
-std::size_t LayoutStatement(const CodeAndComment& parts, const FormatSettings& settings, std::int16_t& level,
-                            Text& out) {
-  const LayoutPlan plan = PlanLayout(parts.code, parts.comment, FirstWordOf(parts.code), settings, level);
-  out.assign(plan.before, ' ');
-  out.append(parts.code);
-  out.append(plan.after, ' ');
-  out.append(parts.comment);
-  return plan.before;
-}
-
-std::size_t LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
-                            Text& out) {
-  return LayoutStatement(SplitCode(statement, TableOf(settings.dialect).rules.strings), settings, level, out);
-}
-
-void LayoutStatement(Text& statement, const FormatSettings& settings, std::int16_t& level) {
-  Text out;
-  LayoutStatement(statement, settings, level, out);
-  statement.swap(out);
 }
 
 }  // namespace tavlo

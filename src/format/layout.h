@@ -21,35 +21,22 @@ struct FormatSettings {
   Dialect dialect = Dialect::Qb;
 };
 
-/// Lays one statement out as an output line into `out` (which it replaces):
-/// code indented for `level` as its kind says, `level` moved by the kind
-/// (a NEXT with n commas closes n + 1 loops), a comment behind code put at the
-/// next multiple of 16 columns. All counts are 16-bit and wrap; a negative
-/// count or a line over 32767 bytes is "Illegal function call". With the
-/// default settings "x = 1 ' c" at level 0 gives 8 spaces, "x = 1", 3 spaces
-/// and "' c". Returns the number of spaces `out` begins with (8 here).
-std::size_t LayoutStatement(std::string_view statement, const FormatSettings& settings, std::int16_t& level,
-                            Text& out);
-
-/// The same for a statement already split by SplitCode into `parts`.
-std::size_t LayoutStatement(const CodeAndComment& parts, const FormatSettings& settings, std::int16_t& level,
-                            Text& out);
-
-/// The same, changing `statement` in place.
-void LayoutStatement(Text& statement, const FormatSettings& settings, std::int16_t& level);
-
-/// The blanks LayoutStatement puts before a statement's code and between its
+/// The blanks a laid-out statement has before its code and between its
 /// code and its comment.
 struct LayoutPlan {
   std::size_t before = 0;
   std::size_t after = 0;
 };
 
-/// What LayoutStatement makes of a statement already cut into its trimmed
-/// `code` and `comment` (`firstWord` is the code up to its first space): the
-/// blanks around the code, with the same errors and the same change of
-/// `level`, without building the line. The laid-out line is `before` spaces,
-/// the code, `after` spaces and the comment.
+/// Plans one statement, already cut into its trimmed `code` and `comment`
+/// (`firstWord` is the code up to its first space), as an output line for
+/// `level`: code indented for the level as its kind says, `level` moved by
+/// the kind (a NEXT with n commas closes n + 1 loops), a comment behind code
+/// put at the next multiple of 16 columns. All counts are 16-bit and wrap; a
+/// negative count or a line over 32767 bytes is "Illegal function call". The
+/// laid-out line is `before` spaces, the code, `after` spaces and the
+/// comment: with the default settings "x = 1 ' c" at level 0 gives 8 spaces,
+/// "x = 1", 3 spaces and "' c".
 LayoutPlan PlanLayout(std::string_view code, std::string_view comment, std::string_view firstWord,
                       const FormatSettings& settings, std::int16_t& level);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "owned_text_forms.h"
 #include "test_support.h"
 #include "text/runtime_error.h"
 

@@ -62,12 +62,4 @@ inline bool EndsThenAt(std::string_view text, std::size_t pos) {
          UpperByte(text[pos - 2]) == 'H' && UpperByte(text[pos - 3]) == 'T';
 }
 
-/// True when the first byte of `text` after its blanks is "$": a metacommand
-/// such as "$DYNAMIC" or "$EXEICON:'a.ico'", which runs to the end of its line.
-inline bool IsMetacommand(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  return i < text.size() && text[i] == '$';
-}
-
 }  // namespace tavlo

@@ -6,11 +6,11 @@
 #include "format/code_comment.h"
 #include "format/layout.h"
 #include "format/lexing.h"
+#include "text/numeric_value.h"
 
 namespace tavlo {
 namespace {
 
-std::int16_t Wrap(int value) { return static_cast<std::int16_t>(value); }
 
 std::size_t SkipBlanksFrom(std::string_view code, std::size_t at) {
   while (at < code.size() && IsBlank(code[at])) ++at;

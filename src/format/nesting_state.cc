@@ -6,11 +6,10 @@
 #include "format/layout.h"
 #include "format/lexing.h"
 #include "format/lone_statements.h"
+#include "text/numeric_value.h"
 
 namespace tavlo {
 namespace {
-
-std::int16_t Wrap(int value) { return static_cast<std::int16_t>(value); }
 
 // True when the substring THEN, in any case, is in `text`: as the cut at
 // colons reads it, no colon after it parts statements.

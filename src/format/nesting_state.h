@@ -77,7 +77,9 @@ class NestingState {
   BlockComments& blockComments() { return comments_; }
 
   /// A code of the last line read as the rules see it: mask bytes read as
-  /// blanks and trimmed. Valid until the next call.
+  /// blanks and trimmed. Not owned by the caller: `code` itself when it
+  /// holds no mask byte, else a view of the state's own copy, valid until
+  /// the next call (which overwrites it) and while the state lives.
   std::string_view ClassView(std::string_view code) { return comments_.ClassView(code); }
 
   /// FreeBASIC: a statement whose code begins with "#" runs to the end of

@@ -260,5 +260,26 @@ TEST(NestingStateTest, NamesOfTheDialects) {
   EXPECT_EQ(DialectNamed(""), std::nullopt);
 }
 
+// ClassView gives the code itself when no mask byte is in it, else a view
+// of the state's own copy with the mask read as blanks, good until the
+// next call: a caller that keeps the view past it reads the next code.
+TEST(NestingStateTest, AClassViewOfAMaskedCodeLastsUntilTheNextCall) {
+  NestingState state(Dialect::Fb);
+  const NestingState::LineReading reading = state.ReadLine("x = 1 /' c '/ + 2");
+  ASSERT_TRUE(state.blockComments().Holds(reading.text));
+  const std::string line(reading.text);
+  const std::size_t plus = line.find('+');
+  ASSERT_NE(plus, std::string::npos);
+  const std::string_view plain = "y = 3";
+  EXPECT_EQ(state.ClassView(plain).data(), plain.data());  // no mask byte: the caller's own bytes
+  const std::string_view first = state.ClassView(line);
+  EXPECT_NE(first.data(), line.data());
+  EXPECT_FALSE(state.blockComments().Holds(first));
+  const std::string firstSeen(first);
+  const std::string other = "z" + line.substr(1);
+  state.ClassView(other);
+  EXPECT_NE(std::string(first), firstSeen);  // the first view now shows the second code
+}
+
 }  // namespace
 }  // namespace tavlo

@@ -149,30 +149,6 @@ class CommentCandidates {
   }
 };
 
-/// The candidates of a statement cut at any other set of delimiters.
-class SetCandidates {
- public:
-  explicit SetCandidates(std::string_view delimiters) : bytes_(WithRuleBytes(delimiters)) {}
-
-  template <typename Visit>
-  std::size_t Scan(std::string_view line, std::size_t from, Visit&& visit) const {
-    return bytes_.Scan(line, from, visit);
-  }
-
- private:
-  static ByteSet WithRuleBytes(std::string_view delimiters) {
-    char members[256];
-    std::size_t count = 0;
-    for (const char c : std::string_view("\"'NnMm")) members[count++] = c;
-    for (const char c : delimiters) {
-      if (count < sizeof members) members[count++] = c;
-    }
-    return ByteSet(std::string_view(members, count));
-  }
-
-  ByteSet bytes_;
-};
-
 /// How far a statement reaches, as ReadStatement finds it.
 struct StatementReach {
   std::size_t lead = 0;                         // the blanks it begins with

@@ -19,16 +19,6 @@ std::size_t SkipDelimiters(std::string_view text, std::size_t from, std::string_
   return from;
 }
 
-// Any other set of delimiters.
-struct InDelimiters {
-  std::string_view delimiters;
-  bool operator()(char c) const { return InSet(c, delimiters); }
-};
-
-void Add(std::string_view line, std::size_t start, const StatementReach& reach, std::vector<std::string_view>& table) {
-  table.push_back(line.substr(start, reach.end - start));
-}
-
 void Add(std::string_view line, std::size_t start, const StatementReach& reach, std::vector<StatementParts>& table) {
   table.push_back(StatementParts{line.substr(start, reach.end - start), PartsOf(line, start, reach)});
 }
@@ -50,15 +40,6 @@ void Cut(std::string_view line, std::string_view delimiters, const Candidates& c
   if (table.empty()) table.emplace_back();
 }
 
-template <typename Entry>
-void CutAt(std::string_view line, std::string_view delimiters, std::vector<Entry>& table) {
-  if (delimiters == ":") {
-    Cut(line, delimiters, ColonCandidates(), IsColon(), table);
-  } else {
-    Cut(line, delimiters, SetCandidates(delimiters), InDelimiters{delimiters}, table);
-  }
-}
-
 // The cut at colons with FreeBASIC's escapes, out of the way of the plain one.
 __attribute__((noinline)) void CutAtColonsWithEscapes(std::string_view line, std::vector<StatementParts>& table) {
   Cut<StringRules::Escapes>(line, ":", ColonCandidates(), IsColon(), table);
@@ -75,31 +56,17 @@ bool SplitLoneStatement(std::string_view line, CodeAndComment& parts) {
   return true;
 }
 
-std::string_view NextWord(std::string_view& text, std::string_view delimiters, WordRules rules) {
+std::string_view NextWord(std::string_view& text, std::string_view delimiters) {
   const std::size_t i = SkipDelimiters(text, 0, delimiters);
   if (i >= text.size()) {
     text = {};
     return {};
   }
-  std::size_t j;
-  if (rules == WordRules::SourceText) {
-    j = ReadStatement(text, i, SetCandidates(delimiters), InDelimiters{delimiters}).end;
-  } else {
-    j = i;
-    while (j < text.size() && !InSet(text[j], delimiters)) ++j;
-  }
+  std::size_t j = i;
+  while (j < text.size() && !InSet(text[j], delimiters)) ++j;
   std::string_view word = text.substr(i, j - i);
   text = text.substr(SkipDelimiters(text, j, delimiters));
   return word;
-}
-
-void NextWord(Text& text, std::string_view delimiters, Text& word, WordRules rules) {
-  std::string_view rest = text;
-  std::string_view found = NextWord(rest, delimiters, rules);
-  Text newWord(found);
-  Text newText(rest);
-  word.swap(newWord);
-  text.swap(newText);
 }
 
 std::string_view TrimLeading(std::string_view text, std::string_view set) {
@@ -112,15 +79,6 @@ std::string_view TrimTrailing(std::string_view text, std::string_view set) {
   std::size_t n = text.size();
   while (n > 0 && InSet(text[n - 1], set)) --n;
   return text.substr(0, n);
-}
-
-void SplitStatements(std::string_view line, std::string_view delimiters, std::vector<std::string_view>& table) {
-  CutAt(line, delimiters, table);
-}
-
-void SplitStatementsAndCode(std::string_view line, std::string_view delimiters,
-                            std::vector<StatementParts>& table) {
-  CutAt(line, delimiters, table);
 }
 
 void SplitStatementsAtColons(std::string_view line, std::vector<StatementParts>& table, StringRules rules) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "owned_text_forms.h"
+#include "statement_cuts.h"
+
 namespace tavlo {
 namespace {
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -286,7 +287,7 @@ class PartsFormatter {
       place.levelChanges = &part.changes;
       place.mayHoldVerbatimMarkers = false;
       // Only the nesting counts: no blanks are laid out.
-      const FormatSettings flat{0, 0};
+      const FormatSettings flat{0, 0, settings_.dialect};
       FormatLines(reader, none, flat, silent, noBreak, place);
       return true;
     } catch (const RuntimeError&) {
@@ -355,6 +356,9 @@ class PartsFormatter {
 
 GuardedEnd FormatInParts(const FileAtOffsets& module, LineEnds lineEnds, WriteBehind& behind,
                          const FormatSettings& settings, const BreakTrap& breakTrap, const PartsPlan& plan) {
+  if (settings.dialect != Dialect::Qb) {
+    throw std::invalid_argument("FormatInParts follows the nesting of QuickBASIC only");
+  }
   PartsFormatter formatter(module, lineEnds, behind, settings, breakTrap, plan);
   return formatter.Run();
 }

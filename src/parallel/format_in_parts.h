@@ -33,6 +33,13 @@ namespace tavlo {
 /// `behind`. A break recorded by `breakTrap` ends the run before the next
 /// part, or inside a part formatted in its turn. A run-time error is thrown
 /// after the lines before it have gone into `behind`.
+///
+/// Only the QuickBASIC dialect may be formatted in parts: its nesting is
+/// whole in each statement, so a part's changes of level are the same from
+/// any level. The QB64 and FreeBASIC rules carry state across lines (a
+/// continued statement, a preprocessor branch, a block comment) that a
+/// part cut inside it would not see; `settings.dialect` of another dialect
+/// throws std::invalid_argument before anything is read or written.
 GuardedEnd FormatInParts(const FileAtOffsets& module, LineEnds lineEnds, WriteBehind& behind,
                        const FormatSettings& settings, const BreakTrap& breakTrap, const PartsPlan& plan);
 

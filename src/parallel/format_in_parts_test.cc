@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -371,6 +372,40 @@ TEST(FormatInPartsTest, ABreakEndsTheRunAfterWholeLines) {
       EXPECT_EQ(outcome.work.back(), '\n');
     }
   }
+}
+
+// A dialect whose rules carry state across lines is refused before a byte
+// is read or written: a part cut inside a continued statement, a
+// preprocessor branch or a block comment would be followed wrongly. The
+// first module would nest differently if cut at each line (its block
+// comment and its continued line hold what look like openers).
+TEST(FormatInPartsTest, ADialectWithStateAcrossLinesIsRefused) {
+  const std::string module =
+      "/' FOR i = 1 TO 2\r\n'/\r\nIF x THEN _\r\n  y = 1\r\nDO\r\nLOOP\r\n";
+  PartsPlan plan;
+  plan.partSize = 8;
+  plan.workers = 2;
+  for (const Dialect dialect : {Dialect::Qb64, Dialect::Fb}) {
+    SCOPED_TRACE(static_cast<int>(dialect));
+    FormatSettings settings;
+    settings.dialect = dialect;
+    FakePlatform f;
+    OpenFiles files;
+    files.work = f.files.CreateWork("P.@$@", FileStamp{});
+    {
+      WriteBehind behind(f.console, files, f.speaker, LineEnds::CrLf, nullptr, 64);
+      behind.LeaveGuardToCaller();
+      NoBreakTrap noBreak;
+      EXPECT_THROW(FormatInParts(BytesAtOffsets(module), LineEnds::CrLf, behind, settings, noBreak, plan),
+                   std::invalid_argument);
+      behind.Finish();
+    }
+    files.FlushWork();
+    EXPECT_EQ(f.files.files["P.@$@"], "");
+    EXPECT_EQ(f.console.out, "");
+  }
+  // QuickBASIC, the dialect it follows, goes on as before.
+  EXPECT_EQ(InParts(module, FormatSettings{}, plan), OneLoop(module, FormatSettings{}));
 }
 
 }  // namespace

@@ -30,17 +30,16 @@ WriteBehind::WriteBehind(Console& console, OpenFiles& files, Speaker& speaker, c
                          std::unique_ptr<InputFile> sourceAgain, std::size_t workBlock, Writer writer)
     : lineEnds_(lineEnds),
       workBlock_(workBlock == 0 ? 1 : workBlock),
-      readsAgain_(sourceAgain != nullptr && writer == Writer::OwnThread),
-      checksAtOnce_(writer == Writer::LoopThread),
-      checksHere_(checksAtOnce_),
+      mode_(GuardModeAtStart(writer == Writer::LoopThread, sourceAgain != nullptr)),
       sink_(*this),
       speaker_(*this),
       writer_(std::make_unique<StretchWriter>(console, files, speaker, workBlock_,
-                                              readsAgain_ ? std::move(sourceAgain) : nullptr)),
+                                              mode_ == GuardMode::WriterReadsAgain ? std::move(sourceAgain)
+                                                                                   : nullptr)),
       guard_(writer_->guard()) {
   // The source lines go across only when the writing thread cannot read
   // them itself.
-  const std::size_t sourceRoom = readsAgain_ || checksAtOnce_ ? 0 : RoomFor(workBlock_);
+  const std::size_t sourceRoom = RecordsSourceBytes(mode_) ? RoomFor(workBlock_) : 0;
   for (auto& stretch : stretches_) {
     stretch = std::make_unique<Stretch>(RoomFor(workBlock_), sourceRoom, WordRoom(workBlock_));
   }
@@ -87,7 +86,7 @@ inline void WriteBehind::RecordLine(std::size_t before, std::string_view code, s
   p[1] = '\n';  // beyond the line end of a LF line: room to spare, overwritten by the next line
   stretch->lineEndSize = lineEndSize;
   stretch->Put(StretchRecord::Line(size));
-  if (checksHere_) guard_.CheckLaidOut(std::string_view(p - size, size), before, code, after, comment);
+  if (mode_ == GuardMode::AsRecorded) guard_.CheckLaidOut(std::string_view(p - size, size), before, code, after, comment);
   stretch->out.used += size + lineEndSize;
   if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
 }
@@ -157,7 +156,7 @@ void WriteBehind::RecordTail(std::string_view tail) {
     stretch->out.used += size;
     stretch->lineEndSize = lineEnds_ == LineEnds::Lf ? 1 : 2;
     stretch->Put(StretchRecord::Tail(size));
-    if (checksHere_) guard_.WriteTail(tail.substr(0, size));
+    if (mode_ == GuardMode::AsRecorded) guard_.WriteTail(tail.substr(0, size));
     tail.remove_prefix(size);
     if (stretch->out.used >= workBlock_ || !RoomForRecord()) HandOver();
   }
@@ -186,7 +185,7 @@ void WriteBehind::RecordNextSourceTail() {
 std::exception_ptr WriteBehind::ReplaySafely(Stretch& stretch) noexcept {
   std::exception_ptr error;
   try {
-    writer_->Replay(stretch, guarded_ && !checksAtOnce_);
+    writer_->Replay(stretch, WriterChecks(mode_));
   } catch (...) {
     error = std::current_exception();
   }

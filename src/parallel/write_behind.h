@@ -14,6 +14,7 @@
 #include "engine/line_reader.h"
 #include "engine/open_files.h"
 #include "engine/output_guard.h"
+#include "parallel/guard_mode.h"
 #include "parallel/stretch.h"
 #include "parallel/stretch_record.h"
 #include "parallel/stretch_writer.h"
@@ -88,10 +89,10 @@ class WriteBehind {
 
   /// From now on the lines go unchecked: the caller checks them itself
   /// before they come. Called before anything is written.
-  void LeaveGuardToCaller() {
-    guarded_ = false;
-    checksHere_ = false;
-  }
+  void LeaveGuardToCaller() { mode_ = GuardModeLeftToCaller(mode_); }
+
+  /// Where the lines are checked now.
+  GuardMode guardMode() const { return mode_; }
 
   /// Writes lines and tones recorded elsewhere, already checked: `out`
   /// holds the lines, each with the module's line end, and `words` their
@@ -106,31 +107,40 @@ class WriteBehind {
     void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
                       std::string_view comment) override;
     void SourceLine(std::string_view line) override {
-      if (owner_.checksHere_) {
-        owner_.guard_.SourceLine(line);
-      } else if (!owner_.guarded_) {
-        return;
-      } else if (owner_.readsAgain_) {
-        owner_.RecordNextSourceLine();
-      } else {
-        owner_.RecordSource(line);
+      switch (owner_.mode_) {
+        case GuardMode::AsRecorded:
+          owner_.guard_.SourceLine(line);
+          break;
+        case GuardMode::WriterReadsAgain:
+          owner_.RecordNextSourceLine();
+          break;
+        case GuardMode::WriterFromRecords:
+          owner_.RecordSource(line);
+          break;
+        case GuardMode::ByCaller:
+          break;
       }
     }
     void SourceLineDone() override {
-      if (owner_.checksHere_) owner_.guard_.SourceLineDone();
+      if (owner_.mode_ == GuardMode::AsRecorded) owner_.guard_.SourceLineDone();
     }
     void SourceTail(std::string_view tail) override {
-      if (!owner_.guarded_) return;
-      if (owner_.checksAtOnce_) {
-        owner_.writer_->guard().SourceTail(tail);
-      } else if (owner_.readsAgain_) {
-        owner_.RecordNextSourceTail();
-      } else {
-        owner_.RecordSourceTail(tail);
+      switch (owner_.mode_) {
+        case GuardMode::AsRecorded:
+          owner_.writer_->guard().SourceTail(tail);
+          break;
+        case GuardMode::WriterReadsAgain:
+          owner_.RecordNextSourceTail();
+          break;
+        case GuardMode::WriterFromRecords:
+          owner_.RecordSourceTail(tail);
+          break;
+        case GuardMode::ByCaller:
+          break;
       }
     }
     void WriteTail(std::string_view tail) override { owner_.RecordTail(tail); }
-    OutputGuard* SourceGuard() override { return owner_.checksHere_ ? &owner_.guard_ : nullptr; }
+    OutputGuard* SourceGuard() override { return owner_.mode_ == GuardMode::AsRecorded ? &owner_.guard_ : nullptr; }
 
    private:
     WriteBehind& owner_;
@@ -159,15 +169,17 @@ class WriteBehind {
   void Work();
   void Stop() noexcept;
 
+  // Not owned: the reader's line ends, read when each line is recorded, so
+  // that what the reader decides before the first line counts. The
+  // LineEnds given must outlive this WriteBehind (the in-place run's and
+  // the tests' live in the frame that makes it).
   const LineEnds& lineEnds_;
   std::size_t workBlock_;
-  bool readsAgain_;
-  bool guarded_ = true;
-  // The lines are checked as they are recorded, against the loop's source
-  // line, rather than when the stretch is carried out: with no thread of its
-  // own the guard then finds each line where it was just built, in the cache.
-  bool checksAtOnce_ = false;
-  bool checksHere_ = false;  // checksAtOnce_, while the lines are guarded
+  // Where the lines are checked. With the loop's thread as the writer they
+  // are checked as they are recorded, against the loop's source line,
+  // rather than when the stretch is carried out: the guard then finds each
+  // line where it was just built, in the cache.
+  GuardMode mode_;
   RecordingSink sink_;
   RecordingSpeaker speaker_;
   std::unique_ptr<StretchWriter> writer_;

@@ -225,5 +225,106 @@ TEST(WriteBehindTest, AWriteErrorEndsTheOutputAndReachesTheLoop) {
   }
 }
 
+// The modes of the guard and their transitions: where a run starts for
+// each writer, that leaving the checks to the caller ends every one of them
+// in ByCaller, and what each mode does with the lines and source lines.
+TEST(GuardModeTest, StartsAndTransitions) {
+  const struct {
+    bool loopThread;
+    bool secondReading;
+    GuardMode start;
+    bool writerChecks;
+    bool recordsSourceBytes;
+  } cases[] = {
+      {true, false, GuardMode::AsRecorded, false, false},
+      {true, true, GuardMode::AsRecorded, false, false},
+      {false, true, GuardMode::WriterReadsAgain, true, false},
+      {false, false, GuardMode::WriterFromRecords, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.loopThread ? "loop thread" : "own thread") +
+                 (c.secondReading ? ", second reading" : ""));
+    const GuardMode start = GuardModeAtStart(c.loopThread, c.secondReading);
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(WriterChecks(start), c.writerChecks);
+    EXPECT_EQ(RecordsSourceBytes(start), c.recordsSourceBytes);
+    const GuardMode left = GuardModeLeftToCaller(start);
+    EXPECT_EQ(left, GuardMode::ByCaller);
+    EXPECT_FALSE(WriterChecks(left));
+    EXPECT_FALSE(RecordsSourceBytes(left));
+    EXPECT_EQ(GuardModeLeftToCaller(left), GuardMode::ByCaller);
+  }
+}
+
+// Each writer in each mode writes the same bytes; only the mode that reads
+// the module again sees that its second reading differs, and a run whose
+// checks are left to the caller checks nothing.
+TEST(WriteBehindTest, EachGuardModeChecksWhereItSays) {
+  const std::string module = Module("\r\n");
+  std::string changed = module;
+  changed[changed.find("Stock")] = 'X';
+  const std::string expected = FormatModuleText(module, FormatSettings{});
+  const struct {
+    WriteBehind::Writer writer;
+    bool secondReading;
+    bool leaveToCaller;
+    GuardMode mode;
+    bool fault;
+  } cases[] = {
+      {WriteBehind::Writer::LoopThread, true, false, GuardMode::AsRecorded, false},
+      {WriteBehind::Writer::OwnThread, true, false, GuardMode::WriterReadsAgain, true},
+      {WriteBehind::Writer::OwnThread, false, false, GuardMode::WriterFromRecords, false},
+      {WriteBehind::Writer::OwnThread, true, true, GuardMode::ByCaller, false},
+      {WriteBehind::Writer::LoopThread, false, true, GuardMode::ByCaller, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    FakePlatform f;
+    OpenFiles files;
+    files.work = f.files.CreateWork("P.@$@", FileStamp{});
+    BytesInput input(module, 5);
+    LineReader reader(input, nullptr);
+    NoBreakTrap noBreak;
+    {
+      std::unique_ptr<InputFile> again;
+      if (c.secondReading) again = std::make_unique<BytesInput>(changed, 3);
+      WriteBehind behind(f.console, files, f.speaker, reader.lineEnds(), std::move(again), 64, c.writer);
+      if (c.leaveToCaller) behind.LeaveGuardToCaller();
+      EXPECT_EQ(behind.guardMode(), c.mode);
+      ASSERT_EQ(reader.Start(), ReadStatus::Ok);
+      EXPECT_EQ(FormatLines(reader, behind.sink(), FormatSettings{}, behind.speaker(), noBreak), LoopEnd::Finished);
+      behind.Finish();
+      if (!c.leaveToCaller) {
+        EXPECT_EQ(behind.guard().Finish() ? 0u : behind.guard().faultLine(), c.fault ? 1u : 0u);
+      }
+    }
+    files.FlushWork();
+    EXPECT_EQ(f.files.files["P.@$@"], expected);
+  }
+}
+
+// The line ends are read through the reference given, when each line is
+// written: what the reader decides after the WriteBehind is made (before
+// its first line) counts, and the LineEnds must live as long as it does.
+TEST(WriteBehindTest, TheLineEndsAreThoseOfTheReferenceWhenALineIsWritten) {
+  for (const LineEnds decided : {LineEnds::Lf, LineEnds::CrLf}) {
+    SCOPED_TRACE(decided == LineEnds::Lf ? "LF" : "CR LF");
+    FakePlatform f;
+    OpenFiles files;
+    files.work = f.files.CreateWork("P.@$@", FileStamp{});
+    LineEnds lineEnds = decided == LineEnds::Lf ? LineEnds::CrLf : LineEnds::Lf;
+    {
+      WriteBehind behind(f.console, files, f.speaker, lineEnds, nullptr, 64);
+      behind.LeaveGuardToCaller();
+      lineEnds = decided;
+      behind.sink().WriteLine("a");
+      behind.sink().WriteLine("b");
+      behind.Finish();
+    }
+    files.FlushWork();
+    EXPECT_EQ(f.files.files["P.@$@"], decided == LineEnds::Lf ? "a\nb\n" : "a\r\nb\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace tavlo

@@ -18,4 +18,8 @@ double numericValue(std::string_view text);
 /// a result outside -32768..32767 is "Overflow".
 std::int16_t toSetting(double number);
 
+/// The 16-bit wrap of BASIC's integer counts (the settings, the level and
+/// what is made of them): the low 16 bits of `value`, as a signed count.
+inline std::int16_t Wrap(int value) { return static_cast<std::int16_t>(value); }
+
 }  // namespace tavlo

@@ -99,5 +99,17 @@ TEST(ToSettingTest, RoundsTiesToEven) {
   EXPECT_EQ(ErrorOf([] { toSetting(-32768.6); }), ErrorKind::Overflow);
 }
 
+// The counts wrap as 16-bit integers do, in both directions.
+TEST(NumericValueTest, WrapKeepsTheLow16Bits) {
+  const struct {
+    int value;
+    std::int16_t wrapped;
+  } cases[] = {{0, 0}, {32767, 32767}, {32768, -32768}, {-32769, 32767}, {65536 + 5, 5}, {-1, -1}, {98301, 32765}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(Wrap(c.value), c.wrapped);
+  }
+}
+
 }  // namespace
 }  // namespace tavlo
