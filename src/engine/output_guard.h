@@ -18,10 +18,6 @@ namespace guard_bytes {
 
 // Bytes that may come and go between a source line and its output.
 inline bool IsPassedOver(char c) { return c == ' ' || c == '\t' || c == ':' || c == '\0'; }
-// Whether the `size` bytes from `at` on of the `n` bytes at `line` are all
-// blanks, colons and NUL. They are mostly a statement's indentation or the
-// blanks before its comment, looked at 16 at a time where the machine can,
-// a short run by a load of the line's last 16 or 8 bytes, which holds it.
 // The matcher of those bytes.
 struct PassedOver {
   template <typename L, vector_scan::Runs>
@@ -31,6 +27,10 @@ struct PassedOver {
   }
   bool Byte(char c) const { return IsPassedOver(c); }
 };
+// Whether the `size` bytes from `at` on of the `n` bytes at `line` are all
+// blanks, colons and NUL. They are mostly a statement's indentation or the
+// blanks before its comment, looked at 16 at a time where the machine can,
+// a short run by a load of the line's last 16 or 8 bytes, which holds it.
 template <typename L = vector_scan::NativeLanes>
 inline bool AllPassedOver(const char* line, std::size_t n, std::size_t at, std::size_t size) {
   const PassedOver passed;
@@ -39,13 +39,10 @@ inline bool AllPassedOver(const char* line, std::size_t n, std::size_t at, std::
   }
   if (size == 0) return true;
   const unsigned wanted = (1u << size) - 1;  // the bits of the `size` bytes
-  if (n >= 8) {
-    const std::size_t base = n - at >= 16 ? at : n >= 16 ? n - 16 : 0;
-    if (n >= 16 || n - at <= 8) {
-      const unsigned bits = vector_scan::MaskAt<L>(line, n, base, passed);
-      return (bits >> (at - base) & wanted) == wanted;
-    }
-  }
+  auto bits = [&passed](typename L::Vec x) { return passed.Chunk<L, vector_scan::Runs::kOne>(x); };
+  if (n - at >= 16) return (bits(L::Load(line + at)) & wanted) == wanted;
+  if (n >= 16) return (bits(L::Load(line + n - 16)) >> (at - (n - 16)) & wanted) == wanted;
+  if (n >= 8 && n - at <= 8) return ((bits(L::Load8(line + n - 8)) & 0xFFu) >> (at - (n - 8)) & wanted) == wanted;
   for (std::size_t i = at; i < at + size; ++i) {
     if (!IsPassedOver(line[i])) return false;
   }

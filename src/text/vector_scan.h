@@ -33,6 +33,12 @@ struct ScalarLanes {
     std::memcpy(v.b, p, 16);
     return v;
   }
+  /// The 8 bytes at `p` in lanes 0 to 7, and zero in 8 to 15.
+  static Vec Load8(const char* p) {
+    Vec v{};
+    std::memcpy(v.b, p, 8);
+    return v;
+  }
   /// The 8 bytes at `low` in lanes 0 to 7 and the 8 at `high` in 8 to 15.
   static Vec Load8Pair(const char* low, const char* high) {
     Vec v;
@@ -87,6 +93,7 @@ struct Sse2Lanes {
   using Vec = __m128i;
 
   static Vec Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static Vec Load8(const char* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
   static Vec Load8Pair(const char* low, const char* high) {
     return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)),
                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high)));
@@ -193,7 +200,7 @@ TAVLO_ALWAYS_INLINE inline std::size_t CountMatching(std::string_view text, std:
   const char* p = text.data();
   auto others = [&](typename L::Vec x) { return ~match.template Chunk<L, Runs::kOne>(x) & 0xFFFFu; };
   auto others8 = [&](std::size_t at) {
-    return ~match.template Chunk<L, Runs::kTwo>(L::Load8Pair(p + at, p + at)) & 0xFFu;
+    return ~match.template Chunk<L, Runs::kOne>(L::Load8(p + at)) & 0xFFu;
   };
   for (; i + 16 <= n; i += 16) {
     const unsigned found = others(L::Load(p + i));
