@@ -9,6 +9,7 @@
 #include "engine/line_reader.h"
 #include "engine/module_bytes.h"
 #include "platform/file_system.h"
+#include "text/byte_copy.h"
 
 namespace tavlo {
 
@@ -35,7 +36,7 @@ class ModuleBytesSink : public LineSink {
                     std::string_view comment) override {
     const bool lf = reader_.lineEnds() == LineEnds::Lf;
     const std::size_t size = before + code.size() + after + comment.size();
-    char* const p = PutLaidOut(out_.Room(size + kLaidOutSlack), before, code, after, comment);
+    char* const p = PutLaidOut(out_.Room(size + kWriteSlack), before, code, after, comment);
     // The line end in two stores: CR LF, or a LF and a byte of the room
     // behind it, which the next line writes over.
     p[0] = lf ? '\n' : '\r';

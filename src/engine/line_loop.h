@@ -20,11 +20,8 @@ class OutputGuard;
 /// The comment line written after a statement that broke the nesting.
 inline constexpr std::string_view kNestingMarker = "'<<<<<<<<<<<<<<<<<<<<<< Nesting error detected!";
 
-/// The bytes behind a line that PutLaidOut may write over.
-inline constexpr std::size_t kLaidOutSlack = kSpacesSlack;
-
 /// Puts the line of `before` spaces, `code`, `after` spaces and `comment`
-/// at `p`, which has room for it and kLaidOutSlack bytes more, which may be
+/// at `p`, which has room for it and kWriteSlack bytes more, which may be
 /// written over; returns the end of the line.
 inline char* PutLaidOut(char* p, std::size_t before, std::string_view code, std::size_t after,
                         std::string_view comment) {

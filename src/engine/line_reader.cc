@@ -1,11 +1,7 @@
 #include "engine/line_reader.h"
 
-#include "text/byte_set.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include "text/runtime_error.h"
+#include "text/vector_scan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,29 +11,11 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-// The bytes that the reading rules treat specially.
-// Made on first use rather than at start-up, so that code run while other
-// files are still being initialised (a test's constants) finds it ready.
-const ByteSet& SpecialBytes() {
-  static const ByteSet special(std::string_view("\0\n\r\x1a", 4));
-  return special;
-}
-
 // One bit for each of the 16 bytes at `p` that the reading rules treat
 // specially.
 inline unsigned SpecialMask(const char* p) {
-#if defined(__SSE2__)
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_setzero_si128()), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
-                   _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8(kCtrlZ))))));
-#else
-  unsigned mask = 0;
-  for (unsigned k = 0; k < 16; ++k) {
-    if (SpecialBytes().Contains(p[k])) mask |= 1u << k;
-  }
-  return mask;
-#endif
+  using L = vector_scan::NativeLanes;
+  return ReadingSpecials{}.Chunk<L, vector_scan::Runs::kOne>(L::Load(p));
 }
 
 // The marks of a buffer: 16-bit words, a bit for each byte, and room behind
@@ -61,7 +39,7 @@ void LineReader::MarkSpecials() {
   for (std::size_t k = 0; k < whole; ++k) marks[k] = static_cast<std::uint16_t>(SpecialMask(bytes + 16 * k));
   unsigned last = 0;
   for (std::size_t i = whole * 16; i < end_; ++i) {
-    if (SpecialBytes().Contains(bytes[i])) last |= 1u << (i % 16);
+    if (ReadingSpecials{}.Byte(bytes[i])) last |= 1u << (i % 16);
   }
   // Nothing is marked past the end.
   for (std::size_t k = whole; k < whole + 8 && k < kMarkWords; ++k) marks[k] = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/file_system.h"
 #include "text/bounded_text.h"
 #include "text/text.h"
+#include "text/vector_scan.h"
 
 namespace tavlo {
 
@@ -23,6 +25,17 @@ inline bool IsPadding(std::string_view bytes) {
 
 /// The byte that ends a module before its physical end.
 inline constexpr char kCtrlZ = 26;
+
+/// The matcher of the bytes that the reading rules treat specially: NUL,
+/// LF, CR and Ctrl-Z.
+struct ReadingSpecials {
+  template <typename L, vector_scan::Runs>
+  TAVLO_ALWAYS_INLINE unsigned Chunk(typename L::Vec x) const {
+    using vector_scan::Is;
+    return L::Bits(L::Or(L::Or(Is<L>(x, '\0'), Is<L>(x, '\n')), L::Or(Is<L>(x, '\r'), Is<L>(x, kCtrlZ))));
+  }
+  bool Byte(char c) const { return c == '\0' || c == '\n' || c == '\r' || c == kCtrlZ; }
+};
 
 /// The UTF-8 byte order mark that Windows editors put at a module's start.
 /// There it is no part of the first line's text: it is written back first,
@@ -150,6 +163,10 @@ class LineReader {
   // The first position from `from` on, below the buffer's end, whose byte
   // the reading rules treat specially, or the buffer's end.
   std::size_t NextSpecial(std::size_t from) const {
+    // The marks are read as bytes, eight at a time: a mark word's first
+    // byte holds the bits of its first eight bytes only where the lowest
+    // byte of a word comes first in memory.
+    static_assert(std::endian::native == std::endian::little, "the marks are read as little-endian words");
     const char* marks = reinterpret_cast<const char*>(marks_.get());
     while (from < end_) {
       std::uint64_t bits;

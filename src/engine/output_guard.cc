@@ -6,13 +6,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "format/lexing.h"
+#include "text/vector_scan.h"
+#include "text/byte_copy.h"
 
 namespace tavlo {
 namespace {
@@ -49,61 +46,14 @@ bool IsNumberShaped(std::string_view text) {
 }
 
 // The number of leading bytes that `a` and `b`, `size` bytes each, share.
-// Most of an output line is its source's bytes as they were, so the scan
-// compares 16 bytes at a time where the machine can.
+// Most of an output line is its source's bytes as they were.
 std::size_t EqualPrefix(const char* a, const char* b, std::size_t size) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  if (size >= 16) {
-    auto differ = [&](std::size_t at) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
-      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-      return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
-    };
-    for (; i + 16 <= size; i += 16) {
-      if (const unsigned d = differ(i); d != 0) return i + static_cast<std::size_t>(__builtin_ctz(d));
-    }
-    if (i == size) return size;
-    // The last 16 bytes; those before i are already known to be equal.
-    const unsigned d = differ(size - 16);
-    return d == 0 ? size : size - 16 + static_cast<std::size_t>(__builtin_ctz(d));
-  }
-#endif
-  // Eight bytes at a time: the first that differs is the lowest set byte of
-  // their difference.
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= size; i += 8) {
-      std::uint64_t x, y;
-      std::memcpy(&x, a + i, 8);
-      std::memcpy(&y, b + i, 8);
-      if (x != y) return i + static_cast<std::size_t>(__builtin_ctzll(x ^ y)) / 8;
-    }
-  }
-  while (i < size && a[i] == b[i]) ++i;
-  return i;
+  return vector_scan::EqualPrefix(a, b, size);
 }
 
 // The number of spaces that `text` begins with.
 std::size_t LeadingSpaces(const char* text, std::size_t size) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi8(' ');
-  for (; i + 16 <= size; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, blank))) & 0xFFFFu;
-    if (other != 0) return i + static_cast<std::size_t>(__builtin_ctz(other));
-  }
-#endif
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
-    for (; i + 8 <= size; i += 8) {
-      std::uint64_t x;
-      std::memcpy(&x, text + i, 8);
-      if (x != kEightSpaces) return i + static_cast<std::size_t>(__builtin_ctzll(x ^ kEightSpaces)) / 8;
-    }
-  }
-  while (i < size && text[i] == ' ') ++i;
-  return i;
+  return vector_scan::CountMatching<vector_scan::NativeLanes>(std::string_view(text, size), 0, vector_scan::Spaces{});
 }
 
 // Whether a statement starts after `run`, bytes that were matched as they
@@ -269,7 +219,7 @@ void OutputGuard::CheckBuilt(std::string_view text, std::size_t size, std::size_
                              std::size_t after, std::string_view comment) {
   if (text.empty() && size != 0) {
     // The buffer only grows, to the longest line so far, and is filled in place.
-    if (laidOut_.size() < size + kLaidOutSlack) laidOut_.resize(size + kLaidOutSlack);
+    if (laidOut_.size() < size + kWriteSlack) laidOut_.resize(size + kWriteSlack);
     PutLaidOut(laidOut_.data(), before, code, after, comment);
     text = std::string_view(laidOut_.data(), size);
   }

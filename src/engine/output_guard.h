@@ -10,10 +10,7 @@
 #include "format/dialect.h"
 #include "format/nesting_state.h"
 #include "text/text.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "text/vector_scan.h"
 
 namespace tavlo {
 
@@ -21,31 +18,31 @@ namespace guard_bytes {
 
 // Bytes that may come and go between a source line and its output.
 inline bool IsPassedOver(char c) { return c == ' ' || c == '\t' || c == ':' || c == '\0'; }
+// The matcher of those bytes.
+struct PassedOver {
+  template <typename L, vector_scan::Runs>
+  TAVLO_ALWAYS_INLINE unsigned Chunk(typename L::Vec x) const {
+    using vector_scan::Is;
+    return L::Bits(L::Or(L::Or(Is<L>(x, ' '), Is<L>(x, '\t')), L::Or(Is<L>(x, ':'), Is<L>(x, '\0'))));
+  }
+  bool Byte(char c) const { return IsPassedOver(c); }
+};
 // Whether the `size` bytes from `at` on of the `n` bytes at `line` are all
 // blanks, colons and NUL. They are mostly a statement's indentation or the
 // blanks before its comment, looked at 16 at a time where the machine can,
 // a short run by a load of the line's last 16 or 8 bytes, which holds it.
+template <typename L = vector_scan::NativeLanes>
 inline bool AllPassedOver(const char* line, std::size_t n, std::size_t at, std::size_t size) {
-#if defined(__SSE2__)
-  auto passed = [](__m128i x) {
-    auto is = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is(':'), is('\0')))));
-  };
-  auto load16 = [line](std::size_t from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + from)); };
+  const PassedOver passed;
   for (; size >= 16; at += 16, size -= 16) {
-    if (passed(load16(at)) != 0xFFFFu) return false;
+    if (passed.Chunk<L, vector_scan::Runs::kOne>(L::Load(line + at)) != 0xFFFFu) return false;
   }
   if (size == 0) return true;
   const unsigned wanted = (1u << size) - 1;  // the bits of the `size` bytes
-  if (n - at >= 16) return (passed(load16(at)) & wanted) == wanted;
-  if (n >= 16) return (passed(load16(n - 16)) >> (at - (n - 16)) & wanted) == wanted;
-  if (n >= 8 && n - at <= 8) {
-    const unsigned bits = passed(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + n - 8))) & 0xFFu;
-    return (bits >> (at - (n - 8)) & wanted) == wanted;
-  }
-#endif
-  (void)n;
+  auto bits = [&passed](typename L::Vec x) { return passed.Chunk<L, vector_scan::Runs::kOne>(x); };
+  if (n - at >= 16) return (bits(L::Load(line + at)) & wanted) == wanted;
+  if (n >= 16) return (bits(L::Load(line + n - 16)) >> (at - (n - 16)) & wanted) == wanted;
+  if (n >= 8 && n - at <= 8) return ((bits(L::Load8(line + n - 8)) & 0xFFu) >> (at - (n - 8)) & wanted) == wanted;
   for (std::size_t i = at; i < at + size; ++i) {
     if (!IsPassedOver(line[i])) return false;
   }

@@ -12,6 +12,7 @@
 #include "format/nesting_state.h"
 #include "format/words.h"
 #include "text/text.h"
+#include "text/always_inline.h"
 
 namespace tavlo {
 
@@ -47,7 +48,7 @@ class StatementLoop {
   /// lastGoesOn_), for a sink that changes the lines to set anew.
   bool& lastGoesOn() { return lastGoesOn_; }
 
-  __attribute__((flatten)) LoopEnd Run();
+  TAVLO_FLATTEN LoopEnd Run();
 
  private:
   // The break trap, asked before each line, statement and line written.
@@ -108,7 +109,7 @@ class StatementLoop {
   // Between "' tavlo: off" and "' tavlo: on" a line is written as it
   // stands; its statements are followed only for the nesting level, and
   // nothing is added between the lines.
-  __attribute__((flatten)) bool FormatSourceLine(std::string_view line);
+  TAVLO_FLATTEN bool FormatSourceLine(std::string_view line);
 
   bool FormatLine(std::string_view line);
 
@@ -132,7 +133,7 @@ class StatementLoop {
   // line number. It goes as FormatLine would take it, without the table:
   // a colon at its end is its own already, it is no label, and it is
   // dropped when it is a marker line.
-  __attribute__((flatten)) bool FormatLoneStatement(const CodeAndComment& parts);
+  TAVLO_FLATTEN bool FormatLoneStatement(const CodeAndComment& parts);
 
   // PlanLayout for the statement at the current level, which it moves;
   // when only the nesting is followed, the change is noted instead.

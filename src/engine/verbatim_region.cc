@@ -2,35 +2,16 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "format/lexing.h"
 #include "text/text.h"
+#include "text/vector_scan.h"
 
 namespace tavlo {
 namespace {
 
 constexpr std::string_view kWord = "TAVLO:";
 
-std::string_view SkipBlanks(std::string_view text) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Indentation is looked at 16 bytes at a time: most lines are indented,
-  // each by another count of blanks, and a loop over the bytes would stop
-  // at the first other byte mispredicted.
-  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const unsigned blanks = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, tab))));
-    if (blanks != 0xFFFFu) return text.substr(i + static_cast<std::size_t>(__builtin_ctz(~blanks)));
-  }
-#endif
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  return text.substr(i);
-}
+std::string_view SkipBlanks(std::string_view text) { return text.substr(vector_scan::LeadingBlanks(text, 0)); }
 
 // Whether the bytes at `p` are kWord in any case. A byte with its 0x20 bit
 // set is a lower-case letter exactly when the byte was that letter in either
@@ -47,18 +28,17 @@ bool IsWordAt(const char* p) {
 bool HoldsWord(const char* bytes, std::size_t size) {
   static_assert(kWord.size() == 6);
   std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i colon = _mm_set1_epi8(':'), v = _mm_set1_epi8('v'), caseBit = _mm_set1_epi8(0x20);
-  for (; i + 16 + 5 <= size; i += 16) {
-    const __m128i colons = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 5)), colon);
-    const __m128i vs =
-        _mm_cmpeq_epi8(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 2)), caseBit), v);
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(colons, vs))); mask != 0;
-         mask &= mask - 1) {
-      if (IsWordAt(bytes + i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+  if constexpr (vector_scan::kWideLanes) {
+    using L = vector_scan::NativeLanes;
+    const L::Vec colon = L::Splat(':'), v = L::Splat('v'), caseBit = L::Splat(0x20);
+    for (; i + 16 + 5 <= size; i += 16) {
+      const L::Vec colons = L::Eq(L::Load(bytes + i + 5), colon);
+      const L::Vec vs = L::Eq(L::Or(L::Load(bytes + i + 2), caseBit), v);
+      for (unsigned mask = L::Bits(L::And(colons, vs)); mask != 0; mask &= mask - 1) {
+        if (IsWordAt(bytes + i + vector_scan::LowestBit(mask))) return true;
+      }
     }
   }
-#endif
   for (; i + kWord.size() <= size; ++i) {
     if (IsWordAt(bytes + i)) return true;
   }

@@ -1,16 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 
 #include "format/code_comment.h"
 #include "format/lexing.h"
+#include "text/always_inline.h"
 #include "text/byte_set.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "text/vector_scan.h"
 
 namespace tavlo {
 
@@ -41,96 +40,42 @@ namespace tavlo {
 class ColonCandidates {
  public:
   template <typename Visit>
-  __attribute__((always_inline)) std::size_t Scan(std::string_view line, std::size_t from, Visit&& visit) const {
-    const std::size_t n = line.size();
-    if (from >= n) return n;
-#if defined(__SSE2__)
-    const char* p = line.data();
-    if (n < 16) {
-      for (unsigned mask = At(p, n, 0) & (~0u << from); mask != 0; mask &= mask - 1) {
-        const std::size_t i = static_cast<std::size_t>(__builtin_ctz(mask));
-        if (!visit(i)) return i;
-      }
-      return n;
-    }
-    // Each block of 16 bytes is loaded once and its candidates taken in
-    // order off its mask.
-    for (std::size_t base = from; base < n; base += 16) {
-      for (unsigned mask = At(p, n, base); mask != 0; mask &= mask - 1) {
-        const std::size_t i = base + static_cast<std::size_t>(__builtin_ctz(mask));
-        if (!visit(i)) return i;
-      }
-    }
-    return n;
-#else
-    return Bytes().Scan(line, from, visit);
-#endif
+  TAVLO_ALWAYS_INLINE std::size_t Scan(std::string_view line, std::size_t from, Visit&& visit) const {
+    return vector_scan::ScanMatches<vector_scan::NativeLanes>(line, from, Match{}, visit);
   }
 
- private:
-#if defined(__SSE2__)
-  // The candidates among the 16 bytes from `base` on of a line of `n` bytes,
-  // less those at `n` and beyond; `base` is 0 when the line is shorter than
-  // 16 bytes.
-  __attribute__((always_inline)) static unsigned At(const char* p, std::size_t n, std::size_t base) {
-    if (base + 16 <= n) return Events<kOneRun>(Load(p + base));
-    if (n >= 16) return Events<kOneRun>(Load(p + n - 16)) >> (base - (n - 16));  // the last 16, less those before base
-    if (n >= 8) {
-      // Bytes 0 to 7 and the last eight, less the bits of their overlap.
-      const unsigned both = Events<kTwoRuns>(_mm_unpacklo_epi64(Load8(p), Load8(p + n - 8)));
-      return (both & 0xFFu) | ((both >> 8) << (n - 8));
+  /// The matcher of the candidates, on any lanes.
+  struct Match {
+    // The candidates among the 16 bytes of `x`, a bit for each. Keywords'
+    // ends are found with the bytes shifted within the register, so that the
+    // whole mask comes out in one move.
+    template <typename L, vector_scan::Runs runs>
+    TAVLO_ALWAYS_INLINE unsigned Chunk(typename L::Vec x) const {
+      using vector_scan::Is;
+      // The bytes `back` places before each byte, where that is outside the
+      // run it stands in: all ones there, so that any byte matches.
+      auto outside = [](int back) {
+        const std::uint64_t low = ~0ull >> (64 - 8 * back);
+        return L::Words(low, runs == vector_scan::Runs::kOne ? 0 : low);
+      };
+      // A letter's upper case; no other byte becomes one.
+      const typename L::Vec folded = L::And(x, L::Splat(static_cast<char>(0xDF)));
+      const typename L::Vec marks = L::Or(L::Or(Is<L>(x, '"'), Is<L>(x, '\'')), Is<L>(x, ':'));
+      const typename L::Vec e1 = L::Or(L::template ShiftUp<1>(Is<L>(folded, 'E')), outside(1));
+      const typename L::Vec two = outside(2);
+      const typename L::Vec thenEnds =
+          L::And(L::And(Is<L>(folded, 'N'), e1), L::And(L::Or(L::template ShiftUp<2>(Is<L>(folded, 'H')), two),
+                                                      L::Or(L::template ShiftUp<3>(Is<L>(folded, 'T')), outside(3))));
+      const typename L::Vec remEnds =
+          L::And(L::And(Is<L>(folded, 'M'), e1), L::Or(L::template ShiftUp<2>(Is<L>(folded, 'R')), two));
+      return L::Bits(L::Or(marks, L::Or(thenEnds, remEnds)));
     }
-    unsigned mask = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const char c = p[i];
+    // A line of less than eight bytes offers every N and M.
+    bool Byte(char c) const {
       const char folded = static_cast<char>(c & 0xDF);
-      if (c == '"' || c == '\'' || c == ':' || folded == 'N' || folded == 'M') mask |= 1u << i;
+      return c == '"' || c == '\'' || c == ':' || folded == 'N' || folded == 'M';
     }
-    return mask;
-  }
-
-  // Where the runs of bytes loaded together begin: there the bytes before
-  // lie outside the load, and a keyword's end is offered whatever comes
-  // before. `kOneRun` for 16 bytes in a row; `kTwoRuns` for two runs of
-  // eight (the first eight bytes and the last eight of a shorter line).
-  enum Runs { kOneRun, kTwoRuns };
-
-  // The candidates among the 16 bytes of `x`, a bit for each. Keywords'
-  // ends are found with the bytes shifted within the register, so that the
-  // whole mask comes out in one move.
-  template <Runs runs>
-  static unsigned Events(__m128i x) {
-    auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-    // The bytes `back` places before each byte, where that is outside the
-    // run it stands in: all ones there, so that any byte matches.
-    auto outside = [](int back) {
-      const long long low = static_cast<long long>(~0ull >> (64 - 8 * back));
-      return runs == kOneRun ? _mm_set_epi64x(0, low) : _mm_set_epi64x(low, low);
-    };
-    // A letter's upper case; no other byte becomes one.
-    const __m128i folded = _mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xDF)));
-    const __m128i marks = _mm_or_si128(_mm_or_si128(is(x, '"'), is(x, '\'')), is(x, ':'));
-    const __m128i e1 = _mm_or_si128(_mm_slli_si128(is(folded, 'E'), 1), outside(1));
-    const __m128i two = outside(2);
-    const __m128i thenEnds =
-        _mm_and_si128(_mm_and_si128(is(folded, 'N'), e1),
-                      _mm_and_si128(_mm_or_si128(_mm_slli_si128(is(folded, 'H'), 2), two),
-                                    _mm_or_si128(_mm_slli_si128(is(folded, 'T'), 3), outside(3))));
-    const __m128i remEnds =
-        _mm_and_si128(_mm_and_si128(is(folded, 'M'), e1), _mm_or_si128(_mm_slli_si128(is(folded, 'R'), 2), two));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(marks, _mm_or_si128(thenEnds, remEnds))));
-  }
-
-  static __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static __m128i Load8(const char* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-#else
-  // Made on first use rather than at start-up, so that code run while other
-  // files are still being initialised (a test's constants) finds it ready.
-  static const ByteSet& Bytes() {
-    static const ByteSet bytes("\"':NnMm");
-    return bytes;
-  }
-#endif
+  };
 };
 
 /// The candidates of a statement that no delimiter ends: quotes,
@@ -199,7 +144,7 @@ struct NoBlockComments {
 /// that its state stays in registers while the candidates are visited.
 template <StringRules rules = StringRules::Plain, typename Candidates, typename IsDelimiter,
           typename Comments = NoBlockComments>
-__attribute__((always_inline)) inline StatementReach ReadStatement(std::string_view line, std::size_t start,
+TAVLO_ALWAYS_INLINE inline StatementReach ReadStatement(std::string_view line, std::size_t start,
                                                                    std::size_t lead, const Candidates& candidates,
                                                                    const IsDelimiter& isDelimiter,
                                                                    Comments&& comments = Comments()) {
@@ -218,7 +163,7 @@ __attribute__((always_inline)) inline StatementReach ReadStatement(std::string_v
   [[maybe_unused]] std::size_t opened = 0;                        // where its opening quote stands
   [[maybe_unused]] std::size_t doubled = std::string_view::npos;  // the second quote of a pair in it
   [[maybe_unused]] std::size_t pairEnd = first;                   // past the last "/'" or "'/" read
-  const std::size_t stop = candidates.Scan(line, first, [&](std::size_t i) __attribute__((always_inline)) {
+  const std::size_t stop = candidates.Scan(line, first, [&](std::size_t i) TAVLO_ALWAYS_INLINE {
     const char c = line[i];
     if constexpr (kBlocks) {
       // Each pair holds an apostrophe, which the candidates offer. No
@@ -282,49 +227,9 @@ __attribute__((always_inline)) inline StatementReach ReadStatement(std::string_v
   return reach;
 }
 
-/// The number of blanks that line[start...] begins with. An indented line
-/// begins with many, looked at 16 at a time where the machine can.
+/// The number of blanks that line[start...] begins with.
 inline std::size_t LeadingBlanks(std::string_view line, std::size_t start) {
-  std::size_t i = start;
-  const std::size_t n = line.size();
-  if (i >= n) return 0;
-#if defined(__SSE2__)
-  const char* p = line.data();
-  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-  // The bytes of `x` that are not blanks, a bit for each.
-  auto others = [&](__m128i x) {
-    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, space), _mm_cmpeq_epi8(x, tab))));
-  };
-  for (; i + 16 <= n; i += 16) {
-    const unsigned found = others(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) & 0xFFFFu;
-    if (found != 0) return i + static_cast<std::size_t>(__builtin_ctz(found)) - start;
-  }
-  // The rest, in the last 16 or 8 bytes of the line, which may overlap
-  // those looked at already but lie in it: no loop over the bytes of a
-  // short line, which would end where the branch is mispredicted. The bits
-  // of the bytes before i are shifted off.
-  auto load8 = [p](std::size_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at)); };
-  if (n >= 16) {
-    if (i == n) return n - start;
-    const std::size_t from = n - 16;  // i is past it
-    const unsigned found =
-        (others(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from))) & 0xFFFFu) >> (i - from);
-    return (found == 0 ? n : i + static_cast<std::size_t>(__builtin_ctz(found))) - start;
-  }
-  if (n - i >= 8) {
-    const unsigned found = others(load8(i)) & 0xFFu;
-    if (found != 0) return i + static_cast<std::size_t>(__builtin_ctz(found)) - start;
-    i += 8;
-  }
-  if (n >= 8) {
-    if (i == n) return n - start;
-    const std::size_t from = n - 8;  // i is past it
-    const unsigned found = (others(load8(from)) & 0xFFu) >> (i - from);
-    return (found == 0 ? n : i + static_cast<std::size_t>(__builtin_ctz(found))) - start;
-  }
-#endif
-  while (i < n && IsBlank(line[i])) ++i;
-  return i - start;
+  return vector_scan::LeadingBlanks(line, start);
 }
 
 /// The same, counting the blanks first.

@@ -2,6 +2,7 @@
 
 #include "format/lexing.h"
 #include "format/statement_lexer.h"
+#include "text/always_inline.h"
 
 namespace tavlo {
 namespace {
@@ -41,7 +42,7 @@ void Cut(std::string_view line, std::string_view delimiters, const Candidates& c
 }
 
 // The cut at colons with FreeBASIC's escapes, out of the way of the plain one.
-__attribute__((noinline)) void CutAtColonsWithEscapes(std::string_view line, std::vector<StatementParts>& table) {
+TAVLO_NOINLINE void CutAtColonsWithEscapes(std::string_view line, std::vector<StatementParts>& table) {
   Cut<StringRules::Escapes>(line, ":", ColonCandidates(), IsColon(), table);
 }
 

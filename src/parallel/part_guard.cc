@@ -4,6 +4,7 @@
 
 #include "parallel/stretch_record.h"
 #include "text/runtime_error.h"
+#include "text/byte_copy.h"
 
 namespace tavlo {
 
@@ -23,7 +24,7 @@ void PartRecorder::Put(std::size_t before, std::string_view code, std::size_t af
   const std::size_t size = before + code.size() + after + comment.size();
   const std::size_t at = out_.size();
   if (at + size > cap_) throw PartTooLarge{};
-  out_.resize(at + size + lineEnd_.size() + kLaidOutSlack);
+  out_.resize(at + size + lineEnd_.size() + kWriteSlack);
   char* const line = out_.data() + at;
   char* const end = PutLaidOut(line, before, code, after, comment);
   end[0] = lineEnd_[0];

@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/speaker.h"
 #include "text/text.h"
+#include "text/always_inline.h"
 
 namespace tavlo {
 
@@ -38,7 +39,7 @@ class alignas(128) StretchWriter {
                 std::unique_ptr<InputFile> sourceAgain);
 
   /// Carries out `stretch`; with `guarded` false its lines go unchecked.
-  __attribute__((flatten)) void Replay(const Stretch& stretch, bool guarded);
+  TAVLO_FLATTEN void Replay(const Stretch& stretch, bool guarded);
   /// Shows the lines that wait for the screen and leaves the last, partial
   /// block in files.workBuffer.
   void PutOut();

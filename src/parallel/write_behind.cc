@@ -7,6 +7,7 @@
 
 #include "text/runtime_error.h"
 #include "text/text.h"
+#include "text/byte_copy.h"
 
 namespace tavlo {
 namespace {
@@ -18,7 +19,7 @@ std::size_t RoomFor(std::size_t block) { return block + kMaxText + 128; }
 
 // The room kept free behind a line: its line end, and the spaces written
 // past the count asked for.
-constexpr std::size_t kSlack = kLaidOutSlack + 16;
+constexpr std::size_t kSlack = kWriteSlack + 16;
 
 // The words a stretch records at most, so that a module of lines that make
 // no output still goes in bounded steps.

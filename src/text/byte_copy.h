@@ -6,8 +6,12 @@
 
 namespace tavlo {
 
-/// The bytes PutSpaces may write past the spaces asked for.
-inline constexpr std::size_t kSpacesSlack = 32;
+/// The bytes past the end of what is put into a buffer that the writers of
+/// this file may write over: PutSpaces stores 32 spaces at once, and the
+/// bytes put after them overwrite the surplus. Every sink and buffer that a
+/// line is laid out in keeps this much room behind the line, and takes the
+/// number from here.
+inline constexpr std::size_t kWriteSlack = 32;
 
 namespace byte_copy {
 
@@ -45,12 +49,14 @@ inline void CopyBytes(char* p, const char* from, std::size_t size) {
   }
 }
 
-/// Writes `count` spaces at `p`, and perhaps up to kSpacesSlack more behind
+/// Writes `count` spaces at `p`, and perhaps up to kWriteSlack more behind
 /// them, for the bytes that follow to overwrite; there must be room for them.
 /// The indentation of all but the deepest levels goes in two whole stores.
 inline void PutSpaces(char* p, std::size_t count) {
-  if (count <= 32) {
-    std::memcpy(p, "                                ", 32);
+  constexpr std::size_t kStore = 32;
+  static_assert(kStore <= kWriteSlack, "a store of spaces may reach past the count by its own size");
+  if (count <= kStore) {
+    std::memcpy(p, "                                ", kStore);
   } else {
     std::memset(p, ' ', count);
   }
