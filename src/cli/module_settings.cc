@@ -7,17 +7,6 @@
 #include "text/text.h"
 
 namespace tavlo {
-namespace {
-
-const std::string* ValueOf(const ConfigFound& found, std::string_view name) {
-  for (const auto& [key, value] : found.values) {
-    if (key == name) return &value;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 ModuleSettings SettingsFor(const Options& options, const ConfigFound& found, const std::string& path) {
   ModuleSettings settings;
   auto number = [&](std::string_view name, const std::string* value, std::int16_t fallback, std::int16_t& into) {
@@ -29,11 +18,10 @@ ModuleSettings SettingsFor(const Options& options, const ConfigFound& found, con
                                 std::string(ErrorText(error.kind())));
     }
   };
-  const std::string* indent = ValueOf(found, "indent_size");
-  if (indent != nullptr && *indent == "tab") indent = ValueOf(found, "tab_width");
-  number("indent_size", indent, 3, settings.format.indent);
-  number("tavlo_first_tab", ValueOf(found, "tavlo_first_tab"), 5, settings.format.firstTab);
-  if (const std::string* dialect = ValueOf(found, "tavlo_dialect")) {
+  const SettingTexts texts = SettingTextsOf(found.values);
+  number("indent_size", texts.indent, 3, settings.format.indent);
+  number("tavlo_first_tab", texts.firstTab, 5, settings.format.firstTab);
+  if (const std::string* dialect = texts.dialect) {
     if (const std::optional<Dialect> named = DialectNamed(*dialect)) {
       settings.format.dialect = *named;
     } else {

@@ -65,15 +65,10 @@ SettingValues SettingsFromClient(const nlohmann::json& settings) {
 
 SettingValues SettingsFromEditorConfig(const std::vector<std::pair<std::string, std::string>>& properties) {
   SettingValues values;
-  for (const auto& [name, value] : properties) {
-    if (name == "indent_size") {
-      values.indent = SettingFromText(value);
-    } else if (name == "tavlo_first_tab") {
-      values.firstTab = SettingFromText(value);
-    } else if (name == "tavlo_dialect") {
-      values.dialect = value;
-    }
-  }
+  const SettingTexts texts = SettingTextsOf(properties);
+  if (texts.indent != nullptr) values.indent = SettingFromText(*texts.indent);
+  if (texts.firstTab != nullptr) values.firstTab = SettingFromText(*texts.firstTab);
+  if (texts.dialect != nullptr) values.dialect = *texts.dialect;
   return values;
 }
 

@@ -35,6 +35,8 @@ TEST(DocumentSettingsTest, TakesEachSettingFromTheFirstSourceThatNamesIt) {
       {{{"dialect", "qb"}}, {{"tavlo_dialect", "fb"}}, "5/3/qb"},
       // What is not a whole number from 1 to 32767 is passed over.
       {{{"firstTab", 0}, {"indent", -2}}, {{"indent_size", "tab"}, {"tavlo_first_tab", "99999"}}, "5/3/"},
+      // A tab's width is the indentation, as the option forms read it.
+      {json::object(), {{"tab_width", "6"}, {"indent_size", "tab"}}, "5/6/"},
       {{{"firstTab", "4"}, {"indent", 2.5}, {"dialect", 3}}, {{"indent_size", "2"}}, "5/2/"},
       {{{"firstTab", 40000}, {"indent", 4.0}}, {}, "5/4/"},
       {json::array({1, 2}), {}, "5/3/"},

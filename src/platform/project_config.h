@@ -16,6 +16,19 @@ struct ConfigFound {
   std::string broken;
 };
 
+/// The values a configuration gives the settings TAVLO reads, by the names
+/// a project writes: `indent_size` for the indentation (`tab_width` when it
+/// is "tab"), `tavlo_first_tab` and `tavlo_dialect`; null where a name is
+/// not given, the last value where one is given twice. The pointers are
+/// into `values`, which must outlive them. Every front end that reads a
+/// configuration maps its names here, so that they cannot disagree.
+struct SettingTexts {
+  const std::string* indent = nullptr;
+  const std::string* firstTab = nullptr;
+  const std::string* dialect = nullptr;
+};
+SettingTexts SettingTextsOf(const std::vector<std::pair<std::string, std::string>>& values);
+
 /// A project's configuration of its files, looked up per file.
 class ProjectConfig {
  public:
