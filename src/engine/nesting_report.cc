@@ -65,6 +65,7 @@ char TakeDirective(std::string_view& text, std::string_view& name) {
 // Words that only say who may call what follows them: "Private Sub" is a SUB.
 bool IsAccessWord(std::string_view word) {
   for (const DialectTable* table : kTables) {
+    if (!table->hasAccessWords) continue;
     const BlockWord* const row = WordIn(*table, word);
     if (row != nullptr && row->kind == KeywordClass::Access) return true;
   }

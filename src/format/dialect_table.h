@@ -179,6 +179,9 @@ struct DialectTable {
   std::array<std::uint32_t, 32> pairs{};
   /// The length of the longest such word.
   std::size_t longestMover = 0;
+  /// Whether any row is an access word ("PRIVATE"), so that a reader that
+  /// looks for them may pass over a table that has none.
+  bool hasAccessWords = false;
 };
 
 /// Builds a table from its rows: each row goes to the slot of its key or
@@ -197,6 +200,7 @@ constexpr DialectTable MakeDialectTable(Dialect dialect, std::span<const BlockWo
     table.keys[slot] = key;
     table.rows[slot] = static_cast<std::uint8_t>(i);
     table.exact[slot] = IsExact(word);
+    if (words[i].kind == KeywordClass::Access) table.hasAccessWords = true;
     if (MayMove(words[i].kind)) {
       const unsigned index = PairIndex(word[0], word[1]);
       table.pairs[index >> 5] |= 1u << (index & 31);
