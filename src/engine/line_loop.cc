@@ -317,6 +317,12 @@ bool StatementLoop::WriteStatement(std::string_view statement, const CodeAndComm
         return true;
       case NumbersEnd::RestLeft:
         statement = rest;  // what follows the numbers
+        // An old marker after a number ("25 '<<<...") is dropped as one
+        // alone is: on a line of its own it would be taken for one by the
+        // next run, which would then give other lines.
+        if (!lastGoesOn_ && statement.size() >= kNestingMarker.size() && TrimBlanks(statement) == kNestingMarker) {
+          return true;
+        }
         continue;
     }
   }

@@ -83,6 +83,9 @@ TEST(FormatLinesTest, Modules) {
              Sp(8) + "PRINT x", Sp(8) + "E% = 2", Sp(8) + "0 PRINT"})},
       {"numbers in a row", Crlf({"10 20 PRINT", "10 ' c", "10   "}),
        Crlf({" 10 ", " 20 ", Sp(8) + "PRINT", " 10 ", "' c", " 10 "})},
+      // An old marker after a number goes as an old marker alone does.
+      {"an old marker after a line number", Crlf({"FOR i = 1 TO 2", "25" + kMarker, "30 " + kMarker + "  ", "NEXT"}),
+       Crlf({Sp(8) + "FOR i = 1 TO 2", " 25 ", " 30 ", Sp(8) + "NEXT"})},
       {"REM against its line number",
        Crlf({"10REM old: PRINT \"x\"", "20REM: CLS", "y = 1: 030rem a: b", "40REMARK: y"}),
        Crlf({" 10 ", "REM old: PRINT \"x\"", " 20 ", "REM: CLS", Sp(8) + "y = 1", " 30 ", "rem a: b", " 40 ",
@@ -323,6 +326,7 @@ TEST(FormatLinesTest, SecondRunChangesNothing) {
       "x = 1\r\ny = 2\n",
       "x = 1\r\n\n",
       "x = 1\r\ny = 2\n\x1a",
+      Crlf({"FOR i = 1 TO 2", "25" + kMarker}),
   };
   for (const auto& m : modules) {
     SCOPED_TRACE(m);
