@@ -93,6 +93,10 @@ TEST(DialectLoopTest, Continuations) {
       {"so it does after a line of ASM that reads as going on", F,
        {"Asm", "mov eax, _", std::string(kNestingMarker), "End Asm"}, {"8|Asm", "11|mov eax, _", "M", "8|End Asm"}},
       {"and at the module's end", F, {"For i = 1 To 2 _", std::string(kNestingMarker)}, {"8|For i = 1 To 2 _", "M", "M"}},
+      // Nor does one follow a statement continued into "tavlo: off": it
+      // would stand among the lines kept as they are, and stay there.
+      {"a statement continued into tavlo: off", F, {"Next _", "' tavlo: off", "x", "' tavlo: on", "y"},
+       {"5|Next _", "' tavlo: off", "x", "' tavlo: on", "8|y"}},
       {"a stray closer ended by an empty piece", F, {"Next _: : ", "x = 1"}, {"5|Next _", "7|", "M", ":", "8|x = 1"}},
       {"a line number before the first piece", Q, {"10 PRINT a; _", "b"}, {" 10 ", "8|PRINT a; _", "11|b"}},
       {"a piece that looks like a number", Q, {"DATA 1, _", "20, 30"}, {"8|DATA 1, _", "11|20, 30"}},

@@ -257,6 +257,10 @@ bool StatementLoop::CheckNestingFully(bool lastOfLine) {
     }
     fault = state_->TakeFault();
     if (lastGoesOn_) marker = false;
+    // A statement continued into a "tavlo: off" line ends inside the lines
+    // kept as they stand, which get nothing added: a marker there would be
+    // kept by the next run and a second one written after it.
+    if (asItStands_ && !moduleEnds) marker = false;
   }
   // A fault and a level gone wrong are flagged each on its own, so that a
   // second run, which finds the first marker after the statement and the
