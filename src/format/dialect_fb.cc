@@ -9,7 +9,7 @@ using C = KeywordClass;
 using D = Directive;
 constexpr std::uint8_t kDefines = kAfterEnd | kAfterAccess;  // a procedure: "Private Sub", END SUB
 
-constexpr BlockWord kWords[] = {
+constexpr BlockWord kOwnWords[] = {
     {"DO", C::Opens, kLone},
     {"FOR", C::Opens},
     {"SUB", C::OpensUnlessSet, kDefines},
@@ -35,41 +35,12 @@ constexpr BlockWord kWords[] = {
     {"PUBLIC", C::Access, kAfterAccess},
     {"STATIC", C::Access, kAfterAccess},
     {"VIRTUAL", C::Access, kAfterAccess},
-    {"ELSE", C::Divides, kLone},
-    {"CASE", C::Divides},
-    {"ELSEIF", C::Divides},
-    {"NEXT", C::Closes, kLone, BlockBody::Code, "FOR"},
-    {"LOOP", C::Closes, kLone, BlockBody::Code, "DO"},
-    {"WEND", C::Closes, kLone, BlockBody::Code, "WHILE"},
     {"ENDIF", C::Closes, kLone, BlockBody::Code, "IF"},
-    // Statements that stand alone as one word, QuickBASIC's kept for the
-    // modules brought from it; "?" is PRINT.
+    // "?" is PRINT, and stands alone as it does; QuickBASIC's lone words
+    // are kept for the modules brought from it.
     {"?", C::None, kLone},
-    {"BEEP", C::None, kLone},
-    {"CLEAR", C::None, kLone},
-    {"CLOSE", C::None, kLone},
-    {"CLS", C::None, kLone},
-    {"CONT", C::None, kLone},
-    {"FILES", C::None, kLone},
-    {"LPRINT", C::None, kLone},
-    {"PALETTE", C::None, kLone},
-    {"PRINT", C::None, kLone},
-    {"RANDOMIZE", C::None, kLone},
-    {"RESET", C::None, kLone},
-    {"RESTORE", C::None, kLone},
-    {"RESUME", C::None, kLone},
-    {"RETURN", C::None, kLone},
-    {"RUN", C::None, kLone},
-    {"SHELL", C::None, kLone},
-    {"SLEEP", C::None, kLone},
-    {"STOP", C::None, kLone},
-    {"SYSTEM", C::None, kLone},
-    {"TROFF", C::None, kLone},
-    {"TRON", C::None, kLone},
-    {"VIEW", C::None, kLone},
-    {"WINDOW", C::None, kLone},
-    {"WRITE", C::None, kLone},
 };
+constexpr auto kWords = JoinRows(kOwnWords, kQuickBasicMiddlesAndClosers, kQuickBasicLoneWords);
 
 // QB64's directives, and "#MACRO" ... "#ENDMACRO".
 constexpr DirectiveWord kDirectives[] = {

@@ -6,7 +6,7 @@ namespace {
 
 using C = KeywordClass;
 
-constexpr BlockWord kWords[] = {
+constexpr BlockWord kOwnWords[] = {
     {"DO", C::Opens, kLone},
     {"FOR", C::Opens},
     {"SUB", C::Opens, kAfterEnd},
@@ -17,38 +17,8 @@ constexpr BlockWord kWords[] = {
     {"DEF", C::Def, kAfterEnd},
     {"END", C::End, kLone},
     {"TYPE", C::Type, kAfterEnd},
-    {"ELSE", C::Divides, kLone},
-    {"CASE", C::Divides},
-    {"ELSEIF", C::Divides},
-    {"NEXT", C::Closes, kLone, BlockBody::Code, "FOR"},
-    {"LOOP", C::Closes, kLone, BlockBody::Code, "DO"},
-    {"WEND", C::Closes, kLone, BlockBody::Code, "WHILE"},
-    // Statements that stand alone as one word: "CLS: x = 1" holds no label.
-    {"BEEP", C::None, kLone},
-    {"CLEAR", C::None, kLone},
-    {"CLOSE", C::None, kLone},
-    {"CLS", C::None, kLone},
-    {"CONT", C::None, kLone},
-    {"FILES", C::None, kLone},
-    {"LPRINT", C::None, kLone},
-    {"PALETTE", C::None, kLone},
-    {"PRINT", C::None, kLone},
-    {"RANDOMIZE", C::None, kLone},
-    {"RESET", C::None, kLone},
-    {"RESTORE", C::None, kLone},
-    {"RESUME", C::None, kLone},
-    {"RETURN", C::None, kLone},
-    {"RUN", C::None, kLone},
-    {"SHELL", C::None, kLone},
-    {"SLEEP", C::None, kLone},
-    {"STOP", C::None, kLone},
-    {"SYSTEM", C::None, kLone},
-    {"TROFF", C::None, kLone},
-    {"TRON", C::None, kLone},
-    {"VIEW", C::None, kLone},
-    {"WINDOW", C::None, kLone},
-    {"WRITE", C::None, kLone},
 };
+constexpr auto kWords = JoinRows(kOwnWords, kQuickBasicMiddlesAndClosers, kQuickBasicLoneWords);
 
 // Statements, functions, operators and metacommands.
 constexpr std::string_view kKeywords[] = {

@@ -8,7 +8,7 @@ namespace {
 using C = KeywordClass;
 using D = Directive;
 
-constexpr BlockWord kWords[] = {
+constexpr BlockWord kOwnWords[] = {
     {"DO", C::Opens, kLone},
     {"FOR", C::Opens},
     {"SUB", C::Opens, kAfterEnd | kPrototype},
@@ -20,40 +20,11 @@ constexpr BlockWord kWords[] = {
     {"END", C::End, kLone},
     {"TYPE", C::NewType, kAfterEnd},
     {"DECLARE", C::Library, kAfterEnd, BlockBody::Library},
-    {"ELSE", C::Divides, kLone},
-    {"CASE", C::Divides},
-    {"ELSEIF", C::Divides},
-    {"NEXT", C::Closes, kLone, BlockBody::Code, "FOR"},
-    {"LOOP", C::Closes, kLone, BlockBody::Code, "DO"},
-    {"WEND", C::Closes, kLone, BlockBody::Code, "WHILE"},
     {"ENDIF", C::Closes, kLone, BlockBody::Code, "IF"},
-    // Statements that stand alone as one word; "?" is PRINT.
+    // "?" is PRINT, and stands alone as it does.
     {"?", C::None, kLone},
-    {"BEEP", C::None, kLone},
-    {"CLEAR", C::None, kLone},
-    {"CLOSE", C::None, kLone},
-    {"CLS", C::None, kLone},
-    {"CONT", C::None, kLone},
-    {"FILES", C::None, kLone},
-    {"LPRINT", C::None, kLone},
-    {"PALETTE", C::None, kLone},
-    {"PRINT", C::None, kLone},
-    {"RANDOMIZE", C::None, kLone},
-    {"RESET", C::None, kLone},
-    {"RESTORE", C::None, kLone},
-    {"RESUME", C::None, kLone},
-    {"RETURN", C::None, kLone},
-    {"RUN", C::None, kLone},
-    {"SHELL", C::None, kLone},
-    {"SLEEP", C::None, kLone},
-    {"STOP", C::None, kLone},
-    {"SYSTEM", C::None, kLone},
-    {"TROFF", C::None, kLone},
-    {"TRON", C::None, kLone},
-    {"VIEW", C::None, kLone},
-    {"WINDOW", C::None, kLone},
-    {"WRITE", C::None, kLone},
 };
+constexpr auto kWords = JoinRows(kOwnWords, kQuickBasicMiddlesAndClosers, kQuickBasicLoneWords);
 
 // "$IF", "$ELSEIF", "$ELSE", "$END IF", "$ENDIF", and the "#" ones.
 constexpr DirectiveWord kDirectives[] = {

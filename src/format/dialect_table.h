@@ -5,7 +5,9 @@
 // of reading, and every keyword it has. The tables themselves are constant
 // data, one file for each dialect (dialect_qb.cc, dialect_qb64.cc,
 // dialect_fb.cc); the classification reads them through WordIn.
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +68,42 @@ struct BlockWord {
   /// report matches a closer with its opener.
   std::string_view opener = {};
 };
+
+/// The rows every dialect takes from QuickBASIC as they are: the middles
+/// and closers of its blocks, and the statements that stand alone as one
+/// word ("CLS: x = 1" holds no label).
+inline constexpr BlockWord kQuickBasicMiddlesAndClosers[] = {
+    {"ELSE", KeywordClass::Divides, kLone},
+    {"CASE", KeywordClass::Divides},
+    {"ELSEIF", KeywordClass::Divides},
+    {"NEXT", KeywordClass::Closes, kLone, BlockBody::Code, "FOR"},
+    {"LOOP", KeywordClass::Closes, kLone, BlockBody::Code, "DO"},
+    {"WEND", KeywordClass::Closes, kLone, BlockBody::Code, "WHILE"},
+};
+inline constexpr BlockWord kQuickBasicLoneWords[] = {
+    {"BEEP", KeywordClass::None, kLone},      {"CLEAR", KeywordClass::None, kLone},
+    {"CLOSE", KeywordClass::None, kLone},     {"CLS", KeywordClass::None, kLone},
+    {"CONT", KeywordClass::None, kLone},      {"FILES", KeywordClass::None, kLone},
+    {"LPRINT", KeywordClass::None, kLone},    {"PALETTE", KeywordClass::None, kLone},
+    {"PRINT", KeywordClass::None, kLone},     {"RANDOMIZE", KeywordClass::None, kLone},
+    {"RESET", KeywordClass::None, kLone},     {"RESTORE", KeywordClass::None, kLone},
+    {"RESUME", KeywordClass::None, kLone},    {"RETURN", KeywordClass::None, kLone},
+    {"RUN", KeywordClass::None, kLone},       {"SHELL", KeywordClass::None, kLone},
+    {"SLEEP", KeywordClass::None, kLone},     {"STOP", KeywordClass::None, kLone},
+    {"SYSTEM", KeywordClass::None, kLone},    {"TROFF", KeywordClass::None, kLone},
+    {"TRON", KeywordClass::None, kLone},      {"VIEW", KeywordClass::None, kLone},
+    {"WINDOW", KeywordClass::None, kLone},    {"WRITE", KeywordClass::None, kLone},
+};
+
+/// The rows of `parts` one after another, as one array: a dialect's own
+/// rows joined with those it shares.
+template <std::size_t... N>
+constexpr std::array<BlockWord, (N + ...)> JoinRows(const BlockWord (&... parts)[N]) {
+  std::array<BlockWord, (N + ...)> rows{};
+  std::size_t at = 0;
+  ((std::copy(std::begin(parts), std::end(parts), rows.begin() + static_cast<std::ptrdiff_t>(at)), at += N), ...);
+  return rows;
+}
 
 /// The preprocessor's statements that make or divide blocks.
 enum class Directive : std::uint8_t { None, If, IfZero, Else, End, Macro, EndMacro, Other };
