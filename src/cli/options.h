@@ -24,6 +24,14 @@ struct Options {
   bool indentGiven = false;
   /// --dialect as given; settings.dialect holds it too.
   std::optional<Dialect> dialect;
+  /// The style settings as given (--style, --indent-style, --case-indent,
+  /// --label-indent, --keyword-case); what is not given comes from the
+  /// project's configuration or the default.
+  std::optional<Style> style;
+  std::optional<bool> indentWithTabs;
+  std::optional<bool> caseIndent;
+  std::optional<bool> labelIndent;
+  std::optional<KeywordCase> keywordCase;
   bool backup = false;    ///< --write keeps NAME.BAK
   bool quiet = false;     ///< nothing on standard output but diffs
   std::size_t jobs = 0;   ///< modules at once; 0: one per processor

@@ -12,13 +12,35 @@
 
 namespace tavlo {
 
+/// How a module is laid out: `Classic` puts every statement on a line of
+/// its own behind the first tab; `Modern` keeps each line whole and changes
+/// only the blanks in front of it, top-level code in column 1.
+enum class Style : std::uint8_t { Classic, Modern };
+
+/// The case the dialect's keywords are written in: as they are, or all
+/// upper, all lower, or each word capitalised as the dialect spells it.
+enum class KeywordCase : std::uint8_t { Keep, Upper, Lower, Mixed };
+
 /// The two numbers of the command line: the spaces before every indented
-/// statement and the spaces per level of nesting; and the dialect the
-/// module is read in.
+/// statement and the spaces per level of nesting; the dialect the module is
+/// read in; and the layout's style with the settings that only some styles
+/// read.
 struct FormatSettings {
   std::int16_t firstTab = 5;
   std::int16_t indent = 3;
   Dialect dialect = Dialect::Qb;
+  Style style = Style::Classic;
+  /// Modern: one TAB per level in place of `indent` spaces.
+  bool indentWithTabs = false;
+  /// Modern: CASE one level inside its SELECT, its statements one more.
+  bool caseIndent = false;
+  /// Modern: a label alone on its line at the code's indentation, not in
+  /// column 1.
+  bool labelIndent = false;
+  KeywordCase keywordCase = KeywordCase::Keep;
+  /// No blanks at the end of any line (the classic style writes some on
+  /// blank lines and line-number lines; the modern style never does).
+  bool trimTrailingBlanks = false;
 };
 
 /// The blanks a laid-out statement has before its code and between its

@@ -16,6 +16,18 @@ SettingTexts SettingTextsOf(const std::vector<std::pair<std::string, std::string
       texts.firstTab = &value;
     } else if (name == "tavlo_dialect") {
       texts.dialect = &value;
+    } else if (name == "tavlo_style") {
+      texts.style = &value;
+    } else if (name == "indent_style") {
+      texts.indentStyle = &value;
+    } else if (name == "tavlo_case_indent") {
+      texts.caseIndent = &value;
+    } else if (name == "tavlo_label_indent") {
+      texts.labelIndent = &value;
+    } else if (name == "tavlo_keyword_case") {
+      texts.keywordCase = &value;
+    } else if (name == "trim_trailing_whitespace") {
+      texts.trimTrailing = &value;
     }
   }
   // "indent_size = tab" indents by a tab's width, which tab_width gives.

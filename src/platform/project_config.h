@@ -26,6 +26,12 @@ struct SettingTexts {
   const std::string* indent = nullptr;
   const std::string* firstTab = nullptr;
   const std::string* dialect = nullptr;
+  const std::string* style = nullptr;            ///< tavlo_style
+  const std::string* indentStyle = nullptr;      ///< indent_style
+  const std::string* caseIndent = nullptr;       ///< tavlo_case_indent
+  const std::string* labelIndent = nullptr;      ///< tavlo_label_indent
+  const std::string* keywordCase = nullptr;      ///< tavlo_keyword_case
+  const std::string* trimTrailing = nullptr;     ///< trim_trailing_whitespace
 };
 SettingTexts SettingTextsOf(const std::vector<std::pair<std::string, std::string>>& values);
 
