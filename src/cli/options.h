@@ -36,6 +36,8 @@ struct Options {
   bool quiet = false;     ///< nothing on standard output but diffs
   std::size_t jobs = 0;   ///< modules at once; 0: one per processor
   std::vector<std::string> paths;
+  /// --exclude GLOB, each as given: what a directory walk leaves out.
+  std::vector<std::string> excludes;
   std::string mistake;  ///< for Mistake: one line that names what is wrong
 };
 
