@@ -129,6 +129,13 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       options.backup = true;
     } else if (word == "--quiet") {
       options.quiet = true;
+    } else if (name == "--exclude") {
+      // A pattern that a directory walk leaves out, as typed.
+      const bool joined = word.size() > name.size();
+      if (!joined && i + 1 >= words.size()) return Mistake("option --exclude needs a value");
+      std::string pattern = joined ? word.substr(name.size() + 1) : words[++i];
+      if (pattern.empty()) return Mistake("option --exclude needs a value");
+      options.excludes.push_back(std::move(pattern));
     } else if (name == "--first-tab" || name == "--indent" || name == "--dialect" || name == "--jobs") {
       std::string value;
       if (word.size() > name.size()) {
