@@ -184,6 +184,12 @@ void ModuleWalk::Walk(Directory& directory, std::size_t index, const std::string
     EntryType type = directory.TypeOf(name, false);
     if (type == EntryType::Directory) {
       if (LeftOut(place, name, entryPath, true)) continue;
+      if (place.rules != nullptr) {
+        if (const std::string problem = place.rules->Unreadable(place.inTree + name); !problem.empty()) {
+          AddError(entryPath, "not walked, since what git ignores there is unknown: " + problem);
+          continue;
+        }
+      }
       if (const std::unique_ptr<Directory> below = directory.OpenDirectory(name)) {
         Walk(*below, AddDirectory(index, name, *below), entryPath,
              Place{place.below + name + "/", place.rules, place.inTree + name + "/"});

@@ -91,12 +91,12 @@ bool GlobPartMatches(std::string_view pattern, std::string_view name) {
 
 PathGlob::PathGlob(std::string pattern) : pattern_(std::move(pattern)) {
   std::string_view body = pattern_;
-  while (body.starts_with("./")) body.remove_prefix(2);
   if (body.ends_with('/')) {
     directoriesOnly_ = true;
     while (body.ends_with('/')) body.remove_suffix(1);
   }
   anyDepth_ = body.find('/') == kNone;
+  while (body.starts_with("./")) body.remove_prefix(2);
   while (body.starts_with('/')) body.remove_prefix(1);
   body_ = std::string(body);
 }

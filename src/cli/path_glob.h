@@ -13,7 +13,7 @@ namespace tavlo {
 /// - A pattern with no `/` but one at its end is matched against the name
 ///   of every file and folder at any depth (`old`, `*.bi`); one with a `/`
 ///   before its end against the whole path below the walked folder, from
-///   its start (`src/gen/*.bas`; a leading `/` only anchors it).
+///   its start (`src/gen/*.bas`; a leading `/` or `./` only anchors it).
 /// - `**` as a whole part between slashes is any number of folders, none
 ///   included (`**/gen`, `lib/**/x.bas`), and `/**` at the end everything
 ///   inside a folder.

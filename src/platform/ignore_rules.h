@@ -23,6 +23,10 @@ class WorkTreeIgnores {
   /// ("src/old", "src/old/a.bas"; no slash at either end). A file inside
   /// a folder left out is left out too.
   virtual IgnoreAnswer Ask(const std::string& below) = 0;
+  /// Why the rules for what is inside the folder `below` cannot be read
+  /// (its own .gitignore, or one above it, is no regular file or cannot be
+  /// read); empty when they can.
+  virtual std::string Unreadable(const std::string& below) = 0;
 };
 
 /// The work tree that holds a directory, and where in it the directory is.

@@ -49,8 +49,11 @@ class GitWorkTree : public WorkTreeIgnores {
   GitWorkTree& operator=(const GitWorkTree&) = delete;
 
   IgnoreAnswer Ask(const std::string& below) override {
+    // The path's own .gitignore, when it is a folder, speaks only of what
+    // is inside it: those of the folders above it decide.
     IgnoreAnswer answer;
-    answer.error = ProblemOnTheWay(below);
+    const std::size_t slash = below.rfind('/');
+    answer.error = ProblemOnTheWay(slash == std::string::npos ? std::string_view() : std::string_view(below).substr(0, slash));
     if (!answer.error.empty()) return answer;
     int ignored = 0;
     if (git_ignore_path_is_ignored(&ignored, repository_, below.c_str()) < 0) {
@@ -61,9 +64,10 @@ class GitWorkTree : public WorkTreeIgnores {
     return answer;
   }
 
+  std::string Unreadable(const std::string& below) override { return ProblemOnTheWay(below); }
+
   // The first .gitignore that cannot be read in the folders from the top
-  // down to `below` (it included, when it is a folder); each folder is
-  // looked at once.
+  // down to the folder `below`, it included; each folder is looked at once.
   std::string ProblemOnTheWay(std::string_view below) {
     std::size_t end = 0;
     while (true) {
