@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "binary_runner.h"
 
@@ -47,6 +48,65 @@ TEST(LspNeovimTest, FormatsABufferAndShowsItsNestingErrors) {
             "buffer            x = 1                ' done\n");
   // The server wrote no file: the module on disk is as it was.
   EXPECT_EQ(testing_support::ReadFile(dir / "PROG.BAS"), "SUB Show\nFOR i = 1 TO 3: PRINT i\nEND SUB\nx = 1 ' done\n");
+}
+
+// The Neovim configuration of the README, taken from the README as it
+// stands: the first Lua block after the paragraph that begins "Neovim (".
+std::string ReadmeRecipe() {
+  const std::string readme = testing_support::ReadFile(std::string(TAVLO_TEST_DATA) + "/../../README.md");
+  const std::size_t paragraph = readme.find("\nNeovim (");
+  if (paragraph == std::string::npos) return {};
+  const std::size_t open = readme.find("```lua\n", paragraph);
+  if (open == std::string::npos) return {};
+  const std::size_t begin = open + 7;
+  const std::size_t close = readme.find("\n```", begin);
+  return close == std::string::npos ? std::string() : readme.substr(begin, close + 1 - begin);
+}
+
+TEST(LspNeovimTest, TheReadmeConfigurationServesEveryKindOfBasicBuffer) {
+  const std::string nvim = FindInPath("nvim");
+  if (nvim.empty()) GTEST_SKIP() << "nvim is not installed (apt-get install neovim): the editor test is skipped";
+  const std::string timeout = FindInPath("timeout");
+  ASSERT_FALSE(timeout.empty());
+  const std::string recipe = ReadmeRecipe();
+  ASSERT_NE(recipe.find("tavlo"), std::string::npos) << "no Neovim configuration found in the README";
+  testing_support::TempDir dir;
+  dir.Write("init.lua", recipe);
+  const std::string raw = "DO\nx = 1\nLOOP\n";
+  const std::string done = testing_support::RunBinary(TAVLO_BINARY, {"-"}, dir.path(), raw).out;
+  ASSERT_NE(done, raw);
+  std::filesystem::create_directory(dir / "sub");
+  const std::vector<std::string> names = {"a.bas", "B.BAS", "c.Bi", "d.bm", "e.txt", "f.txt", "g.txt", "sub/h.BM"};
+  for (const std::string& name : names) dir.Write(name, raw);
+  // The server is the tavlo found on the PATH, as the configuration names it.
+  const std::string binaryDir = std::filesystem::path(TAVLO_BINARY).parent_path();
+  const char* path = std::getenv("PATH");
+  const std::string oldPath = path != nullptr ? path : "/usr/bin:/bin";
+  setenv("PATH", (binaryDir + ":" + oldPath).c_str(), 1);
+  setenv("TAVLO_RESULT", (dir / "result").c_str(), 1);
+  setenv("TAVLO_VISITS", "a.bas;B.BAS;c.Bi;d.bm;e.txt:freebasic;f.txt:qb64;!g.txt;sub/h.BM", 1);
+  const std::string script = std::string(TAVLO_TEST_DATA) + "/../nvim/recipe_session.lua";
+  const testing_support::RunResult run = testing_support::RunBinary(
+      timeout, {"60", nvim, "--headless", "--clean", "-c", "luafile init.lua", "-c", "luafile " + script},
+      dir.path());
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Neovim's own filetype of each file does not matter: the names and the
+  // three filetypes are served; a folder of its own has a server of its own.
+  const std::string result = testing_support::ReadFile(dir / "result");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const bool served = name != "g.txt";
+    const std::size_t line = result.find(name + " ");
+    ASSERT_NE(line, std::string::npos) << result;
+    EXPECT_EQ(result.substr(result.find(' ', result.find(' ', line) + 1) + 1, served ? 7 : 6),
+              served ? "served\n" : "alone\n")
+        << result;
+    EXPECT_EQ(testing_support::ReadFile(dir / name), served ? done : raw);
+  }
+  EXPECT_NE(result.find("e.txt freebasic served\n"), std::string::npos) << result;
+  EXPECT_NE(result.find("f.txt qb64 served\n"), std::string::npos) << result;
+  EXPECT_NE(result.find("\nclients 2\n"), std::string::npos) << result;
 }
 
 }  // namespace
