@@ -204,8 +204,10 @@ std::string HelpText() {
       "qb64 (QB64, with its line continuation, $IF blocks and DECLARE LIBRARY)\n"
       "or fb (FreeBASIC, with its blocks, # directives and /' '/ comments).\n"
       "A PATH is a module or a directory, searched for files whose names end in\n"
-      ".bas in any case. Exit status: 0 when nothing would change (or --write\n"
-      "did its work), 1 when a module would change, 2 after an error.\n";
+      ".bas, .bi or .bm in any case, less hidden names, what git ignores and what\n"
+      "--exclude GLOB (again for each pattern) matches.\n"
+      "Exit status: 0 when nothing would change (or --write did its work), 1 when\n"
+      "a module would change, 2 after an error.\n";
   return text;
 }
 
