@@ -14,6 +14,7 @@ have() {
     pkg-config) command -v pkg-config >/dev/null 2>&1 ;;
     libeditorconfig-dev) [ -f /usr/include/editorconfig/editorconfig.h ] ;;
     nlohmann-json3-dev) [ -f /usr/include/nlohmann/json.hpp ] ;;
+    libgit2-dev) [ -f /usr/include/git2.h ] ;;
     libgtest-dev) [ -n "$(ls /usr/lib/*/cmake/GTest/GTestConfig.cmake /usr/lib/cmake/GTest/GTestConfig.cmake 2>/dev/null)" ] ;;
     neovim) command -v nvim >/dev/null 2>&1 ;;
     pre-commit) command -v pre-commit >/dev/null 2>&1 ;;
@@ -22,7 +23,7 @@ have() {
   esac
 }
 
-packages=(g++ cmake make pkg-config libeditorconfig-dev nlohmann-json3-dev)
+packages=(g++ cmake make pkg-config libeditorconfig-dev nlohmann-json3-dev libgit2-dev)
 if [ "${1:-}" = "--tests" ]; then
   # GoogleTest for the suite; Neovim and pre-commit are the real clients of
   # the language server and of the hooks in their end-to-end tests.

@@ -399,7 +399,7 @@ std::unique_ptr<Directory> MemoryFileSystem::OpenDirectory(const std::string& pa
 }
 
 int FakePlatform::Run(const std::vector<std::string>& arguments) {
-  Platform platform{console, files, speaker, breakTrap, config, processors};
+  Platform platform{console, files, speaker, breakTrap, config, processors, nullptr, ignores};
   return tavlo::Run(arguments, platform);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/break_trap.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/ignore_rules.h"
 #include "platform/project_config.h"
 #include "platform/speaker.h"
 
@@ -201,6 +202,8 @@ struct FakePlatform {
   const ProjectConfig* config = nullptr;
   /// The processors the run may use (enough of them let it go in parts).
   std::size_t processors = 1;
+  /// The work trees' ignore rules the run sees; none when null.
+  const IgnoreRules* ignores = nullptr;
   /// Runs the program with `arguments`; returns the exit status.
   int Run(const std::vector<std::string>& arguments);
 };

@@ -71,4 +71,28 @@ printf 'DO\r\nx = 1\r\nLOOP\r\n' | cmp -s - src/notes.txt || fail "tavlo changed
 git add -- src -dash.bas --write.BAS
 pre-commit try-repo "$hooks" tavlo --all-files >/dev/null 2>&1 || fail "tavlo fails on re-indented modules"
 pre-commit try-repo "$hooks" tavlo-check --all-files >/dev/null 2>&1 || fail "tavlo-check fails on re-indented modules"
+# The README's example as it stands, its repo the project's own history:
+# its rev must be a commit there whose hooks run.
+if git -C "$source_dir" rev-parse --verify -q HEAD >/dev/null; then
+  config=$(awk '/^### pre-commit/ { in_section = 1 }
+                in_section && /^```yaml/ { in_block = 1; next }
+                in_block && /^```/ { exit }
+                in_block' "$source_dir/README.md")
+  rev=$(sed -n 's/^ *rev: *\([^ #]*\).*/\1/p' <<<"$config")
+  [ -n "$rev" ] || fail "README: no rev in the pre-commit example: $config"
+  git -C "$source_dir" cat-file -e "$rev^{commit}" 2>/dev/null || fail "README: rev $rev is no commit of this repository"
+  sed "s|^\( *- repo: *\)[^ ]*|\1$source_dir|" <<<"$config" >.pre-commit-config.yaml
+  git add .pre-commit-config.yaml
+  printf 'DO\r\nx = 1\r\nLOOP\r\n' >src/NEW.BAS
+  git add src/NEW.BAS
+  status=0
+  out=$(pre-commit run --all-files 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "README example: status $status: $out"
+  grep -q "files were modified by this hook" <<<"$out" || fail "README example: no modification seen: $out"
+  printf 'DO\r\nx = 1\r\nLOOP\r\n' | tavlo - | cmp -s - src/NEW.BAS || fail "README example: src/NEW.BAS not re-indented"
+  git add src/NEW.BAS
+  pre-commit run --all-files >/dev/null 2>&1 || fail "README example fails on re-indented modules"
+else
+  echo "the README's example is not tried: $source_dir is no git clone"
+fi
 echo "pre-commit hooks: passed"

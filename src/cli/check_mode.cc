@@ -79,11 +79,12 @@ class ModuleRun {
   ModuleRun(const Options& options, Platform& platform)
       : options_(options), platform_(platform),
         writing_(options.mode == OptionMode::Write),
-        walk_(platform.files, writing_, options.backup) {}
+        walk_(platform.files, writing_, options.backup, platform.ignores, options.excludes) {}
 
   int Run() {
     if (writing_) platform_.breakTrap.Arm();
     for (const std::string& path : options_.paths) walk_.Add(path);
+    walk_.Finish();
     const std::vector<Entry>& entries = walk_.entries();
     const std::size_t jobs = options_.jobs != 0 ? options_.jobs : ProcessorCount();
     // After a break every task still to run returns at once and touches
@@ -169,7 +170,7 @@ class ModuleRun {
     try {
       directory = walk_.Reopen(entry.directory);
       if (!directory) {
-        outcome.error = ChangedDuringTheRunText(entry.path, entry.path);
+        outcome.error = ChangedDuringTheRunText(ShownPath(entry.path), ShownPath(entry.path));
         return outcome;
       }
       Module(entry, settings, *directory, files, names, made, outcome);
@@ -191,7 +192,7 @@ class ModuleRun {
     if (made && directory != nullptr && directory->StampOf(names.source, false)) {
       RemoveOwnWork(*directory, names, made);
     }
-    outcome.error = entry.path + ": " + std::string(what);
+    outcome.error = ShownPath(entry.path) + ": " + std::string(what);
   }
 
   void RemoveOwnWork(Directory& directory, const ModuleNames& names, const std::optional<FileStamp>& made) const {
@@ -201,7 +202,7 @@ class ModuleRun {
 
   void Module(const Entry& entry, const ModuleSettings& settings, Directory& directory, OpenFiles& files,
               ModuleNames& names, std::optional<FileStamp>& made, Outcome& outcome) const {
-    const std::string& path = entry.path;
+    const std::string path = ShownPath(entry.path);  // as said
     names.source = entry.name;
     // Only a regular file: a named pipe would keep the run waiting for a
     // writer that never comes, a device would be read for ever. A module
@@ -264,7 +265,7 @@ class ModuleRun {
 
   void Write(const Entry& entry, Directory& directory, OpenFiles& files, ModuleNames& names,
              std::optional<FileStamp>& made, const std::string& out, Outcome& outcome) const {
-    const std::string& path = entry.path;
+    const std::string path = ShownPath(entry.path);  // as said
     names.work = names.source + ".@$@";
     if (options_.backup) {
       names.backup = directory.Resolve(Stem(names.source) + ".BAK");

@@ -7,7 +7,9 @@ namespace tavlo {
 
 /// --check, --diff and --write: re-indents each module named by the paths
 /// in memory. A directory is walked in sorted order for files whose names
-/// end in ".bas" in any case, without following links to directories.
+/// end in ".bas", ".bi" or ".bm" in any case, without following links to
+/// directories, passing over hidden names, what --exclude matches and what
+/// the platform's ignore rules leave out (ModuleWalk).
 /// Each module has the settings of its project's configuration, where the
 /// platform has one, less those the options give.
 ///

@@ -11,6 +11,7 @@
 #include "platform/linux/console_linux.h"
 #include "platform/linux/editorconfig_linux.h"
 #include "platform/linux/file_system_linux.h"
+#include "platform/linux/git_ignore_linux.h"
 #include "platform/linux/message_channel_linux.h"
 #include "platform/linux/speaker_linux.h"
 #include "platform/worker_thread.h"
@@ -52,7 +53,8 @@ int Main(int argc, char** argv) {
   std::unique_ptr<Speaker> speaker = MakeLinuxSpeaker();
   EditorConfigFiles config;
   LinuxMessageChannel messages(0, 1, 2);
-  Platform platform{console, files, *speaker, breakTrap, &config, ProcessorCount(), &messages};
+  GitIgnoreRules ignores;
+  Platform platform{console, files, *speaker, breakTrap, &config, ProcessorCount(), &messages, &ignores};
   return Run(arguments, platform);
 }
 

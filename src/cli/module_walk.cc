@@ -9,13 +9,66 @@
 namespace tavlo {
 namespace {
 
-bool EndsInBas(std::string_view name) { return name.size() >= 4 && EqualsUpper(name.substr(name.size() - 4), ".BAS"); }
-
 std::string Join(const std::string& directory, const std::string& name) {
   return directory.ends_with('/') ? directory + name : directory + "/" + name;
 }
 
 }  // namespace
+
+bool IsModuleName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = name.substr(dot);
+  return EqualsUpper(extension, ".BAS") || EqualsUpper(extension, ".BI") || EqualsUpper(extension, ".BM");
+}
+
+ModuleWalk::ModuleWalk(FileSystem& files, bool writing, bool backup, const IgnoreRules* ignores,
+                       const std::vector<std::string>& excludes)
+    : files_(files), writing_(writing), backup_(backup), ignores_(ignores), excludeUsed_(excludes.size(), false) {
+  excludes_.reserve(excludes.size());
+  for (const std::string& pattern : excludes) excludes_.emplace_back(pattern);
+}
+
+void ModuleWalk::Finish() {
+  for (std::size_t i = 0; i < excludes_.size(); ++i) {
+    if (excludeUsed_[i]) continue;
+    const std::string& pattern = excludes_[i].pattern();
+    entries_.push_back(
+        WalkEntry{pattern, {}, {}, "--exclude " + ShownPath(pattern) + " matches nothing", kNoDirectory, {}});
+  }
+}
+
+std::string ShownPath(std::string_view path) {
+  constexpr std::string_view kDigits = "01234567";
+  const bool plain = std::none_of(path.begin(), path.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+  if (plain) return std::string(path);
+  std::string shown = "\"";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '"' || c == '\\') {
+      shown += '\\';
+      shown += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      shown += '\\';
+      shown += kDigits[byte >> 6];
+      shown += kDigits[(byte >> 3) & 7];
+      shown += kDigits[byte & 7];
+    } else {
+      shown += c;
+    }
+  }
+  shown += '"';
+  return shown;
+}
 
 std::string Stem(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -40,7 +93,7 @@ void ModuleWalk::Add(const std::string& path) {
 }
 
 void ModuleWalk::AddError(const std::string& path, std::string_view what) {
-  entries_.push_back(WalkEntry{path, path, path + ": " + std::string(what), {}, kNoDirectory, {}});
+  entries_.push_back(WalkEntry{path, path, ShownPath(path) + ": " + std::string(what), {}, kNoDirectory, {}});
 }
 
 std::size_t ModuleWalk::AddDirectory(std::size_t parent, const std::string& name, const Directory& directory) {
@@ -54,25 +107,92 @@ void ModuleWalk::WalkFrom(const std::string& path) {
     AddError(path, "cannot be read");
     return;
   }
-  Walk(*top, AddDirectory(kNoDirectory, path, *top), path);
+  // The folder named is walked even when its work tree ignores it, but
+  // not when its rules cannot be read: what they leave out is unknown.
+  WorkTreeFound tree;
+  if (ignores_ != nullptr) tree = ignores_->Find(path);
+  if (!tree.error.empty()) {
+    AddError(path, "not walked, since what git ignores there is unknown: " + tree.error);
+    return;
+  }
+  // A folder that its work tree ignores, named all the same, is walked
+  // with hidden names and --exclude alone leaving things out: its rules
+  // would leave out all of it.
+  if (tree.rules && !tree.below.empty()) {
+    const IgnoreAnswer answer = tree.rules->Ask(tree.below.substr(0, tree.below.size() - 1));
+    if (!answer.error.empty()) {
+      AddError(path, "not walked, since what git ignores there is unknown: " + answer.error);
+      return;
+    }
+    if (answer.ignored) tree.rules.reset();
+  }
+  taken_ = 0;
+  excluded_ = 0;
+  Walk(*top, AddDirectory(kNoDirectory, path, *top), path, Place{"", tree.rules.get(), tree.below});
+  if (taken_ == 0 && excluded_ > 0) AddError(path, "--exclude leaves nothing here to re-indent");
+}
+
+bool ModuleWalk::LeftOut(const Place& place, const std::string& name, const std::string& path, bool directory) {
+  if (name.starts_with('.')) return true;  // hidden, as .git is
+  const std::string below = place.below + name;
+  bool excluded = false;
+  for (std::size_t i = 0; i < excludes_.size(); ++i) {
+    if (excludes_[i].Matches(below, directory)) {
+      excludeUsed_[i] = true;
+      excluded = true;
+    }
+  }
+  if (excluded) {
+    ++excluded_;
+    return true;
+  }
+  if (place.rules == nullptr) return false;
+  const IgnoreAnswer answer = place.rules->Ask(place.inTree + name);
+  if (!answer.error.empty()) {
+    AddError(path, std::string(directory ? "not walked" : "left as it is") +
+                       ", since what git ignores there is unknown: " + answer.error);
+    return true;
+  }
+  return answer.ignored;
 }
 
 // Goes down through the directories themselves, held open from the top
 // to the one listed (only those), never through a link: a directory
 // swapped for a link meanwhile is not followed.
-void ModuleWalk::Walk(Directory& directory, std::size_t index, const std::string& path) {
+void ModuleWalk::Walk(Directory& directory, std::size_t index, const std::string& path, Place place) {
   std::vector<std::string> names;
   if (!directory.List(names)) {
     AddError(path, "cannot be read");
     return;
   }
   std::sort(names.begin(), names.end());
+  // A folder below that holds a repository of its own (a submodule, a
+  // nested clone) has that repository's rules.
+  std::unique_ptr<WorkTreeIgnores> nested;
+  if (ignores_ != nullptr && !place.below.empty() && std::binary_search(names.begin(), names.end(), ".git")) {
+    WorkTreeFound tree = ignores_->Find(path);
+    if (!tree.error.empty()) {
+      AddError(path, "not walked, since what git ignores there is unknown: " + tree.error);
+      return;
+    }
+    nested = std::move(tree.rules);
+    place.rules = nested.get();
+    place.inTree = tree.below;
+  }
   for (const std::string& name : names) {
     const std::string entryPath = Join(path, name);
     EntryType type = directory.TypeOf(name, false);
     if (type == EntryType::Directory) {
+      if (LeftOut(place, name, entryPath, true)) continue;
+      if (place.rules != nullptr) {
+        if (const std::string problem = place.rules->Unreadable(place.inTree + name); !problem.empty()) {
+          AddError(entryPath, "not walked, since what git ignores there is unknown: " + problem);
+          continue;
+        }
+      }
       if (const std::unique_ptr<Directory> below = directory.OpenDirectory(name)) {
-        Walk(*below, AddDirectory(index, name, *below), entryPath);
+        Walk(*below, AddDirectory(index, name, *below), entryPath,
+             Place{place.below + name + "/", place.rules, place.inTree + name + "/"});
         continue;
       }
       type = directory.TypeOf(name, false);  // it may have become a link since
@@ -81,7 +201,8 @@ void ModuleWalk::Walk(Directory& directory, std::size_t index, const std::string
         continue;
       }
     }
-    if (!EndsInBas(name)) continue;
+    if (!IsModuleName(name) || LeftOut(place, name, entryPath, false)) continue;
+    ++taken_;
     // A link to a module is read; a link to a directory is not followed,
     // so a link back up the tree cannot loop.
     if (type == EntryType::Link) {

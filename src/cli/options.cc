@@ -129,6 +129,13 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       options.backup = true;
     } else if (word == "--quiet") {
       options.quiet = true;
+    } else if (name == "--exclude") {
+      // A pattern that a directory walk leaves out, as typed.
+      const bool joined = word.size() > name.size();
+      if (!joined && i + 1 >= words.size()) return Mistake("option --exclude needs a value");
+      std::string pattern = joined ? word.substr(name.size() + 1) : words[++i];
+      if (pattern.empty()) return Mistake("option --exclude needs a value");
+      options.excludes.push_back(std::move(pattern));
     } else if (name == "--first-tab" || name == "--indent" || name == "--dialect" || name == "--jobs") {
       std::string value;
       if (word.size() > name.size()) {
@@ -197,8 +204,10 @@ std::string HelpText() {
       "qb64 (QB64, with its line continuation, $IF blocks and DECLARE LIBRARY)\n"
       "or fb (FreeBASIC, with its blocks, # directives and /' '/ comments).\n"
       "A PATH is a module or a directory, searched for files whose names end in\n"
-      ".bas in any case. Exit status: 0 when nothing would change (or --write\n"
-      "did its work), 1 when a module would change, 2 after an error.\n";
+      ".bas, .bi or .bm in any case, less hidden names, what git ignores and what\n"
+      "--exclude GLOB (again for each pattern) matches.\n"
+      "Exit status: 0 when nothing would change (or --write did its work), 1 when\n"
+      "a module would change, 2 after an error.\n";
   return text;
 }
 

@@ -200,3 +200,34 @@ TEST(OptionsTest, HelpAndVersion) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+TEST(OptionsTest, ExcludePatterns) {
+  struct Case {
+    Words arguments;
+    Words excludes;
+    Words paths;
+    std::string mistake;
+  };
+  const std::vector<Case> cases = {
+      {{"--check", "--exclude", "gen", "src", "--exclude=*.bi"}, {"gen", "*.bi"}, {"src"}, ""},
+      // The word after it is the pattern, whatever it begins with.
+      {{"--write", "--exclude", "-old.bas", "--exclude", "--x", "src"}, {"-old.bas", "--x"}, {"src"}, ""},
+      {{"--check", "--exclude=a=b", "src"}, {"a=b"}, {"src"}, ""},
+      {{"--check", "src", "--exclude"}, {}, {}, "tavlo: option --exclude needs a value"},
+      {{"--check", "--exclude=", "src"}, {}, {}, "tavlo: option --exclude needs a value"},
+      {{"--check", "--exclude", "", "src"}, {}, {}, "tavlo: option --exclude needs a value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Options options = ParseOptions(c.arguments);
+    EXPECT_EQ(options.mistake, c.mistake);
+    EXPECT_EQ(options.excludes, c.excludes);
+    EXPECT_EQ(options.paths, c.paths);
+  }
+}
+
+}  // namespace
+}  // namespace tavlo

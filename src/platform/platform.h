@@ -5,6 +5,7 @@
 #include "platform/break_trap.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/ignore_rules.h"
 #include "platform/message_channel.h"
 #include "platform/project_config.h"
 #include "platform/speaker.h"
@@ -26,6 +27,9 @@ struct Platform {
   /// The streams of the language server (standard input and output); none
   /// where the run has no use for them.
   MessageChannel* messages = nullptr;
+  /// The ignore rules of the version-control work trees that a walk of a
+  /// directory goes through; none: nothing is ignored but hidden names.
+  const IgnoreRules* ignores = nullptr;
 };
 
 }  // namespace tavlo

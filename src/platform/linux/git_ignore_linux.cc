@@ -1,0 +1,128 @@
+#include "platform/linux/git_ignore_linux.h"
+
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <string_view>
+
+#include <fcntl.h>
+#include <git2.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavlo {
+namespace {
+
+std::string LastGitError() {
+  const git_error* error = git_error_last();
+  return error != nullptr && error->message != nullptr ? error->message : "unknown error";
+}
+
+// The path with every link and `..` resolved; empty when it leads nowhere.
+std::string RealPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string real(resolved);
+  std::free(resolved);
+  return real;
+}
+
+// What stands at `name`, a place libgit2 would read a .gitignore: nothing
+// (no problem), a regular file that opens without waiting, or a problem.
+std::string Look(const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0) return {};
+  if (!S_ISREG(st.st_mode)) return name + ": not a regular file";
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return name + ": cannot be read";
+  std::string problem;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) problem = name + ": not a regular file";
+  close(fd);
+  return problem;
+}
+
+class GitWorkTree : public WorkTreeIgnores {
+ public:
+  GitWorkTree(git_repository* repository, std::string top) : repository_(repository), top_(std::move(top)) {}
+  ~GitWorkTree() override { git_repository_free(repository_); }
+  GitWorkTree(const GitWorkTree&) = delete;
+  GitWorkTree& operator=(const GitWorkTree&) = delete;
+
+  IgnoreAnswer Ask(const std::string& below) override {
+    // The path's own .gitignore, when it is a folder, speaks only of what
+    // is inside it: those of the folders above it decide.
+    IgnoreAnswer answer;
+    const std::size_t slash = below.rfind('/');
+    answer.error = ProblemOnTheWay(slash == std::string::npos ? std::string_view() : std::string_view(below).substr(0, slash));
+    if (!answer.error.empty()) return answer;
+    int ignored = 0;
+    if (git_ignore_path_is_ignored(&ignored, repository_, below.c_str()) < 0) {
+      answer.error = top_ + below + ": git cannot tell whether it is ignored: " + LastGitError();
+      return answer;
+    }
+    answer.ignored = ignored == 1;
+    return answer;
+  }
+
+  std::string Unreadable(const std::string& below) override { return ProblemOnTheWay(below); }
+
+  // The first .gitignore that cannot be read in the folders from the top
+  // down to the folder `below`, it included; each folder is looked at once.
+  std::string ProblemOnTheWay(std::string_view below) {
+    std::size_t end = 0;
+    while (true) {
+      const std::string folder(below.substr(0, end));
+      const auto [seen, added] = folders_.try_emplace(folder);
+      if (added) seen->second = Look(top_ + folder + (folder.empty() ? "" : "/") + ".gitignore");
+      if (!seen->second.empty()) return seen->second;
+      if (end >= below.size()) return {};
+      const std::size_t slash = below.find('/', end + 1);
+      end = slash == std::string_view::npos ? below.size() : slash;
+    }
+  }
+
+ private:
+  git_repository* repository_;
+  std::string top_;  // the work tree's top, ending in "/"
+  std::map<std::string, std::string> folders_;  // folder below the top -> its .gitignore's problem
+};
+
+}  // namespace
+
+GitIgnoreRules::GitIgnoreRules() { git_libgit2_init(); }
+
+GitIgnoreRules::~GitIgnoreRules() { git_libgit2_shutdown(); }
+
+WorkTreeFound GitIgnoreRules::Find(const std::string& path) const {
+  WorkTreeFound found;
+  const std::string real = RealPath(path);
+  if (real.empty()) return found;
+  git_repository* repository = nullptr;
+  const int opened = git_repository_open_ext(&repository, real.c_str(), 0, nullptr);
+  if (opened == GIT_ENOTFOUND) return found;
+  if (opened < 0) {
+    found.error = "its git repository cannot be read: " + LastGitError();
+    return found;
+  }
+  const char* workdir = git_repository_workdir(repository);
+  std::string top = workdir != nullptr ? RealPath(workdir) : std::string();
+  if (top.empty()) {  // a bare repository has no work tree
+    git_repository_free(repository);
+    return found;
+  }
+  if (!top.ends_with('/')) top += '/';
+  const std::string here = real.ends_with('/') ? real : real + "/";
+  if (!here.starts_with(top)) {  // inside the repository's own folder
+    git_repository_free(repository);
+    return found;
+  }
+  auto tree = std::make_unique<GitWorkTree>(repository, top);
+  found.below = here.substr(top.size());
+  std::string below = found.below;
+  if (!below.empty()) below.pop_back();
+  found.error = tree->ProblemOnTheWay(below);
+  found.rules = std::move(tree);
+  return found;
+}
+
+}  // namespace tavlo
