@@ -44,16 +44,23 @@ TEST(CommandLineE2eTest, ThePlainFormRefusesASecondModule) {
       {{"a", "4", "c.Bm"}, {{"a.bas", kLoop}, {"c.Bm", kLoop}}},
       {{"a 4,c.bas"}, {{"a.bas", kLoop}, {"c.bas", kLoop}}},
       {{"A.BAS", "A.BAS"}, {{"A.BAS", kLoop}}},
+      {{"a", "OTHER.BAS"}, {{"a.bas", kLoop}, {"other.bas", kLoop}}},
+      {{"a", "x", "sub/Inc.bi"}, {{"a.bas", kLoop}, {"sub/inc.BI", kLoop}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     TempDir dir;
+    std::filesystem::create_directories(dir / "sub");
     for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
     const RunResult r = Tavlo(dir, c.arguments);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "tavlo: one module at a time; tavlo --write NAME... re-indents several\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(dir.Files(), c.files);
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(ReadFile(dir / name), bytes) << name;
+    // No backup, no work file: the files and the one folder, nothing else.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, c.files.size() + 1);
   }
 }
 

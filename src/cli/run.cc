@@ -73,12 +73,13 @@ int RunOptionForm(const Options& options, Platform& platform) {
 }
 
 // True when the word names a file ending in .bas, .bi or .bm, in any case,
-// that is there to be read: a second module, as a shell's `*.bas` gives it.
+// that is there to be read (its name too found in any case): a second module, as a shell's `*.bas` gives it.
 bool NamesAModule(const std::string& word, Platform& platform) {
   const std::string_view dot = std::string_view(word).substr(std::min(word.size(), word.rfind('.')));
   const Text extension = upper(dot);
   if (extension != ".BAS" && extension != ".BI" && extension != ".BM") return false;
-  return platform.files.OpenRegular(word) != nullptr;
+  // Found as the plain command line finds its module: in any case.
+  return platform.files.OpenRegular(platform.files.Resolve(word)) != nullptr;
 }
 
 // The plain command line takes one module; a second or third word that is
