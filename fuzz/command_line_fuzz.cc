@@ -1,6 +1,6 @@
 // Fuzz target: the command line. The input is cut at NUL bytes into the
 // program's arguments, which are joined into the argument text and taken
-// apart into the base name and the settings. A run-time error ("Overflow",
+// apart into the base name and the settings, and read as the option forms. A run-time error ("Overflow",
 // "Type mismatch") is a normal outcome; a crash, a sanitizer report, any
 // other exception, a hang, or a result that breaks the rules below is a
 // fault.
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/options.h"
 #include "text/runtime_error.h"
 
 namespace {
@@ -49,6 +50,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(base.find_first_of(" ,") == std::string::npos);
       const std::size_t slash = base.rfind('/');
       Require(base.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos);
+    }
+  } catch (const tavlo::RuntimeError& error) {
+    Require(error.kind() == tavlo::ErrorKind::Overflow || error.kind() == tavlo::ErrorKind::TypeMismatch);
+  }
+  // The same words read as options: a mistake is one named line, anything
+  // else is a form with settings in range.
+  try {
+    (void)tavlo::IsOptionForm(arguments);
+    const tavlo::Options options = tavlo::ParseOptions(arguments);
+    if (options.mode == tavlo::OptionMode::Mistake) {
+      Require(options.mistake.starts_with("tavlo: "));
+    } else {
+      Require(options.mistake.empty());
+      Require(options.settings.firstTab >= 1 && options.settings.indent >= 1);
+      Require(options.jobs <= 1024);
+      const bool tree = options.mode == tavlo::OptionMode::Check || options.mode == tavlo::OptionMode::Diff ||
+                        options.mode == tavlo::OptionMode::Write;
+      Require(!tree || !options.paths.empty());
+      Require(options.mode != tavlo::OptionMode::PrintSettings || options.paths.size() == 1);
     }
   } catch (const tavlo::RuntimeError& error) {
     Require(error.kind() == tavlo::ErrorKind::Overflow || error.kind() == tavlo::ErrorKind::TypeMismatch);

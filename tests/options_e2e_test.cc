@@ -69,8 +69,8 @@ TEST(OptionsE2eTest, MistakesAreOneLineOnStandardError) {
     std::string err;
   };
   const Case cases[] = {
-      {{"--frobnicate"}, "tavlo: unknown option --frobnicate\n"},
-      {{"--check", "-q", "."}, "tavlo: unknown option -q\n"},
+      {{"--frobnicate"}, "tavlo: unknown option --frobnicate; see tavlo --help\n"},
+      {{"--check", "-v", "."}, "tavlo: unknown option -v; see tavlo --help\n"},
       {{"--check", "--indent"}, "tavlo: option --indent needs a value\n"},
       {{"--diff", "--first-tab=", "."}, "tavlo: option --first-tab needs a value\n"},
       {{"--check"}, "tavlo: --check needs a PATH\n"},
@@ -85,14 +85,19 @@ TEST(OptionsE2eTest, MistakesAreOneLineOnStandardError) {
   }
 }
 
-TEST(OptionsE2eTest, APlainModuleNameStillFormatsInPlace) {
+// A word that begins with "-" and a letter is an option, even where a
+// module's name stands; "--" lets such a module be named.
+TEST(OptionsE2eTest, ADashAndALetterIsAnOptionWhereverItStands) {
   TempDir dir;
   dir.Write("-PROG.BAS", "x = 1\r\n");
   RunResult r = Tavlo(dir, {"-prog"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "\n        x = 1\n");
-  EXPECT_EQ(dir.Files(), (std::map<std::string, std::string>{{"-PROG.BAS", "        x = 1\r\n"},
-                                                              {"-PROG.BAK", "x = 1\r\n"}}));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "tavlo: unknown option -prog; see tavlo --help\n");
+  EXPECT_EQ(dir.Files(), (std::map<std::string, std::string>{{"-PROG.BAS", "x = 1\r\n"}}));
+  r = Tavlo(dir, {"--write", "--", "-PROG.BAS"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.Files(), (std::map<std::string, std::string>{{"-PROG.BAS", "        x = 1\r\n"}}));
 }
 
 TEST(OptionsE2eTest, FilterWritesTheWorkFileBytesAndTouchesNoFile) {

@@ -12,6 +12,7 @@
 
 #include "engine/guarded_format.h"
 #include "engine/nesting_report.h"
+#include "cli/dialect_hint_text.h"
 #include "cli/exit_status.h"
 #include "cli/module_replacement.h"
 #include "cli/module_settings.h"
@@ -68,9 +69,11 @@ struct Outcome {
   bool changed = false;
   bool broke = false;  // a break came first
   std::string out;     // for standard output
+  std::string source;  // the module's bytes, kept only when its nesting went wrong
   std::string error;   // an error, for standard error
   std::string nesting;  // where the nesting went wrong, "PATH:LINE: message" lines
   std::string note;
+  std::string hint;  // another dialect's words in a module with nesting errors
   std::vector<std::string> configProblems;
 };
 
@@ -112,6 +115,7 @@ class ModuleRun {
       platform_.console.Write(count + "\n");
     }
     if (errors_ > 0) return kStatusError;
+    if (options_.mode == OptionMode::Check && nestingBroken_) return kStatusWouldChange;
     return changed_ > 0 && !writing_ ? kStatusWouldChange : kStatusOk;
   }
 
@@ -125,6 +129,14 @@ class ModuleRun {
     if (!outcome.nesting.empty()) {
       platform_.console.Flush();
       platform_.console.WriteError(outcome.nesting);
+      // --check checks the nesting too: a module laid out as it should be,
+      // markers and all, still fails it.
+      nestingBroken_ = true;
+    }
+    if (!outcome.hint.empty() && !hinted_) {
+      // Once a run: the first module that needs it says what to try.
+      hinted_ = true;
+      platform_.console.WriteError(outcome.hint);
     }
     if (!outcome.error.empty()) {
       ++errors_;
@@ -153,10 +165,12 @@ class ModuleRun {
     outcome.error = entry.error;
     if (!entry.error.empty() || entry.file.empty()) return outcome;
     ModuleSettings settings;
+    bool dialectChosen = options_.dialect.has_value();
     if (platform_.config != nullptr) {
       const ConfigFound found = platform_.config->For(entry.path);
       if (!found.broken.empty()) outcome.configProblems.push_back(found.broken);
       settings = SettingsFor(options_, found, entry.path);
+      dialectChosen = dialectChosen || SettingTextsOf(found.values).dialect != nullptr;
     } else {
       settings = SettingsFor(options_, ConfigFound{}, entry.path);
     }
@@ -174,6 +188,10 @@ class ModuleRun {
         return outcome;
       }
       Module(entry, settings, *directory, files, names, made, outcome);
+      if (!outcome.nesting.empty() && !dialectChosen && settings.format.dialect == Dialect::Qb) {
+        outcome.hint = DialectHintText(entry.path, outcome.source);
+      }
+      outcome.source = std::string();
     } catch (const RuntimeError& error) {
       Fail(entry, ErrorText(error.kind()), directory.get(), files, names, made, outcome);
     } catch (const std::bad_alloc&) {
@@ -247,6 +265,7 @@ class ModuleRun {
     }
     outcome.looked = true;
     outcome.nesting = DiagnosticLines(path, nesting.problems());
+    if (!outcome.nesting.empty()) outcome.source = source;
     if (out == source) return;
     if (!writing_) {
       outcome.changed = true;
@@ -316,6 +335,8 @@ class ModuleRun {
   std::size_t looked_ = 0;
   std::size_t changed_ = 0;
   std::size_t errors_ = 0;
+  bool nestingBroken_ = false;
+  bool hinted_ = false;
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace tavlo {
 
 /// What the option form of the command line asks for.
-enum class OptionMode { Help, Version, Filter, Check, Diff, Write, Lsp, Mistake };
+enum class OptionMode { Help, Version, Filter, Check, Diff, Write, PrintSettings, Lsp, Mistake };
 
 /// The option form, read from the arguments as they were typed, so that
 /// paths keep their case.
@@ -35,29 +35,34 @@ struct Options {
   bool backup = false;    ///< --write keeps NAME.BAK
   bool quiet = false;     ///< nothing on standard output but diffs
   std::size_t jobs = 0;   ///< modules at once; 0: one per processor
+  /// The paths to walk; for PrintSettings the one path asked about.
   std::vector<std::string> paths;
+  /// --stdin-filepath PATH: the filter's module is PATH's, for its
+  /// .editorconfig settings and its name in diagnostics.
+  std::optional<std::string> stdinFilepath;
   /// --exclude GLOB, each as given: what a directory walk leaves out.
   std::vector<std::string> excludes;
   std::string mistake;  ///< for Mistake: one line that names what is wrong
 };
 
-/// True when the first word of the argument text (cut at spaces and commas,
-/// leading spaces skipped) is "-", is "-h" or begins with "--": `- 4 2`,
-/// `--check src`. No module name of the plain command line begins so.
+/// True when the command line is read as options: its first word (cut at
+/// spaces and commas, leading spaces skipped) is "-", or any of its words
+/// begins with "--" or with "-" and a letter (`- 4 2`, `--check src`,
+/// `prog.bas --check`, `-v`). A word such as `-3` is a number, as BASIC
+/// reads it, and leaves the plain command line as it is.
 bool IsOptionForm(const std::vector<std::string>& arguments);
 
-/// Reads the option form. `-` is the filter, its settings the second and
-/// third words as on the plain command line (`--quiet` among them is
-/// allowed and changes nothing); `--check`, `--diff` and `--write` take
-/// `--first-tab N`, `--indent N`, `--dialect D`, `--jobs N` (each also as
-/// `--indent=N`), `--quiet`, with --write `--backup`, and one PATH or more;
-/// every form takes `--dialect qb|qb64|fb` (qb when none is named), the
-/// filter before or after its `-`;
-/// `--` ends the options. `--help`, `-h` and `--version` stop the reading.
-/// `--lsp` (with `--stdio` beside it or not, as editors add it) is the
-/// language server and takes nothing else.
-/// An unknown option or a missing value gives Mistake; a bad number is
-/// "Overflow" or "Type mismatch", thrown.
+/// Reads the option form, every option before or after the paths and `-`,
+/// as `--name value` or `--name=value` (short forms `-q`, `-j N`, `-h`,
+/// `-V`); `--` ends the options. `-` is the filter, its words the
+/// first-tab and the indentation as on the plain command line; `--check`,
+/// `--diff` and `--write` take one PATH or more, `--print-settings PATH`
+/// one. Whole-number values are checked against their range. `--help` and
+/// `--version` stop the reading. `--lsp` (with `--stdio` beside it or not,
+/// as editors add it) is the language server and takes nothing else.
+/// A mistake (an unknown option, a missing or bad value, options that do
+/// not go together) gives Mistake, with one line naming it; a bad number
+/// among the filter's words is "Overflow" or "Type mismatch", thrown.
 Options ParseOptions(const std::vector<std::string>& arguments);
 
 /// The text of --help: the usage text, then the option forms.

@@ -1,5 +1,6 @@
 #include "cli/run.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -8,7 +9,9 @@
 #include "cli/filter.h"
 #include "cli/in_place.h"
 #include "cli/options.h"
+#include "cli/print_settings.h"
 #include "cli/report.h"
+#include "format/words.h"
 #include "lsp/stdio_server.h"
 
 namespace tavlo {
@@ -48,7 +51,9 @@ int RunOptionForm(const Options& options, Platform& platform) {
       platform.console.Write(VersionText());
       return kStatusOk;
     case OptionMode::Filter:
-      return RunFilter(options.settings, platform);
+      return RunFilterOf(options, platform);
+    case OptionMode::PrintSettings:
+      return PrintSettings(options, platform);
     case OptionMode::Check:
     case OptionMode::Diff:
     case OptionMode::Write:
@@ -67,10 +72,38 @@ int RunOptionForm(const Options& options, Platform& platform) {
   return kStatusError;
 }
 
+// True when the word names a file ending in .bas, .bi or .bm, in any case,
+// that is there to be read (its name too found in any case): a second module, as a shell's `*.bas` gives it.
+bool NamesAModule(const std::string& word, Platform& platform) {
+  const std::string_view dot = std::string_view(word).substr(std::min(word.size(), word.rfind('.')));
+  const Text extension = upper(dot);
+  if (extension != ".BAS" && extension != ".BI" && extension != ".BM") return false;
+  // Found as the plain command line finds its module: in any case.
+  return platform.files.OpenRegular(platform.files.Resolve(word)) != nullptr;
+}
+
+// The plain command line takes one module; a second or third word that is
+// a module of its own would otherwise be read as a number, and the others
+// left as they are without a word.
+bool NamesSeveralModules(const std::vector<std::string>& arguments, Platform& platform) {
+  const std::string text = JoinedArguments(arguments);
+  std::string_view rest = text;
+  NextWord(rest, " ,");
+  for (int i = 0; i < 2 && !rest.empty(); ++i) {
+    if (NamesAModule(std::string(NextWord(rest, " ,")), platform)) return true;
+  }
+  return false;
+}
+
 int RunGuarded(const std::vector<std::string>& arguments, Platform& platform, OpenFiles& files) {
   const ReportTo reportTo = IsOptionForm(arguments) ? ReportTo::StandardError : ReportTo::Screen;
   try {
     if (reportTo == ReportTo::StandardError) return RunOptionForm(ParseOptions(arguments), platform);
+    if (NamesSeveralModules(arguments, platform)) {
+      platform.console.WriteError(
+          "tavlo: one module at a time; tavlo --write NAME... re-indents several\n");
+      return kStatusError;
+    }
     const CommandLine commandLine = ParseCommandLine(ArgumentText(arguments));
     if (commandLine.showUsage) {
       platform.console.ClearScreen();

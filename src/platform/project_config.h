@@ -42,6 +42,13 @@ class ProjectConfig {
   /// The settings for the file `path`, from any thread. A directory without
   /// configuration files gives none, which is no error.
   virtual ConfigFound For(const std::string& path) const = 0;
+  /// Where each of the values that For(path) gave as `found` is set,
+  /// "FILE:LINE", in the same order; empty where it is not known. Slower
+  /// than For, for showing a user where a setting comes from.
+  virtual std::vector<std::string> OriginsOf(const std::string& path, const ConfigFound& found) const {
+    (void)path;
+    return std::vector<std::string>(found.values.size());
+  }
 };
 
 }  // namespace tavlo

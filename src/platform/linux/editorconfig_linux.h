@@ -19,6 +19,10 @@ inline constexpr std::size_t kMaxEditorConfigBytes = std::size_t{1} << 20;
 class EditorConfigFiles : public ProjectConfig {
  public:
   ConfigFound For(const std::string& path) const override;
+  /// For each value, the file and line that set it: the last line naming it
+  /// in a section whose pattern matches the file, in the nearest
+  /// `.editorconfig` that has one.
+  std::vector<std::string> OriginsOf(const std::string& path, const ConfigFound& found) const override;
 };
 
 }  // namespace tavlo
