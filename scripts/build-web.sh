@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the playground into dist/web/: the engine compiled to WebAssembly
+# with Debian's emscripten (build-wasm/), then the page's script, its worker
+# and the module bundled by esbuild into files that load from file:// as
+# from any static host.
+# Usage: scripts/build-web.sh [wasm-build-dir]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+wasm_build=${1:-$root/build-wasm}
+bash "$root/scripts/install_web_deps.sh"
+export NODE_PATH=/usr/share/nodejs
+jobs=$(nproc 2>/dev/null || echo 2)
+((jobs > 3)) && jobs=3
+emcmake cmake -S "$root" -B "$wasm_build" -DCMAKE_BUILD_TYPE=Release -DTAVLO_TESTS=OFF >/dev/null
+cmake --build "$wasm_build" -j "$jobs" --target tavlo_wasm
+cd "$root/web"
+[ -d node_modules ] || npm ci --no-audit --no-fund
+node build.mjs "$wasm_build/tavlo.js" "$root/dist/web"
+echo "playground: $root/dist/web/index.html"
