@@ -3,7 +3,7 @@
 # with Debian's emscripten (build-wasm/), then the page's script, its worker
 # and the module bundled by esbuild into files that load from file:// as
 # from any static host.
-# Usage: scripts/build-web.sh [wasm-build-dir]
+# Usage: scripts/build-web.sh [wasm-build-dir] [out-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 wasm_build=${1:-$root/build-wasm}
@@ -14,6 +14,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 emcmake cmake -S "$root" -B "$wasm_build" -DCMAKE_BUILD_TYPE=Release -DTAVLO_TESTS=OFF >/dev/null
 cmake --build "$wasm_build" -j "$jobs" --target tavlo_wasm
 cd "$root/web"
-[ -d node_modules ] || npm ci --no-audit --no-fund
-node build.mjs "$wasm_build/tavlo.js" "$root/dist/web"
-echo "playground: $root/dist/web/index.html"
+[ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund
+out=${2:-$root/dist/web}
+node build.mjs "$wasm_build/tavlo.js" "$out"
+echo "playground: $out/index.html"

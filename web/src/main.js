@@ -43,6 +43,7 @@ let openedName = 'MODULE.BAS';
 let resultBytes = new Uint8Array(0);
 let runs = 0;
 let view = 'split';
+let pastedText = '';
 
 // ---- settings ---------------------------------------------------------------
 
@@ -315,21 +316,30 @@ const sourceView = new EditorView({
       lintGutter(),
       keymap.of([...defaultKeymap, ...historyKeymap]),
       EditorView.contentAttributes.of({ 'aria-label': 'BASIC source' }),
-      // A paste of a whole module sets the line ends it brings.
+      // A paste that replaces the whole module sets the line ends it brings.
       EditorView.domEventHandlers({
-        paste(event, editor) {
-          const text = event.clipboardData?.getData('text/plain') ?? '';
-          const selection = editor.state.selection.main;
-          const whole = selection.from === 0 && selection.to === editor.state.doc.length;
-          if (whole && /[\r\n]/.test(text)) {
-            settings.lineEnds = /^[^\r\n]*\r/.test(text) ? 'crlf' : 'lf';
-            writeForm();
-          }
+        paste(event) {
+          pastedText = event.clipboardData?.getData('text/plain') ?? '';
           return false;
         },
       }),
       EditorView.updateListener.of((update) => {
-        if (update.docChanged) formatSoon();
+        if (!update.docChanged) return;
+        for (const transaction of update.transactions) {
+          if (!transaction.isUserEvent('input.paste') || !/[\r\n]/.test(pastedText)) continue;
+          let whole = false;
+          transaction.changes.iterChangedRanges((fromA, toA) => {
+            if (fromA === 0 && toA === transaction.startState.doc.length) whole = true;
+          });
+          if (whole) {
+            settings.lineEnds = /^[^\r\n]*\r/.test(pastedText) ? 'crlf' : 'lf';
+            // Pasted characters, not bytes: they are saved as UTF-8.
+            settings.encoding = 'utf-8';
+            opened = null;
+            writeForm();
+          }
+        }
+        formatSoon();
       }),
     ],
   }),

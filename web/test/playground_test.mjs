@@ -81,31 +81,21 @@ async function paste(text) {
     }, text),
   );
 }
-async function setSetting(id, value) {
-  const changed = await page.evaluate(
-    (key, v) => {
+// Sets the form's inputs as a user would and tells the form once; the
+// formatting it starts is waited for by settle().
+async function setSettings(values) {
+  await page.evaluate((entries) => {
+    let changed = false;
+    for (const [key, v] of entries) {
       const input = document.getElementById(key);
       const old = input.type === 'checkbox' ? input.checked : input.value;
+      if (String(old) === String(v)) continue;
       if (input.type === 'checkbox') input.checked = v;
       else input.value = String(v);
-      if (String(old) === String(v)) return false;
-      input.dispatchEvent(new Event('change', { bubbles: true }));
-      return true;
-    },
-    id,
-    value,
-  );
-  if (changed) await page.waitForFunction((k, v) => String(window.tavloPlayground.settings()[k]) === String(v), {}, id, value);
-}
-async function setSettings(values) {
-  for (const [key, value] of Object.entries(values)) {
-    const before = await runs();
-    await setSetting(key, value);
-    if ((await runs()) === before && String((await page.evaluate(() => window.tavloPlayground.settings()))[key]) === String(value)) {
-      // The change started a formatting; let it show.
-      await page.waitForFunction((n) => Number(document.getElementById('status').dataset.run) > n, { timeout: 20000 }, before).catch(() => {});
+      changed = true;
     }
-  }
+    if (changed) document.getElementById('settings').dispatchEvent(new Event('change', { bubbles: true }));
+  }, Object.entries(values));
 }
 async function shownProblems() {
   return page.$$eval('#problems li', (items) => items.map((i) => i.textContent));
@@ -114,7 +104,7 @@ async function settle() {
   // No formatting is waiting or running once two checks apart see one run count.
   for (;;) {
     const a = await runs();
-    await new Promise((r) => setTimeout(r, 250));
+    await new Promise((r) => setTimeout(r, 200));
     if ((await runs()) === a) return;
   }
 }
@@ -232,7 +222,7 @@ await second.close();
 
 // One megabyte of real modules: the result is the filter's; the time the
 // worker took is reported, not judged (speed belongs to bench/).
-const parts = modules.filter((p) => !/NESTING/.test(p)).map((p) => readFileSync(p).toString('latin1').replace(/\r\n/g, '\n'));
+const parts = modules.filter((p) => filter(readFileSync(p), 'qb', 5, 3).stderr === '').map((p) => readFileSync(p).toString('latin1').replace(/\r\n/g, '\n'));
 let big = '';
 while (big.length < 1 << 20) big += parts.join('');
 await setSettings({ dialect: 'qb', firstTab: 5, indent: 3, lineEnds: 'lf' });
