@@ -12,7 +12,7 @@ export NODE_PATH=/usr/share/nodejs
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs > 3)) && jobs=3
 emcmake cmake -S "$root" -B "$wasm_build" -DCMAKE_BUILD_TYPE=Release -DTAVLO_TESTS=OFF >/dev/null
-cmake --build "$wasm_build" -j "$jobs" --target tavlo_wasm
+cmake --build "$wasm_build" -j "$jobs" --target tavlo_web
 cd "$root/web"
 [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund
 out=${2:-$root/dist/web}

@@ -2,11 +2,13 @@
 // its settings to tavlo_format and reads back exactly the bytes the filter
 // writes for them, with the nesting problems by line, or why nothing was
 // written. One module at a time, on the calling thread; no I/O.
-#include <cstddef>
+#include "wasm/playground.h"
+
 #include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/guarded_format.h"
 #include "engine/line_reader.h"
@@ -51,9 +53,6 @@ void AddProblems(PlaygroundResult& result, const std::vector<LineProblem>& probl
 
 extern "C" {
 
-/// Re-indents the `size` bytes at `source` as `tavlo --dialect D - FIRSTTAB
-/// INDENT` would, with the layout settings given as their enums' numbers.
-/// Returns 0 when the result was made, 1 when the module was refused.
 int tavlo_format(const char* source, std::size_t size, int dialect, int firstTab, int indent, int style,
                  int indentWithTabs, int caseIndent, int labelIndent, int keywordCase) {
   using namespace tavlo;
@@ -92,7 +91,6 @@ int tavlo_format(const char* source, std::size_t size, int dialect, int firstTab
   return 1;
 }
 
-/// The bytes of the last result, its nesting problems and its refusal.
 const char* tavlo_result_data() { return tavlo::LastResult().text.data(); }
 std::size_t tavlo_result_size() { return tavlo::LastResult().text.size(); }
 const char* tavlo_problems_data() { return tavlo::LastResult().problems.data(); }
