@@ -115,7 +115,12 @@ let busy = false;
 
 function startWorker() {
   const url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
-  worker = new Worker(url);
+  try {
+    worker = new Worker(url);
+  } catch (error) {
+    showRefusal(`this browser starts no Web Worker from this page (${error.message}); open it from a web server`);
+    return;
+  }
   worker.onmessage = (event) => {
     busy = false;
     show(event.data);
@@ -129,6 +134,7 @@ function startWorker() {
 
 let nextId = 0;
 function format() {
+  if (!worker) return;
   if (busy) {
     pending = true;
     return;
