@@ -6,7 +6,7 @@
 # Usage: scripts/build-web.sh [wasm-build-dir] [out-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-wasm_build=${1:-$root/build-wasm}
+wasm_build=$(realpath -m "${1:-$root/build-wasm}")
 bash "$root/scripts/install_web_deps.sh"
 export NODE_PATH=/usr/share/nodejs
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -15,6 +15,6 @@ emcmake cmake -S "$root" -B "$wasm_build" -DCMAKE_BUILD_TYPE=Release -DTAVLO_TES
 cmake --build "$wasm_build" -j "$jobs" --target tavlo_web
 cd "$root/web"
 [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund
-out=${2:-$root/dist/web}
+out=$(realpath -m "${2:-$root/dist/web}")
 node build.mjs "$wasm_build/tavlo.js" "$out"
 echo "playground: $out/index.html"

@@ -14,7 +14,7 @@ if [ "${1:-}" = "--if-available" ]; then
   shift
 fi
 tavlo=$(realpath "${1:-$root/build/tavlo}")
-work=${2:-$root/build-web}
+work=$(realpath -m "${2:-$root/build-web}")
 if ! bash "$root/scripts/install_web_deps.sh"; then
   if $optional && [ "${CI:-}" != true ]; then
     echo "skipped: emscripten, chromium, node or npm is missing (scripts/install_web_deps.sh says which)" >&2
@@ -25,6 +25,17 @@ fi
 [ -x "$tavlo" ] || { echo "no tavlo binary at $tavlo: build it first" >&2; exit 1; }
 mkdir -p "$work"
 bash "$root/scripts/build-web.sh" "$work/wasm" "$work/page"
-(cd "$root/web" && node test/playground_test.mjs "$tavlo" "$work/page" "$root" "$work/playground.png")
+# Modules of random pieces and structured ones, as the differential tool
+# makes them: any byte, every kind of line end, Ctrl-Z tails.
+"${CXX:-c++}" -O2 -std=c++20 -o "$work/gen_module" "$root/bench/gen_module.cc"
+rm -rf "$work/generated"
+mkdir -p "$work/generated"
+for ((i = 0; i < 8; i++)); do
+  "$work/gen_module" rough $((700 + i)) $((100 + (i * 7919) % 60000)) "$work/generated/R$i.BAS"
+done
+for ((i = 0; i < 3; i++)); do
+  "$work/gen_module" structured $((700 + i)) $((1000 + (i * 104729) % 200000)) "$work/generated/S$i.BAS"
+done
+(cd "$root/web" && node test/playground_test.mjs "$tavlo" "$work/page" "$root" "$work/playground.png" "$work/generated")
 bash "$root/scripts/build-vscode.sh" "$work/tavlo.vsix"
 (cd "$root/editors/vscode" && node test/extension_test.js "$tavlo" "$work/tavlo.vsix" "$root")

@@ -4,7 +4,7 @@
 // same bytes and settings (`tavlo --dialect D - FIRSTTAB INDENT`); checks
 // the nesting problems shown, the refusal of a UTF-16 module, a CP437
 // module kept as bytes, the saved file, the settings kept in the URL.
-// Usage: node playground_test.mjs TAVLO PAGE-DIR SOURCE-DIR [SCREENSHOT.png]
+// Usage: node playground_test.mjs TAVLO PAGE-DIR SOURCE-DIR [SCREENSHOT.png] [GENERATED-DIR]
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -12,7 +12,7 @@ import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-const [tavlo, pageDir, sourceDir, screenshot] = process.argv.slice(2).map((p) => p && resolve(p));
+const [tavlo, pageDir, sourceDir, screenshot, generatedDir] = process.argv.slice(2).map((p) => p && resolve(p));
 let passed = 0;
 let failed = 0;
 function check(ok, what) {
@@ -191,6 +191,33 @@ await page.click('#save');
 for (let i = 0; i < 100 && !existsSync(join(downloads, 'GRUSS.BAS')); i++) await new Promise((r) => setTimeout(r, 100));
 check(existsSync(join(downloads, 'GRUSS.BAS')) && readFileSync(join(downloads, 'GRUSS.BAS')).equals(cpExpected),
       'the saved file holds the filter\'s bytes');
+
+// Generated modules of any bytes, opened as files, in every dialect: the
+// result or the refusal is the filter's.
+if (generatedDir) {
+  let opened = 0;
+  for (const name of readdirSync(generatedDir).sort()) {
+    const bytes = readFileSync(join(generatedDir, name));
+    for (const dialect of ['qb', 'qb64', 'fb']) {
+      await setSettings({ dialect });
+      await settle();
+      await after(async () => (await page.$('#file')).uploadFile(join(generatedDir, name)));
+      await settle();
+      const expected = filter(bytes, dialect, 5, 3);
+      const where = `${name} (${bytes.length} bytes) --dialect ${dialect}`;
+      if (expected.status === 0) {
+        check((await resultBytes()).equals(expected.stdout), `the page's result is the filter's for ${where}`);
+        const problems = expected.stderr.split('\n').filter(Boolean).map((l) => l.replace(/^-:/, ''));
+        check(JSON.stringify(await shownProblems()) === JSON.stringify(problems), `the problems are the filter's for ${where}`);
+      } else {
+        const refused = await page.$eval('#refusal', (r) => !r.hidden);
+        check(refused && (await resultBytes()).length === 0, `the page refuses what the filter refuses: ${where}`);
+      }
+      opened += 1;
+    }
+  }
+  console.log(`${opened} generated modules opened and compared with the filter`);
+}
 
 // A UTF-16 module is refused, plainly, and nothing can be saved.
 writeFileSync(join(work, 'WIDE.BAS'), Buffer.from('\xff\xfeP\x00R\x00\r\x00\n\x00', 'latin1'));
