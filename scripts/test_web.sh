@@ -38,4 +38,4 @@ for ((i = 0; i < 3; i++)); do
 done
 (cd "$root/web" && node test/playground_test.mjs "$tavlo" "$work/page" "$root" "$work/playground.png" "$work/generated")
 bash "$root/scripts/build-vscode.sh" "$work/tavlo.vsix"
-(cd "$root/editors/vscode" && node test/extension_test.js "$tavlo" "$work/tavlo.vsix" "$root")
+(cd "$root/editors/vscode" && node test/extension_test.js "$tavlo" "$work/tavlo.vsix" "$root" "$work/generated")

@@ -246,6 +246,14 @@ check(reopened.settings.dialect === 'fb' && reopened.settings.firstTab === 3 && 
       `the link gives the settings back: ${JSON.stringify(reopened.settings)}`);
 check(Buffer.from(reopened.result).equals(filter(shared, 'fb', 3, 2).stdout), 'the link gives the source back, formatted as before');
 await second.close();
+// Local storage: the page opened again without the link has them too.
+const third = await browser.newPage();
+await third.goto(url);
+await third.waitForFunction(() => Number(document.getElementById('status').dataset.run) >= 1, { timeout: 30000 });
+const kept = await third.evaluate(() => ({ settings: window.tavloPlayground.settings(), result: Array.from(window.tavloPlayground.resultBytes()) }));
+check(kept.settings.dialect === 'fb' && kept.settings.firstTab === 3 && kept.settings.lineEnds === 'lf' &&
+      Buffer.from(kept.result).equals(filter(shared, 'fb', 3, 2).stdout), `local storage gives the settings and the source back: ${JSON.stringify(kept.settings)}`);
+await third.close();
 
 // One megabyte of real modules: the result is the filter's; the time the
 // worker took is reported, not judged (speed belongs to bench/).

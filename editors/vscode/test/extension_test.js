@@ -3,7 +3,7 @@
 // real `tavlo --lsp`: documents formatted to the filter's bytes in each
 // dialect, a selection formatted, the nesting problems published, a
 // missing server told plainly.
-// Usage: node extension_test.js TAVLO VSIX SOURCE-DIR
+// Usage: node extension_test.js TAVLO VSIX SOURCE-DIR [GENERATED-DIR]
 'use strict';
 
 const { spawnSync } = require('child_process');
@@ -11,7 +11,7 @@ const fs = require('fs');
 const Module = require('module');
 const path = require('path');
 
-const [tavlo, vsix, sourceDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const [tavlo, vsix, sourceDir, generatedDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const standIn = path.join(__dirname, 'vscode_stand_in.js');
 const resolve = Module._resolveFilename;
 Module._resolveFilename = function (request, ...rest) {
@@ -42,7 +42,7 @@ async function until(test, what, ms = 10000) {
 
 function filter(bytes, dialect, firstTab, indent) {
   const run = spawnSync(tavlo, ['--dialect', dialect, '-', String(firstTab), String(indent)], { input: bytes });
-  return { stdout: run.stdout.toString('latin1'), stderr: run.stderr.toString() };
+  return { status: run.status, stdout: run.stdout.toString('latin1'), stderr: run.stderr.toString() };
 }
 
 // The text after `edits`, positions in lines and UTF-16 units as the server sends them.
@@ -95,6 +95,14 @@ async function main() {
   // The real server, for each dialect, through the client.
   const modules = [...fs.readdirSync(path.join(sourceDir, 'tests/data')).filter((n) => n.endsWith('.BAS')).map((n) => path.join(sourceDir, 'tests/data', n)),
     path.join(sourceDir, 'examples/INVENTRY.BAS')];
+  // Generated modules too, those of ASCII text (an editor's buffer holds
+  // characters, not the bytes of the file).
+  if (generatedDir) {
+    for (const name of fs.readdirSync(generatedDir).sort()) {
+      const bytes = fs.readFileSync(path.join(generatedDir, name));
+      if (bytes.every((b) => b >= 0x20 && b < 0x7f || b === 0x09 || b === 0x0a || b === 0x0d)) modules.push(path.join(generatedDir, name));
+    }
+  }
   let formatted = 0;
   for (const dialect of ['qb', 'qb64', 'fb']) {
     const [firstTab, indent] = dialect === 'qb' ? [5, 3] : [4, 2];
@@ -117,7 +125,9 @@ async function main() {
       const edits = await harness.formatters[0].provideDocumentFormattingEdits(document, { tabSize: 4, insertSpaces: true }, token);
       const result = applyEdits(text, edits || []);
       const problems = expected.stderr.split('\n').filter(Boolean).map((line) => line.replace(/^-:/, ''));
-      if (problems.length === 0) {
+      if (expected.status !== 0) {
+        check(!edits || edits.length === 0, `no edit where the filter refuses: ${file}, ${dialect}`);
+      } else if (problems.length === 0) {
         check(result === expected.stdout, `Format Document gives the filter's bytes: ${file}, ${dialect} ${firstTab} ${indent}`);
         formatted += 1;
       } else {
