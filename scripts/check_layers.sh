@@ -24,6 +24,7 @@ declare -A allowed=(
   [diff]="diff text"
   [cli]="cli parallel engine diff format text platform lsp"
   [lsp]="lsp engine diff format text platform"
+  [wasm]="wasm engine format text platform"
 )
 # The front ends of cli/: none of them includes another.
 modes="in_place filter check_mode write_mode"
