@@ -58,7 +58,9 @@ filter() {
   local out err status
   out=$("$binary" - "$@" <"$module" 2>"$work/filter.err" | md5sum)
   status=${PIPESTATUS[0]}
-  err=$(md5sum <"$work/filter.err")
+  # A hint that another dialect might suit is advice beside the layout, and
+  # newer builds give it where older ones did not: it is left out.
+  err=$(grep -v '^hint: ' "$work/filter.err" | md5sum)
   echo "$status $out $err"
 }
 
@@ -87,8 +89,10 @@ for module in "$work"/modules/*.BAS; do
 done
 
 for mode in --check --diff; do
-  a=$(cd "$work" && "$old" $mode modules 2>&1 | md5sum; echo "${PIPESTATUS[0]}")
-  b=$(cd "$work" && "$new" $mode modules 2>&1 | md5sum; echo "${PIPESTATUS[0]}")
+  # Standard output and standard error apart: their order in one pipe is
+  # the order of the writes, which the workers decide.
+  a=$(cd "$work" && "$old" $mode modules 2>"$work/tree.err" | md5sum; echo "${PIPESTATUS[0]}"; grep -v '^hint: ' "$work/tree.err" | md5sum)
+  b=$(cd "$work" && "$new" $mode modules 2>"$work/tree.err" | md5sum; echo "${PIPESTATUS[0]}"; grep -v '^hint: ' "$work/tree.err" | md5sum)
   cases=$((cases + 1))
   [[ $a == "$b" ]] || note "$mode over every module" /dev/null
 done
