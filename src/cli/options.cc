@@ -28,10 +28,41 @@ std::string ReadDialect(std::string_view value, Dialect& dialect) {
   return "";
 }
 
+// The options of the layout's style: --style, --indent-style and
+// --keyword-case take a value, --case-indent and --label-indent stand
+// alone. Empty when `name` is one of them and was read into `options`;
+// otherwise the mistake, or "-" for an option that is none of them.
+bool IsStyleFlag(std::string_view name) { return name == "--case-indent" || name == "--label-indent"; }
+bool IsStyleValueOption(std::string_view name) {
+  return name == "--style" || name == "--indent-style" || name == "--keyword-case";
+}
+std::string ReadStyleOption(std::string_view name, std::string_view value, Options& options) {
+  if (name == "--case-indent") {
+    options.caseIndent = true;
+  } else if (name == "--label-indent") {
+    options.labelIndent = true;
+  } else if (value.empty()) {
+    return "option " + std::string(name) + " needs a value";
+  } else if (name == "--style") {
+    const std::optional<Style> style = StyleNamed(value);
+    if (!style) return "unknown style " + std::string(value) + ": say classic or modern";
+    options.style = *style;
+  } else if (name == "--indent-style") {
+    const std::optional<bool> tabs = IndentWithTabsNamed(value);
+    if (!tabs) return "unknown indent style " + std::string(value) + ": say space or tab";
+    options.indentWithTabs = *tabs;
+  } else {
+    const std::optional<KeywordCase> keywordCase = KeywordCaseNamed(value);
+    if (!keywordCase) return "unknown keyword case " + std::string(value) + ": say keep, upper, lower or mixed";
+    options.keywordCase = *keywordCase;
+  }
+  return {};
+}
+
 // The filter: "- [first-tab] [indentation]", words as on the plain command
 // line, with --dialect anywhere among them; `dialect` is the one already
 // named before the "-".
-Options FilterOptions(const std::string& rawText, Dialect dialect) {
+Options FilterOptions(const std::string& rawText, Dialect dialect, Options options) {
   // Its settings are words, as on the plain command line; any other option
   // there would silently read as a default, so it is named instead.
   std::string_view words = rawText;
@@ -42,6 +73,13 @@ Options FilterOptions(const std::string& rawText, Dialect dialect) {
       const std::string_view value =
           word == "--dialect" ? NextWord(words, kWordDelimiters) : word.substr(10);
       if (std::string mistake = ReadDialect(value, dialect); !mistake.empty()) return Mistake(mistake);
+      continue;
+    }
+    if (const std::string_view name = word.substr(0, word.find('=')); IsStyleFlag(word) || IsStyleValueOption(name)) {
+      const std::string_view value = IsStyleFlag(word)           ? std::string_view()
+                                     : word.size() > name.size() ? word.substr(name.size() + 1)
+                                                                 : NextWord(words, kWordDelimiters);
+      if (std::string mistake = ReadStyleOption(name, value, options); !mistake.empty()) return Mistake(mistake);
       continue;
     }
     if (word.starts_with("--")) {
@@ -55,11 +93,12 @@ Options FilterOptions(const std::string& rawText, Dialect dialect) {
   NextWord(rest, kWordDelimiters);
   const std::string_view firstTab = NextWord(rest, kWordDelimiters);
   const std::string_view indent = NextWord(rest, kWordDelimiters);
-  Options options;
   options.mode = OptionMode::Filter;
   options.settings.firstTab = SettingFromWord(firstTab, 5);
   options.settings.indent = SettingFromWord(indent, 3);
+  options.indentGiven = !indent.empty();
   options.settings.dialect = dialect;
+  ApplyStyleOptions(options, options.settings);
   return options;
 }
 
@@ -80,7 +119,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     for (const std::string& word : arguments) {
       if (word != "--quiet") words.push_back(word);
     }
-    return FilterOptions(JoinedArguments(words), Dialect::Qb);
+    return FilterOptions(JoinedArguments(words), Dialect::Qb, Options{});
   }
 
   // The words as typed; the spaces before the first are dropped, as the
@@ -111,7 +150,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       for (std::size_t j = i; j < words.size(); ++j) {
         if (words[j] != "--quiet") rest.append(words[j]).append(" ");
       }
-      return FilterOptions(rest, options.settings.dialect);
+      return FilterOptions(rest, options.settings.dialect, options);
     }
     const std::string_view name = std::string_view(word).substr(0, word.find('='));
     if (word == "--") {
@@ -129,6 +168,16 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       options.backup = true;
     } else if (word == "--quiet") {
       options.quiet = true;
+    } else if (IsStyleFlag(word)) {
+      ReadStyleOption(word, {}, options);
+    } else if (IsStyleValueOption(name)) {
+      std::string value;
+      if (word.size() > name.size()) {
+        value = word.substr(name.size() + 1);
+      } else if (i + 1 < words.size() && !words[i + 1].starts_with("--")) {
+        value = words[++i];
+      }
+      if (std::string mistake = ReadStyleOption(name, value, options); !mistake.empty()) return Mistake(mistake);
     } else if (name == "--first-tab" || name == "--indent" || name == "--dialect" || name == "--jobs") {
       std::string value;
       if (word.size() > name.size()) {
@@ -166,7 +215,18 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
                                                                   : "--write";
   if (options.backup && options.mode != OptionMode::Write) return Mistake("--backup goes with --write only");
   if (options.paths.empty()) return Mistake(modeName + " needs a PATH");
+  ApplyStyleOptions(options, options.settings);
   return options;
+}
+
+void ApplyStyleOptions(const Options& options, FormatSettings& settings) {
+  if (options.style) settings.style = *options.style;
+  if (options.indentWithTabs) settings.indentWithTabs = *options.indentWithTabs;
+  if (options.caseIndent) settings.caseIndent = *options.caseIndent;
+  if (options.labelIndent) settings.labelIndent = *options.labelIndent;
+  if (options.keywordCase) settings.keywordCase = *options.keywordCase;
+  if (options.indentGiven) settings.indent = options.settings.indent;
+  if (settings.style == Style::Modern && !options.indentGiven) settings.indent = kModernIndent;
 }
 
 std::string HelpText() {

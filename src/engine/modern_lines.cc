@@ -1,0 +1,274 @@
+#include "engine/modern_lines.h"
+
+#include "engine/line_numbers.h"
+#include "format/lexing.h"
+#include "format/nesting_state.h"
+#include "text/bounded_text.h"
+
+namespace tavlo {
+namespace {
+
+std::size_t LeadingBlanks(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  return at;
+}
+
+bool AllSpaces(std::string_view blanks) {
+  for (const char c : blanks) {
+    if (c != ' ') return false;
+  }
+  return true;
+}
+
+// The directive's word after its "$" or "#", in upper case, with a second
+// word after END ("$END IF"): "IF", "ENDIF", "ENDMACRO"...
+enum class DirectiveMove { None, Opens, Closes };
+
+DirectiveMove MoveOf(std::string_view rest) {
+  std::size_t at = 1;
+  const std::string_view word = NextWordAt(rest, at);
+  if (EqualsUpper(word, "IF") || EqualsUpper(word, "IFDEF") || EqualsUpper(word, "IFNDEF") ||
+      EqualsUpper(word, "MACRO")) {
+    return DirectiveMove::Opens;
+  }
+  if (EqualsUpper(word, "ENDIF") || EqualsUpper(word, "ENDMACRO")) return DirectiveMove::Closes;
+  if (EqualsUpper(word, "END")) {
+    const std::string_view second = NextWordAt(rest, at);
+    if (EqualsUpper(second, "IF") || EqualsUpper(second, "MACRO")) return DirectiveMove::Closes;
+  }
+  return DirectiveMove::None;
+}
+
+// A metacommand or a directive: "$CONSOLE", "#include", "'$INCLUDE: 'x'",
+// "REM $DYNAMIC".
+bool IsDirectiveLine(std::string_view rest) {
+  if (rest[0] == '$' || rest[0] == '#') return true;
+  std::size_t at = 0;
+  if (rest[0] == '\'') {
+    at = 1;
+  } else if (IsRemAt(rest, 0)) {
+    at = 3;
+  } else {
+    return false;
+  }
+  while (at < rest.size() && IsBlank(rest[at])) ++at;
+  return at < rest.size() && rest[at] == '$';
+}
+
+}  // namespace
+
+ModernLines::ModernLines(LineSink& out, const FormatSettings& settings)
+    : out_(out),
+      indent_(settings.indent < 1 ? 4 : settings.indent),
+      tabs_(settings.indentWithTabs),
+      caseIndent_(settings.caseIndent),
+      labelIndent_(settings.labelIndent),
+      continuations_(settings.dialect != Dialect::Qb),
+      strings_(settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain) {}
+
+FormatSettings ModernLines::LoopSettings(const FormatSettings& settings) {
+  FormatSettings loop = settings;
+  loop.style = Style::Classic;
+  loop.firstTab = 0;
+  loop.indent = 1;
+  return loop;
+}
+
+void ModernLines::BeginLine(std::string_view line, std::int16_t level, bool continues) {
+  line_ = line;
+  level_ = level < 0 ? 0 : level;
+  continues_ = continues;
+  planned_ = false;
+  firstIsCase_ = false;
+  wrote_ = false;
+  markerFirst_ = false;
+  markers_ = 0;
+  // The SELECT blocks above the level are closed.
+  for (std::size_t k = static_cast<std::size_t>(level_) + 1; k < kLevels; ++k) selectAt_[k] = false;
+}
+
+void ModernLines::WriteLine(std::string_view text) {
+  // Before the first line of a module that began with old markers, the
+  // loop keeps one when the line holds a byte that would decide its line
+  // ends (see FormatLines); any other line is one made from the source line.
+  if (!wrote_ && text == kNestingMarker && TrimBlanks(line_) != kNestingMarker) {
+    markerFirst_ = true;
+    return;
+  }
+  wrote_ = true;
+}
+
+void ModernLines::AppendLevel(long level) {
+  if (level <= 0) return;
+  if (tabs_) {
+    LengthWithSpaces(built_.size(), level);
+    built_.append(static_cast<std::size_t>(level), '\t');
+    return;
+  }
+  const long blanks = level * indent_;
+  LengthWithSpaces(built_.size(), blanks);
+  built_.append(static_cast<std::size_t>(blanks), ' ');
+}
+
+long ModernLines::LevelOf(std::string_view blanks) const {
+  if (tabs_) {
+    for (const char c : blanks) {
+      if (c != '\t') return -1;
+    }
+    return static_cast<long>(blanks.size());
+  }
+  if (!AllSpaces(blanks) || blanks.size() % static_cast<std::size_t>(indent_) != 0) return -1;
+  return static_cast<long>(blanks.size()) / indent_;
+}
+
+long ModernLines::SelectsAround(long level, bool isCase) const {
+  if (!caseIndent_) return 0;
+  long count = 0;
+  for (long k = 1; k <= level && k < static_cast<long>(kLevels); ++k) count += selectAt_[k] ? 1 : 0;
+  if (isCase && level + 1 < static_cast<long>(kLevels) && selectAt_[level + 1]) ++count;
+  return count;
+}
+
+long ModernLines::DirectiveLevels() const {
+  long count = 0;
+  for (std::size_t k = 0; k < directiveDepth_ && k < kDirectives; ++k) count += directives_[k].in ? 1 : 0;
+  return count;
+}
+
+void ModernLines::FollowDirective(std::string_view rest) {
+  switch (MoveOf(rest)) {
+    case DirectiveMove::Opens:
+      if (directiveDepth_ < kDirectives) directives_[directiveDepth_] = Directive{};
+      ++directiveDepth_;
+      break;
+    case DirectiveMove::Closes:
+      if (directiveDepth_ != 0) --directiveDepth_;
+      break;
+    case DirectiveMove::None:
+      break;
+  }
+}
+
+void ModernLines::Build(std::string_view mark, std::string_view line, char endTrap) {
+  built_.assign(mark);
+  const std::size_t lead = LeadingBlanks(line);
+  const std::string_view blanks = line.substr(0, lead);
+  std::string_view rest = line.substr(lead);
+  rest = rest.substr(0, KeptLineEnd(rest, strings_));
+  if (rest.empty()) {
+    firstOld_.assign(blanks);
+    firstNew_.clear();
+    return;  // a blank line is empty
+  }
+  if (continues_) {
+    // The next line of a continued statement keeps its offset from the
+    // statement's first line.
+    const std::size_t start = built_.size();
+    if (blanks.starts_with(firstOld_)) {
+      built_.append(firstNew_);
+      built_.append(blanks.substr(firstOld_.size()));
+    } else if (AllSpaces(blanks) && AllSpaces(firstOld_) && AllSpaces(firstNew_)) {
+      const long moved = static_cast<long>(blanks.size()) + static_cast<long>(firstNew_.size()) -
+                         static_cast<long>(firstOld_.size());
+      if (moved > 0) built_.append(static_cast<std::size_t>(moved), ' ');
+    } else {
+      built_.append(blanks);
+    }
+    LengthWith(built_.size() - start, rest.size());
+    built_.append(rest);
+    return;
+  }
+  std::string_view number;
+  std::string_view numberBlanks;
+  const std::size_t digits = DigitRun(rest);
+  if (digits != 0 && digits == rest.size()) {
+    // A line number alone stands in column 1.
+    built_.append(rest);
+    firstOld_.assign(blanks);
+    firstNew_.clear();
+    return;
+  }
+  if (digits != 0 && IsBlank(rest[digits])) {
+    number = rest.substr(0, digits);
+    std::size_t at = digits;
+    while (at < rest.size() && IsBlank(rest[at])) ++at;
+    numberBlanks = rest.substr(digits, at - digits);
+    rest.remove_prefix(at);
+  }
+  const std::string_view written = number.empty() ? blanks : numberBlanks;
+  if (!number.empty()) {
+    built_.append(number);
+    built_.push_back(' ');
+  }
+  const std::size_t start = built_.size();
+  if (IsDirectiveLine(rest)) {
+    // Directives and metacommands stand as written.
+    if (number.empty()) {
+      built_.append(blanks);
+    } else {
+      built_.assign(mark);
+      built_.append(number);
+      built_.append(numberBlanks);
+    }
+    FollowDirective(rest);
+  } else {
+    const long plain = level_;
+    const bool comment = rest[0] == '\'' || IsRemAt(rest, 0) || (strings_ == StringRules::Escapes && rest.starts_with("/'"));
+    long level = 0;
+    if (comment) {
+      level = plain + SelectsAround(plain, false) + DirectiveLevels();
+      // One level out, two inside a SELECT with CASE indented, is where a
+      // closer or a middle word after it stands.
+      const long has = LevelOf(written);
+      const long out = caseIndent_ && SelectsAround(plain, false) != 0 ? 2 : 1;
+      if (has >= 0 && has < level && has >= level - out) level = has;
+    } else if (planned_ && firstBefore_ == 0) {
+      level = labelIndent_ ? plain + SelectsAround(plain, false) + DirectiveLevels() : 0;
+    } else {
+      const long at = planned_ ? static_cast<long>(firstBefore_) - 1 : plain;
+      level = at + SelectsAround(at, firstIsCase_);
+      if (directiveDepth_ != 0 && directiveDepth_ <= kDirectives) {
+        Directive& inner = directives_[directiveDepth_ - 1];
+        if (!inner.decided) {
+          // The block's first line of code decides whether its lines stand
+          // one level in.
+          inner.decided = true;
+          inner.in = LevelOf(written) == level + DirectiveLevels() + 1;
+        }
+      }
+      level += DirectiveLevels();
+    }
+    AppendLevel(level);
+  }
+  LengthWith(built_.size(), rest.size());
+  built_.append(rest);
+  if (built_.size() > mark.size() && built_.back() == endTrap) built_.push_back(' ');
+  firstOld_.assign(blanks);
+  // A numbered line's number stands in column 1.
+  if (number.empty()) {
+    firstNew_.assign(std::string_view(built_).substr(start, built_.size() - rest.size() - start));
+  } else {
+    firstNew_.clear();
+  }
+}
+
+void ModernLines::EndLine(std::string_view mark, bool asItStands, char endTrap) {
+  if (markerFirst_) out_.WriteLine(kNestingMarker);
+  bool written = true;
+  if (!wrote_ && TrimBlanks(line_) == kNestingMarker) {
+    written = false;  // an old marker goes, to be written afresh where the nesting is still wrong
+  } else if (asItStands) {
+    built_.assign(mark);
+    built_.append(line_);
+  } else {
+    Build(mark, line_, endTrap);
+  }
+  if (written) out_.WriteLine(built_);
+  pendingMarkers_ += markers_;
+  if (pendingMarkers_ == 0) return;
+  if (continuations_ && written && LineEndsInContinuation(built_, strings_)) return;
+  for (; pendingMarkers_ != 0; --pendingMarkers_) out_.WriteMarker();
+}
+
+}  // namespace tavlo

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/line_loop.h"
+#include "format/code_comment.h"
+#include "format/classify.h"
+#include "format/layout.h"
+#include "text/byte_class.h"
+
+namespace tavlo {
+
+/// The modern style's layout of a module: every source line is written
+/// whole, and only the blanks before its first statement (after a leading
+/// line number: the number, one blank, then those blanks) are set anew;
+/// those at its end go, but for the bytes of a string the line leaves
+/// open. The line loop runs over the module as for the classic style, with
+/// the settings of LoopSettings, into this sink, which takes where it
+/// plans each statement for the level it stands at and writes, at each
+/// source line's end, the line made from it and the markers after it to
+/// `out`.
+///
+/// Where a line stands: a statement's level at its nesting (a closer or a
+/// middle word at its opener's), in units of `indent` spaces or of one TAB;
+/// with caseIndent, CASE one level inside its SELECT and its statements one
+/// more; a label at column 1 or, with labelIndent, at the level; a comment
+/// alone at the level a statement would take there, or kept where it
+/// stands one level out (two with caseIndent), where a closer or a middle
+/// word that follows it would stand; a metacommand or a directive as
+/// written, the lines of a conditional block one level in when its first
+/// line of code is written so; the next lines of a statement continued
+/// with "_" at the offset from its first line they had; lines kept as they
+/// stand (between "tavlo: off" and "tavlo: on", inside a block comment) as
+/// they are, and an old marker line dropped as in the classic style.
+class ModernLines final : public LineSink {
+ public:
+  ModernLines(LineSink& out, const FormatSettings& settings);
+
+  /// The settings the loop runs with: no first tab and one space a level,
+  /// so that a statement's planned blanks are its level plus one (none for
+  /// a label).
+  static FormatSettings LoopSettings(const FormatSettings& settings);
+
+  /// A source line begins (`line` without a byte order mark), at nesting
+  /// `level`; `continues` when it is the next piece of a statement
+  /// continued on the line before.
+  void BeginLine(std::string_view line, std::int16_t level, bool continues);
+
+  /// The loop planned a statement of the line: `before` blanks before
+  /// `code`, which is not empty.
+  void Planned(std::size_t before, std::string_view code) {
+    // The code of a line number's line begins with its digits; its
+    // statement comes after.
+    if (IsDigit(code[0])) return;
+    NoteSelect(before, code);
+    if (planned_) return;
+    planned_ = true;
+    firstBefore_ = before;
+    firstIsCase_ = EqualsUpper(KeywordOf(code), "CASE");
+  }
+
+  /// Writes the line made from the current source line, with `mark` in
+  /// front; as it stands when `asItStands`. `endTrap` is the byte that, last
+  /// on a line, would be read as part of its line end. Then the markers the
+  /// loop wrote for it, unless the line goes on as a statement continued
+  /// with "_": they then follow the statement's last line.
+  void EndLine(std::string_view mark, bool asItStands, char endTrap);
+
+  void WriteLine(std::string_view text) override;
+  void WriteLaidOut(std::size_t, std::string_view, std::size_t, std::string_view) override { wrote_ = true; }
+  void WriteMarker() override { ++markers_; }
+
+ private:
+  static constexpr std::size_t kLevels = 64;      // the SELECT blocks followed, by level
+  static constexpr std::size_t kDirectives = 32;  // the conditional blocks followed, nested
+
+  void NoteSelect(std::size_t before, std::string_view code) {
+    // A SELECT opens the level it is planned at (its planned blanks).
+    if (before < kLevels && EqualsUpper(KeywordOf(code), "SELECT")) selectAt_[before] = true;
+  }
+  // The blanks of `level` units.
+  void AppendLevel(long level);
+  // The units `blanks` make, or -1 when they are not a whole number of them.
+  long LevelOf(std::string_view blanks) const;
+  // The SELECT blocks open around a line whose first statement stands at `level`.
+  long SelectsAround(long level, bool isCase) const;
+  // The levels the conditional blocks around the line add.
+  long DirectiveLevels() const;
+  // A directive or metacommand: it opens, divides or closes a conditional block.
+  void FollowDirective(std::string_view rest);
+  void Build(std::string_view mark, std::string_view line, char endTrap);
+
+  LineSink& out_;
+  long indent_;
+  bool tabs_;
+  bool caseIndent_;
+  bool labelIndent_;
+  bool continuations_;
+  StringRules strings_;
+
+  std::string_view line_;
+  std::int16_t level_ = 0;
+  bool continues_ = false;
+  bool planned_ = false;
+  std::size_t firstBefore_ = 0;
+  bool firstIsCase_ = false;
+  bool wrote_ = false;
+  bool markerFirst_ = false;
+  std::size_t markers_ = 0;
+  std::size_t pendingMarkers_ = 0;
+
+  std::array<bool, kLevels> selectAt_{};
+  struct Directive {
+    bool decided = false;
+    bool in = false;
+  };
+  std::array<Directive, kDirectives> directives_{};
+  std::size_t directiveDepth_ = 0;
+
+  std::string firstOld_;  // the blanks before the first line of a statement, as written
+  std::string firstNew_;  // and as laid out
+  std::string built_;     // the line written
+};
+
+}  // namespace tavlo
