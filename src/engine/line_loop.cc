@@ -368,9 +368,10 @@ LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& se
     ModernLines modern(sink, settings);
     std::optional<NestingState> state;
     if (settings.dialect != Dialect::Qb) state.emplace(settings.dialect);
-    StatementLoop loop(reader, sink, loopSettings, speaker, breakTrap, part, state ? &*state : nullptr);
+    StatementLoop loop(reader, modern, loopSettings, speaker, breakTrap, part, state ? &*state : nullptr);
     loop.LayOutModern(modern);
     const LoopEnd end = loop.Run();
+    if (end == LoopEnd::Finished) modern.Finish();
     part.level = loop.level();
     return end;
   }

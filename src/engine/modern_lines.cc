@@ -99,16 +99,16 @@ void ModernLines::WriteLine(std::string_view text) {
   wrote_ = true;
 }
 
-void ModernLines::AppendLevel(long level) {
+void ModernLines::AppendLevel(std::string& into, long level) const {
   if (level <= 0) return;
   if (tabs_) {
-    LengthWithSpaces(built_.size(), level);
-    built_.append(static_cast<std::size_t>(level), '\t');
+    LengthWithSpaces(into.size(), level);
+    into.append(static_cast<std::size_t>(level), '\t');
     return;
   }
   const long blanks = level * indent_;
-  LengthWithSpaces(built_.size(), blanks);
-  built_.append(static_cast<std::size_t>(blanks), ' ');
+  LengthWithSpaces(into.size(), blanks);
+  into.append(static_cast<std::size_t>(blanks), ' ');
 }
 
 long ModernLines::LevelOf(std::string_view blanks) const {
@@ -131,9 +131,11 @@ long ModernLines::SelectsAround(long level, bool isCase) const {
 }
 
 long ModernLines::DirectiveLevels() const {
+  // The loop puts the lines of each conditional block one level in; they
+  // stand there only when the block is written so.
   long count = 0;
   for (std::size_t k = 0; k < directiveDepth_ && k < kDirectives; ++k) count += directives_[k].in ? 1 : 0;
-  return count;
+  return count - static_cast<long>(directiveDepth_);
 }
 
 void ModernLines::FollowDirective(std::string_view rest) {
@@ -152,6 +154,8 @@ void ModernLines::FollowDirective(std::string_view rest) {
 
 void ModernLines::Build(std::string_view mark, std::string_view line, char endTrap) {
   built_.assign(mark);
+  codeLevel_ = -1;
+  bool lineIsCode = false;
   const std::size_t lead = LeadingBlanks(line);
   const std::string_view blanks = line.substr(0, lead);
   std::string_view rest = line.substr(lead);
@@ -211,22 +215,19 @@ void ModernLines::Build(std::string_view mark, std::string_view line, char endTr
       built_.append(number);
       built_.append(numberBlanks);
     }
-    FollowDirective(rest);
+    if (continuations_) FollowDirective(rest);  // QuickBASIC has no conditional blocks
   } else {
     const long plain = level_;
     const bool comment = rest[0] == '\'' || IsRemAt(rest, 0) || (strings_ == StringRules::Escapes && rest.starts_with("/'"));
     long level = 0;
     if (comment) {
+      // After a line number: where a statement would stand.
       level = plain + SelectsAround(plain, false) + DirectiveLevels();
-      // One level out, two inside a SELECT with CASE indented, is where a
-      // closer or a middle word after it stands.
-      const long has = LevelOf(written);
-      const long out = caseIndent_ && SelectsAround(plain, false) != 0 ? 2 : 1;
-      if (has >= 0 && has < level && has >= level - out) level = has;
     } else if (planned_ && firstBefore_ == 0) {
       level = labelIndent_ ? plain + SelectsAround(plain, false) + DirectiveLevels() : 0;
     } else {
       const long at = planned_ ? static_cast<long>(firstBefore_) - 1 : plain;
+      lineIsCode = true;
       level = at + SelectsAround(at, firstIsCase_);
       if (directiveDepth_ != 0 && directiveDepth_ <= kDirectives) {
         Directive& inner = directives_[directiveDepth_ - 1];
@@ -239,7 +240,8 @@ void ModernLines::Build(std::string_view mark, std::string_view line, char endTr
       }
       level += DirectiveLevels();
     }
-    AppendLevel(level);
+    if (lineIsCode) codeLevel_ = level;
+    AppendLevel(built_, level);
   }
   LengthWith(built_.size(), rest.size());
   built_.append(rest);
@@ -253,10 +255,61 @@ void ModernLines::Build(std::string_view mark, std::string_view line, char endTr
   }
 }
 
+void ModernLines::Emit(std::string_view source, bool written, std::string_view text, std::size_t markers,
+                       bool markerFirst) {
+  out_.SourceLine(source);
+  if (markerFirst) out_.WriteLine(kNestingMarker);
+  if (written) out_.WriteLine(text);
+  for (; markers != 0; --markers) out_.WriteMarker();
+  out_.SourceLineDone();
+}
+
+void ModernLines::Flush(long closer) {
+  for (std::size_t i = 0; i < waitingCount_; ++i) {
+    const Waiting& w = waiting_[i];
+    const std::string_view source = w.source;
+    flushed_.assign(source.substr(0, w.mark));
+    if (w.restSize != 0) {
+      const long level = closer >= 0 && closer < w.level && w.has == closer ? closer : w.level;
+      AppendLevel(flushed_, level);
+      LengthWith(flushed_.size(), w.restSize);
+      flushed_.append(source.substr(w.restAt, w.restSize));
+    }
+    Emit(source, !w.dropped, flushed_, w.markers, w.markerFirst);
+  }
+  waitingCount_ = 0;
+}
+
 void ModernLines::EndLine(std::string_view mark, bool asItStands, char endTrap) {
-  if (markerFirst_) out_.WriteLine(kNestingMarker);
+  const bool dropped = !wrote_ && TrimBlanks(line_) == kNestingMarker;
+  if (!asItStands && !continues_ && markers_ == 0 && (dropped || waitingCount_ != 0 || pendingMarkers_ == 0)) {
+    // A comment alone waits for the line of code after it, and so do the
+    // blank lines and old markers after it.
+    const std::size_t lead = LeadingBlanks(line_);
+    std::string_view rest = line_.substr(lead);
+    rest = rest.substr(0, KeptLineEnd(rest, strings_));
+    const bool comment = !rest.empty() && !IsDirectiveLine(rest) &&
+                         (rest[0] == '\'' || IsRemAt(rest, 0) || (strings_ == StringRules::Escapes && rest.starts_with("/'")));
+    if (comment || (waitingCount_ != 0 && (rest.empty() || dropped))) {
+      if (waitingCount_ == waiting_.size()) waiting_.emplace_back();
+      Waiting& w = waiting_[waitingCount_++];
+      w.source.assign(source_);
+      w.mark = mark.size();
+      w.restAt = static_cast<std::size_t>(rest.data() - source_.data());
+      w.restSize = dropped ? 0 : rest.size();
+      w.dropped = dropped;
+      w.level = level_ + SelectsAround(level_, false) + DirectiveLevels();
+      w.has = LevelOf(line_.substr(0, lead));
+      w.markers = 0;
+      w.markerFirst = markerFirst_;
+      firstOld_.assign(line_.substr(0, lead));
+      firstNew_.clear();
+      return;
+    }
+  }
   bool written = true;
-  if (!wrote_ && TrimBlanks(line_) == kNestingMarker) {
+  codeLevel_ = -1;
+  if (dropped) {
     written = false;  // an old marker goes, to be written afresh where the nesting is still wrong
   } else if (asItStands) {
     built_.assign(mark);
@@ -264,11 +317,16 @@ void ModernLines::EndLine(std::string_view mark, bool asItStands, char endTrap) 
   } else {
     Build(mark, line_, endTrap);
   }
-  if (written) out_.WriteLine(built_);
+  // The line's level decides where the comments before it stand.
+  const long closer = codeLevel_;
+  Flush(closer);
   pendingMarkers_ += markers_;
-  if (pendingMarkers_ == 0) return;
-  if (continuations_ && written && LineEndsInContinuation(built_, strings_)) return;
-  for (; pendingMarkers_ != 0; --pendingMarkers_) out_.WriteMarker();
+  std::size_t markers = 0;
+  if (pendingMarkers_ != 0 && !(continuations_ && written && LineEndsInContinuation(built_, strings_))) {
+    markers = pendingMarkers_;
+    pendingMarkers_ = 0;
+  }
+  Emit(source_, written, built_, markers, markerFirst_);
 }
 
 }  // namespace tavlo

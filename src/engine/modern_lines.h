@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/line_loop.h"
 #include "format/code_comment.h"
@@ -22,15 +23,18 @@ namespace tavlo {
 /// the settings of LoopSettings, into this sink, which takes where it
 /// plans each statement for the level it stands at and writes, at each
 /// source line's end, the line made from it and the markers after it to
-/// `out`.
+/// `out`. The source lines go to `out` too (SourceLine, SourceLineDone),
+/// each with its line: comment lines wait, copied, for the next line of
+/// code, which decides where they stand.
 ///
 /// Where a line stands: a statement's level at its nesting (a closer or a
 /// middle word at its opener's), in units of `indent` spaces or of one TAB;
 /// with caseIndent, CASE one level inside its SELECT and its statements one
 /// more; a label at column 1 or, with labelIndent, at the level; a comment
-/// alone at the level a statement would take there, or kept where it
-/// stands one level out (two with caseIndent), where a closer or a middle
-/// word that follows it would stand; a metacommand or a directive as
+/// alone at the level a statement would take there or, right before a
+/// line that begins with a closer or a middle word (blank lines and other
+/// comments between), at that line's level when it is written there; a
+/// metacommand or a directive as
 /// written, the lines of a conditional block one level in when its first
 /// line of code is written so; the next lines of a statement continued
 /// with "_" at the offset from its first line they had; lines kept as they
@@ -70,6 +74,15 @@ class ModernLines final : public LineSink {
   /// with "_": they then follow the statement's last line.
   void EndLine(std::string_view mark, bool asItStands, char endTrap);
 
+  /// Writes the comment lines still waiting, after the last source line.
+  void Finish() { Flush(-1); }
+
+  void SourceLine(std::string_view line) override { source_ = line; }
+  void SourceTail(std::string_view tail) override {
+    Finish();
+    out_.SourceTail(tail);
+  }
+  void WriteTail(std::string_view tail) override { out_.WriteTail(tail); }
   void WriteLine(std::string_view text) override;
   void WriteLaidOut(std::size_t, std::string_view, std::size_t, std::string_view) override { wrote_ = true; }
   void WriteMarker() override { ++markers_; }
@@ -83,16 +96,36 @@ class ModernLines final : public LineSink {
     if (before < kLevels && EqualsUpper(KeywordOf(code), "SELECT")) selectAt_[before] = true;
   }
   // The blanks of `level` units.
-  void AppendLevel(long level);
+  void AppendLevel(std::string& into, long level) const;
   // The units `blanks` make, or -1 when they are not a whole number of them.
   long LevelOf(std::string_view blanks) const;
   // The SELECT blocks open around a line whose first statement stands at `level`.
   long SelectsAround(long level, bool isCase) const;
-  // The levels the conditional blocks around the line add.
+  // The levels the conditional blocks around the line add to the loop's.
   long DirectiveLevels() const;
   // A directive or metacommand: it opens, divides or closes a conditional block.
   void FollowDirective(std::string_view rest);
   void Build(std::string_view mark, std::string_view line, char endTrap);
+  // Writes the source line `source`, `text` made from it when `written`,
+  // and `markers` markers (a marker first when `markerFirst`).
+  void Emit(std::string_view source, bool written, std::string_view text, std::size_t markers, bool markerFirst);
+  // Writes the comment lines waiting, each at its level or, when it is
+  // written at `closer` (a level below its own, -1 for none), there.
+  void Flush(long closer);
+
+  // A source line that waits for the next line of code: a comment alone,
+  // a blank line or an old marker after one.
+  struct Waiting {
+    std::string source;   // the source line, with its byte order mark
+    std::size_t mark = 0;  // the mark's size
+    std::size_t restAt = 0;
+    std::size_t restSize = 0;  // the comment; none for a blank line
+    bool dropped = false;      // an old marker, which gives no line
+    long level = 0;            // where a statement would stand
+    long has = -1;             // where it is written, in levels
+    std::size_t markers = 0;
+    bool markerFirst = false;
+  };
 
   LineSink& out_;
   long indent_;
@@ -102,6 +135,7 @@ class ModernLines final : public LineSink {
   bool continuations_;
   StringRules strings_;
 
+  std::string_view source_;  // the source line as the loop was given it
   std::string_view line_;
   std::int16_t level_ = 0;
   bool continues_ = false;
@@ -124,6 +158,10 @@ class ModernLines final : public LineSink {
   std::string firstOld_;  // the blanks before the first line of a statement, as written
   std::string firstNew_;  // and as laid out
   std::string built_;     // the line written
+  long codeLevel_ = -1;   // the level of the line built when it is a line of code, else -1
+  std::vector<Waiting> waiting_;  // kept, with their buffers, for the next
+  std::size_t waitingCount_ = 0;
+  std::string flushed_;   // a waiting line's text
 };
 
 }  // namespace tavlo
