@@ -82,7 +82,8 @@ bool StatementLoop::FormatModernLine(std::string_view line) {
   // layout off before and after it.
   const bool offBefore = asItStands_;
   keptWhole_ = false;
-  modern_->BeginLine(line, level_, state_ != nullptr && state_->continuing());
+  modern_->BeginLine(line, level_, state_ != nullptr && state_->continuing(),
+                     state_ != nullptr ? state_->OpenDirectiveBlocks() : 0);
   if (!FormatSourceLine(line) || BreakPending()) return false;
   modern_->EndLine(mark, keptWhole_ || (offBefore && asItStands_), EndTrap());
   return true;

@@ -21,25 +21,6 @@ bool AllSpaces(std::string_view blanks) {
   return true;
 }
 
-// The directive's word after its "$" or "#", in upper case, with a second
-// word after END ("$END IF"): "IF", "ENDIF", "ENDMACRO"...
-enum class DirectiveMove { None, Opens, Closes };
-
-DirectiveMove MoveOf(std::string_view rest) {
-  std::size_t at = 1;
-  const std::string_view word = NextWordAt(rest, at);
-  if (EqualsUpper(word, "IF") || EqualsUpper(word, "IFDEF") || EqualsUpper(word, "IFNDEF") ||
-      EqualsUpper(word, "MACRO")) {
-    return DirectiveMove::Opens;
-  }
-  if (EqualsUpper(word, "ENDIF") || EqualsUpper(word, "ENDMACRO")) return DirectiveMove::Closes;
-  if (EqualsUpper(word, "END")) {
-    const std::string_view second = NextWordAt(rest, at);
-    if (EqualsUpper(second, "IF") || EqualsUpper(second, "MACRO")) return DirectiveMove::Closes;
-  }
-  return DirectiveMove::None;
-}
-
 // A metacommand or a directive: "$CONSOLE", "#include", "'$INCLUDE: 'x'",
 // "REM $DYNAMIC".
 bool IsDirectiveLine(std::string_view rest) {
@@ -75,7 +56,10 @@ FormatSettings ModernLines::LoopSettings(const FormatSettings& settings) {
   return loop;
 }
 
-void ModernLines::BeginLine(std::string_view line, std::int16_t level, bool continues) {
+void ModernLines::BeginLine(std::string_view line, std::int16_t level, bool continues, std::size_t directives) {
+  // A conditional block opened since the line before is undecided.
+  for (std::size_t k = directiveDepth_; k < directives && k < kDirectives; ++k) directives_[k] = Directive{};
+  directiveDepth_ = directives;
   line_ = line;
   level_ = level < 0 ? 0 : level;
   continues_ = continues;
@@ -138,20 +122,6 @@ long ModernLines::DirectiveLevels() const {
   return count - static_cast<long>(directiveDepth_);
 }
 
-void ModernLines::FollowDirective(std::string_view rest) {
-  switch (MoveOf(rest)) {
-    case DirectiveMove::Opens:
-      if (directiveDepth_ < kDirectives) directives_[directiveDepth_] = Directive{};
-      ++directiveDepth_;
-      break;
-    case DirectiveMove::Closes:
-      if (directiveDepth_ != 0) --directiveDepth_;
-      break;
-    case DirectiveMove::None:
-      break;
-  }
-}
-
 void ModernLines::Build(std::string_view mark, std::string_view line, char endTrap) {
   built_.assign(mark);
   codeLevel_ = -1;
@@ -200,7 +170,9 @@ void ModernLines::Build(std::string_view mark, std::string_view line, char endTr
     numberBlanks = rest.substr(digits, at - digits);
     rest.remove_prefix(at);
   }
-  const std::string_view written = number.empty() ? blanks : numberBlanks;
+  // Where the statement is written: after a number, the blanks less the
+  // one that parts it from the number.
+  const std::string_view written = number.empty() ? blanks : numberBlanks.substr(1);
   if (!number.empty()) {
     built_.append(number);
     built_.push_back(' ');
@@ -215,7 +187,6 @@ void ModernLines::Build(std::string_view mark, std::string_view line, char endTr
       built_.append(number);
       built_.append(numberBlanks);
     }
-    if (continuations_) FollowDirective(rest);  // QuickBASIC has no conditional blocks
   } else {
     const long plain = level_;
     const bool comment = rest[0] == '\'' || IsRemAt(rest, 0) || (strings_ == StringRules::Escapes && rest.starts_with("/'"));
@@ -235,7 +206,10 @@ void ModernLines::Build(std::string_view mark, std::string_view line, char endTr
           // The block's first line of code decides whether its lines stand
           // one level in.
           inner.decided = true;
-          inner.in = LevelOf(written) == level + DirectiveLevels() + 1;
+          // (A level below 0, after a nesting error, is written at 0
+          // either way, which could not tell.)
+          const long base = level + DirectiveLevels();
+          inner.in = base >= 0 && LevelOf(written) == base + 1;
         }
       }
       level += DirectiveLevels();

@@ -51,8 +51,9 @@ class ModernLines final : public LineSink {
 
   /// A source line begins (`line` without a byte order mark), at nesting
   /// `level`; `continues` when it is the next piece of a statement
-  /// continued on the line before.
-  void BeginLine(std::string_view line, std::int16_t level, bool continues);
+  /// continued on the line before; `directives` the preprocessor blocks
+  /// open, each of which the level counts.
+  void BeginLine(std::string_view line, std::int16_t level, bool continues, std::size_t directives);
 
   /// The loop planned a statement of the line: `before` blanks before
   /// `code`, which is not empty.
@@ -103,8 +104,6 @@ class ModernLines final : public LineSink {
   long SelectsAround(long level, bool isCase) const;
   // The levels the conditional blocks around the line add to the loop's.
   long DirectiveLevels() const;
-  // A directive or metacommand: it opens, divides or closes a conditional block.
-  void FollowDirective(std::string_view rest);
   void Build(std::string_view mark, std::string_view line, char endTrap);
   // Writes the source line `source`, `text` made from it when `written`,
   // and `markers` markers (a marker first when `markerFirst`).
