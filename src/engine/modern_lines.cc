@@ -69,7 +69,7 @@ void ModernLines::BeginLine(std::string_view line, std::int16_t level, bool cont
   markerFirst_ = false;
   markers_ = 0;
   // The SELECT blocks above the level are closed.
-  for (std::size_t k = static_cast<std::size_t>(level_) + 1; k < kLevels; ++k) selectAt_[k] = false;
+  for (; selectTop_ > static_cast<std::size_t>(level_); --selectTop_) selectAt_[selectTop_] = false;
 }
 
 void ModernLines::WriteLine(std::string_view text) {
@@ -122,11 +122,11 @@ long ModernLines::DirectiveLevels() const {
   return count - static_cast<long>(directiveDepth_);
 }
 
-void ModernLines::Build(std::string_view mark, std::string_view line, char endTrap) {
+void ModernLines::Build(std::string_view mark, std::string_view line, std::size_t lead, char endTrap) {
   built_.assign(mark);
   codeLevel_ = -1;
+  direct_ = false;
   bool lineIsCode = false;
-  const std::size_t lead = LeadingBlanks(line);
   const std::string_view blanks = line.substr(0, lead);
   std::string_view rest = line.substr(lead);
   rest = rest.substr(0, KeptLineEnd(rest, strings_));
@@ -215,6 +215,20 @@ void ModernLines::Build(std::string_view mark, std::string_view line, char endTr
       level += DirectiveLevels();
     }
     if (lineIsCode) codeLevel_ = level;
+    if (mark.empty() && number.empty() && !tabs_ && rest.back() != endTrap) {
+      // The common line: its blanks and its bytes as they stand, which the
+      // sink puts together where it keeps them.
+      const long blanksBefore = level > 0 ? level * indent_ : 0;
+      LengthWith(LengthWithSpaces(0, blanksBefore), rest.size());
+      direct_ = true;
+      directBefore_ = static_cast<std::size_t>(blanksBefore);
+      directRest_ = rest;
+      if (continuations_) {
+        firstOld_.assign(blanks);
+        firstNew_.assign(directBefore_, ' ');
+      }
+      return;
+    }
     AppendLevel(built_, level);
   }
   LengthWith(built_.size(), rest.size());
@@ -255,16 +269,16 @@ void ModernLines::Flush(long closer) {
 }
 
 void ModernLines::EndLine(std::string_view mark, bool asItStands, char endTrap) {
-  const bool dropped = !wrote_ && TrimBlanks(line_) == kNestingMarker;
+  const bool dropped = !wrote_ && line_.size() >= kNestingMarker.size() && TrimBlanks(line_) == kNestingMarker;
+  const std::size_t lead = LeadingBlanks(line_);
   if (!asItStands && !continues_ && markers_ == 0 && (dropped || waitingCount_ != 0 || pendingMarkers_ == 0)) {
     // A comment alone waits for the line of code after it, and so do the
     // blank lines and old markers after it.
-    const std::size_t lead = LeadingBlanks(line_);
     std::string_view rest = line_.substr(lead);
-    rest = rest.substr(0, KeptLineEnd(rest, strings_));
     const bool comment = !rest.empty() && !IsDirectiveLine(rest) &&
                          (rest[0] == '\'' || IsRemAt(rest, 0) || (strings_ == StringRules::Escapes && rest.starts_with("/'")));
     if (comment || (waitingCount_ != 0 && (rest.empty() || dropped))) {
+      rest = rest.substr(0, KeptLineEnd(rest, strings_));
       if (waitingCount_ == waiting_.size()) waiting_.emplace_back();
       Waiting& w = waiting_[waitingCount_++];
       w.source.assign(source_);
@@ -283,22 +297,32 @@ void ModernLines::EndLine(std::string_view mark, bool asItStands, char endTrap) 
   }
   bool written = true;
   codeLevel_ = -1;
+  direct_ = false;
   if (dropped) {
     written = false;  // an old marker goes, to be written afresh where the nesting is still wrong
   } else if (asItStands) {
     built_.assign(mark);
     built_.append(line_);
   } else {
-    Build(mark, line_, endTrap);
+    Build(mark, line_, lead, endTrap);
   }
   // The line's level decides where the comments before it stand.
   const long closer = codeLevel_;
   Flush(closer);
   pendingMarkers_ += markers_;
   std::size_t markers = 0;
-  if (pendingMarkers_ != 0 && !(continuations_ && written && LineEndsInContinuation(built_, strings_))) {
+  if (pendingMarkers_ != 0 &&
+      !(continuations_ && written && LineEndsInContinuation(direct_ ? directRest_ : built_, strings_))) {
     markers = pendingMarkers_;
     pendingMarkers_ = 0;
+  }
+  if (direct_) {
+    out_.SourceLine(source_);
+    if (markerFirst_) out_.WriteLine(kNestingMarker);
+    out_.WriteLaidOut(directBefore_, directRest_, 0, {});
+    for (; markers != 0; --markers) out_.WriteMarker();
+    out_.SourceLineDone();
+    return;
   }
   Emit(source_, written, built_, markers, markerFirst_);
 }

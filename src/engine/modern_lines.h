@@ -61,11 +61,12 @@ class ModernLines final : public LineSink {
     // The code of a line number's line begins with its digits; its
     // statement comes after.
     if (IsDigit(code[0])) return;
-    NoteSelect(before, code);
+    // Only CASE indented asks where the SELECT blocks are.
+    if (caseIndent_) NoteSelect(before, code);
     if (planned_) return;
     planned_ = true;
     firstBefore_ = before;
-    firstIsCase_ = EqualsUpper(KeywordOf(code), "CASE");
+    firstIsCase_ = caseIndent_ && UpperByte(code[0]) == 'C' && EqualsUpper(KeywordOf(code), "CASE");
   }
 
   /// Writes the line made from the current source line, with `mark` in
@@ -94,7 +95,10 @@ class ModernLines final : public LineSink {
 
   void NoteSelect(std::size_t before, std::string_view code) {
     // A SELECT opens the level it is planned at (its planned blanks).
-    if (before < kLevels && EqualsUpper(KeywordOf(code), "SELECT")) selectAt_[before] = true;
+    if (before < kLevels && UpperByte(code[0]) == 'S' && EqualsUpper(KeywordOf(code), "SELECT")) {
+      selectAt_[before] = true;
+      if (before > selectTop_) selectTop_ = before;
+    }
   }
   // The blanks of `level` units.
   void AppendLevel(std::string& into, long level) const;
@@ -104,7 +108,8 @@ class ModernLines final : public LineSink {
   long SelectsAround(long level, bool isCase) const;
   // The levels the conditional blocks around the line add to the loop's.
   long DirectiveLevels() const;
-  void Build(std::string_view mark, std::string_view line, char endTrap);
+  // The line made from `line`, whose first `lead` bytes are blanks.
+  void Build(std::string_view mark, std::string_view line, std::size_t lead, char endTrap);
   // Writes the source line `source`, `text` made from it when `written`,
   // and `markers` markers (a marker first when `markerFirst`).
   void Emit(std::string_view source, bool written, std::string_view text, std::size_t markers, bool markerFirst);
@@ -147,6 +152,7 @@ class ModernLines final : public LineSink {
   std::size_t pendingMarkers_ = 0;
 
   std::array<bool, kLevels> selectAt_{};
+  std::size_t selectTop_ = 0;  // no SELECT is marked above it
   struct Directive {
     bool decided = false;
     bool in = false;
@@ -157,6 +163,9 @@ class ModernLines final : public LineSink {
   std::string firstOld_;  // the blanks before the first line of a statement, as written
   std::string firstNew_;  // and as laid out
   std::string built_;     // the line written
+  bool direct_ = false;   // or, for the common line, its blanks and its bytes:
+  std::size_t directBefore_ = 0;
+  std::string_view directRest_;
   long codeLevel_ = -1;   // the level of the line built when it is a line of code, else -1
   std::vector<Waiting> waiting_;  // kept, with their buffers, for the next
   std::size_t waitingCount_ = 0;

@@ -8,6 +8,7 @@
 #include "engine/line_loop.h"
 #include "format/code_comment.h"
 #include "format/dialect.h"
+#include "format/lexing.h"
 #include "format/nesting_state.h"
 #include "text/text.h"
 #include "text/vector_scan.h"
@@ -145,6 +146,17 @@ class OutputGuard final : public LineSink {
     if (faultLine_ != 0) return;
     const std::size_t size = before + code.size() + after + comment.size();
     if (wholeLines_) [[unlikely]] {
+      // A line of blanks and then the source line's bytes after its own
+      // blanks, to its end, is whole.
+      if (after == 0 && comment.empty() && !code.empty() && !IsBlank(code.back()) &&
+          (lineNumber_ != 1 || !StartsWithUtf8Mark(source_))) {
+        std::size_t at = 0;
+        while (at < source_.size() && IsBlank(source_[at])) ++at;
+        if (source_.substr(at) == code) {
+          if (++wholeWritten_ != 1) Fault();
+          return;
+        }
+      }
       CheckBuilt(text, size, before, code, after, comment);
       return;
     }
