@@ -62,7 +62,14 @@ std::string ReadStyleOption(std::string_view name, std::string_view value, Optio
 // The filter: "- [first-tab] [indentation]", words as on the plain command
 // line, with --dialect anywhere among them; `dialect` is the one already
 // named before the "-".
-Options FilterOptions(const std::string& rawText, Dialect dialect, Options options) {
+Options FilterOptions(const std::string& rawText, Dialect dialect, const Options& before) {
+  // Of the options before the "-", only the dialect and the layout's count.
+  Options options;
+  options.style = before.style;
+  options.indentWithTabs = before.indentWithTabs;
+  options.caseIndent = before.caseIndent;
+  options.labelIndent = before.labelIndent;
+  options.keywordCase = before.keywordCase;
   // Its settings are words, as on the plain command line; any other option
   // there would silently read as a default, so it is named instead.
   std::string_view words = rawText;

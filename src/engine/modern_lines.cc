@@ -233,7 +233,6 @@ void ModernLines::Build(std::string_view mark, std::string_view line, std::size_
   }
   LengthWith(built_.size(), rest.size());
   built_.append(rest);
-  if (built_.size() > mark.size() && built_.back() == endTrap) built_.push_back(' ');
   firstOld_.assign(blanks);
   // A numbered line's number stands in column 1.
   if (number.empty()) {
@@ -247,6 +246,13 @@ void ModernLines::Emit(std::string_view source, bool written, std::string_view t
                        bool markerFirst) {
   out_.SourceLine(source);
   if (markerFirst) out_.WriteLine(kNestingMarker);
+  if (written && !text.empty() && text.back() == endTrap_) {
+    // A last byte that would be read as part of the line's end gets a
+    // blank after it, which the next reading drops again.
+    trapped_.assign(text);
+    trapped_.push_back(' ');
+    text = trapped_;
+  }
   if (written) out_.WriteLine(text);
   for (; markers != 0; --markers) out_.WriteMarker();
   out_.SourceLineDone();
@@ -269,6 +275,7 @@ void ModernLines::Flush(long closer) {
 }
 
 void ModernLines::EndLine(std::string_view mark, bool asItStands, char endTrap) {
+  endTrap_ = endTrap;
   const bool dropped = !wrote_ && line_.size() >= kNestingMarker.size() && TrimBlanks(line_) == kNestingMarker;
   const std::size_t lead = LeadingBlanks(line_);
   if (!asItStands && !continues_ && markers_ == 0 && (dropped || waitingCount_ != 0 || pendingMarkers_ == 0)) {

@@ -170,6 +170,8 @@ class ModernLines final : public LineSink {
   std::vector<Waiting> waiting_;  // kept, with their buffers, for the next
   std::size_t waitingCount_ = 0;
   std::string flushed_;   // a waiting line's text
+  std::string trapped_;   // a line that ends in endTrap_, with a blank after it
+  char endTrap_ = '\n';
 };
 
 }  // namespace tavlo

@@ -246,6 +246,11 @@ TEST(ModernLinesTest, AByteOrderMarkAndCrLfLineEnds) {
       {"the mark stays in front", "\xEF\xBB\xBF  DO\r\nx\r\nLOOP\r\n", "\xEF\xBB\xBF" "DO\r\n    x\r\nLOOP\r\n"},
       {"a last byte that would end the line keeps a blank after it", "DO\n  x = 1 ' \r  \nLOOP\n",
        "DO\n    x = 1 ' \r \nLOOP\n"},
+      {"so does the next line of a continued statement", "DO\nx = a + _\n  b\r\r\nLOOP\n",
+       "DO\n    x = a + _\n      b\r \nLOOP\n", Modern(Dialect::Fb)},
+      {"and a line kept as it stands", "DO\n' tavlo: off\n  y\r\r\n' tavlo: on\nLOOP\n",
+       "DO\n    ' tavlo: off\n  y\r \n' tavlo: on\nLOOP\n"},
+      {"and a comment alone", "DO\n' c\r\r\nx\nLOOP\n", "DO\n    ' c\r \n    x\nLOOP\n"},
   });
 }
 
