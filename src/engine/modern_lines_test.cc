@@ -251,6 +251,7 @@ TEST(ModernLinesTest, AByteOrderMarkAndCrLfLineEnds) {
       {"and a line kept as it stands", "DO\n' tavlo: off\n  y\r\r\n' tavlo: on\nLOOP\n",
        "DO\n    ' tavlo: off\n  y\r \n' tavlo: on\nLOOP\n"},
       {"and a comment alone", "DO\n' c\r\r\nx\nLOOP\n", "DO\n    ' c\r \n    x\nLOOP\n"},
+      {"and a line that leaves a string open", "DO\na$ = \"x\r\r\nLOOP\n", "DO\n    a$ = \"x\r \nLOOP\n"},
   });
 }
 

@@ -244,6 +244,11 @@ struct WholeLineParts {
 
 WholeLineParts WholeLineOf(std::string_view line, bool first, StringRules strings) {
   WholeLineParts parts;
+  // The blank after a last CR or LF, which keeps it the line's own, is the
+  // layout's (inside a string the line leaves open too).
+  if (line.size() >= 2 && line.back() == ' ' && (line[line.size() - 2] == '\r' || line[line.size() - 2] == '\n')) {
+    line.remove_suffix(1);
+  }
   if (first && StartsWithUtf8Mark(line)) {
     parts.mark = true;
     line.remove_prefix(kUtf8Mark.size());
