@@ -123,13 +123,14 @@ long ModernLines::DirectiveLevels() const {
 }
 
 void ModernLines::Build(std::string_view mark, std::string_view line, std::size_t lead, char endTrap) {
-  built_.assign(mark);
+  built_.clear();
+  if (!mark.empty()) built_.append(mark);
   codeLevel_ = -1;
   direct_ = false;
   bool lineIsCode = false;
   const std::string_view blanks = line.substr(0, lead);
   std::string_view rest = line.substr(lead);
-  rest = rest.substr(0, KeptLineEnd(rest, strings_));
+  if (!rest.empty() && IsBlank(rest.back())) rest = rest.substr(0, KeptLineEnd(rest, strings_));
   if (rest.empty()) {
     firstOld_.assign(blanks);
     firstNew_.clear();
@@ -315,7 +316,7 @@ void ModernLines::EndLine(std::string_view mark, bool asItStands, char endTrap) 
   }
   // The line's level decides where the comments before it stand.
   const long closer = codeLevel_;
-  Flush(closer);
+  if (waitingCount_ != 0) Flush(closer);
   pendingMarkers_ += markers_;
   std::size_t markers = 0;
   if (pendingMarkers_ != 0 &&
