@@ -190,6 +190,37 @@ awk -v p1="${place_of[1]:-0}" -v f1="${filter_of[1]:-0}" -v p8="${place_of[8]:-0
     exit bad
   }' || goals=1
 
+# The filter in each style on the same modules, runs interleaved: the
+# modern style keeps each line whole and writes only the blanks before it.
+style_on() { "$tavlo" --style "$1" - <"$2.BAS" >/dev/null; }
+echo
+echo "the filter by style, median of $runs runs"
+printf '%-12s %11s %11s %7s\n' module "classic s" "modern s" ratio
+declare -A style_ratio
+for name in S8 S64 PACKED SINGLE; do
+  fresh "$name"
+  "$tavlo" --style modern - <"$name.BAS" >"$name.modern" || fail "$name: the modern style failed"
+  "$tavlo" --style modern - <"$name.modern" | cmp -s - "$name.modern" || fail "$name: a second modern run changes it"
+  ! grep -q 'Nesting error detected' "$name.modern" || fail "$name: the modern style flagged its nesting"
+  rm -f "$name.modern"
+  : >s.classic
+  : >s.modern
+  for ((r = 0; r < runs; r++)); do
+    seconds style_on classic "$name" >>s.classic
+    seconds style_on modern "$name" >>s.modern
+  done
+  c=$(median <s.classic) m=$(median <s.modern)
+  style_ratio[$name]=$(awk -v m="$m" -v c="$c" 'BEGIN { printf "%.2f", m / c }')
+  printf '%-12s %11.4f %11.4f %7s\n' "$name" "$c" "$m" "${style_ratio[$name]}"
+done
+awk -v r8="${style_ratio[S8]}" -v r64="${style_ratio[S64]}" -v rp="${style_ratio[PACKED]}" -v rs="${style_ratio[SINGLE]}" '
+  function verdict(ok) { if (!ok) bad = 1; return ok ? "met" : "NOT met" }
+  BEGIN {
+    printf "style goals: modern / classic at 8 MiB %.2f, at 64 MiB %.2f, packed %.2f, one a line %.2f (each <= 1.0 %s)\n",
+      r8, r64, rp, rs, verdict(r8 <= 1.0 && r64 <= 1.0 && rp <= 1.0 && rs <= 1.0)
+    exit bad
+  }' || goals=1
+
 # A tree of a few thousand modules, checked on 8 processors against cat.
 tree=0
 bash "$root/bench/tree.sh" || tree=$?

@@ -1,7 +1,7 @@
 // Fuzz target: the whole-module formatter on arbitrary bytes.
 //
-// The first four bytes give the two settings, the rest is the module
-// (fuzz/fuzz_input.h). A run-time error is a normal end of a run; a crash,
+// The first four bytes give the two settings and the style, the rest is
+// the module (fuzz/fuzz_input.h). A run-time error is a normal end of a run; a crash,
 // a sanitizer report, any other exception or a hang is a fault. A module
 // that formats without error is formatted once more, so the formatter's own
 // output is fed back to it as well, and that second run must change
@@ -309,6 +309,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Stretches from one byte up, so that every kind of hand-over is met.
   const std::size_t block = 1 + (size * 2654435761u) % 600;
   CheckUtf16Refusal(input->module, input->settings);
+  if (input->settings.style == tavlo::Style::Modern) {
+    // The modern style is for the option forms and the language server,
+    // which format under the guard: in each dialect, and again.
+    for (const tavlo::Dialect dialect : {tavlo::Dialect::Qb, tavlo::Dialect::Qb64, tavlo::Dialect::Fb}) {
+      FormatSettings settings = input->settings;
+      settings.dialect = dialect;
+      if (const std::optional<std::string> once = FormatGuardedToo(input->module, settings)) {
+        FormatAgain(*once, settings);
+      }
+    }
+    return 0;
+  }
   if (const std::optional<std::string> once = FormatBothWays(input->module, input->settings, block)) {
     FormatAgain(*once, input->settings);
   }

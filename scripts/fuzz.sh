@@ -32,14 +32,18 @@ cmake --build "$build" -j "$cores" --target "${targets[@]}" >/dev/null
 
 # Seeds: every module the tests and the examples hold, whole and cut into
 # pieces of 25 lines (small inputs run faster), each behind the four bytes
-# of the default settings; the inputs of past faults as they were found;
+# of the default settings, and whole behind those of the modern style; the
+# inputs of past faults as they were found;
 # and the seeds under fuzz/seeds/ (modules with byte order marks, sessions).
 seeds=$build/seeds
 rm -rf "$seeds"
 mkdir -p "$seeds/format_module_fuzz" "$seeds/command_line_fuzz" "$seeds/lsp_server_fuzz"
-for module in tests/data/*.BAS examples/*.BAS; do
+for module in tests/data/*.BAS tests/data/modern/*.bas examples/*.BAS; do
   name=$(basename "$module")
   { printf '\005\000\003\000'; cat "$module"; } >"$seeds/format_module_fuzz/$name"
+  # The same in the modern style (a negative first tab), with CASE and
+  # labels indented.
+  { printf '\376\377\004\000'; cat "$module"; } >"$seeds/format_module_fuzz/$name.modern"
   split -l 25 -d "$module" "$seeds/format_module_fuzz/$name.piece-"
   for piece in "$seeds/format_module_fuzz/$name".piece-*; do
     { printf '\005\000\003\000'; cat "$piece"; } >"$piece.seed" && rm "$piece"

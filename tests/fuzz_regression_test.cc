@@ -36,10 +36,12 @@ std::vector<std::string> FuzzFixtures() {
 // What the fuzz target does with an input in `dialect`: format it, and
 // format the result again, which must change nothing. Returns the first
 // result, or nullopt after a run-time error.
-std::optional<std::string> AsTheTargetRuns(const std::string& bytes, Dialect dialect = Dialect::Qb) {
+std::optional<std::string> AsTheTargetRuns(const std::string& bytes, Dialect dialect = Dialect::Qb,
+                                           std::optional<Style> style = std::nullopt) {
   auto input = ReadModuleFuzzInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   if (!input) return std::nullopt;
   input->settings.dialect = dialect;
+  if (style) input->settings.style = *style;
   try {
     std::string once = FormatModuleText(input->module, input->settings);
     EXPECT_EQ(FormatModuleText(once, input->settings), once);
@@ -56,7 +58,9 @@ TEST(FuzzRegressionTest, EveryKeptInputEndsNormally) {
     SCOPED_TRACE(name);
     const std::string bytes = testing_support::ReadFile(kFuzzData + "/" + name);
     for (const Dialect dialect : {Dialect::Qb, Dialect::Qb64, Dialect::Fb}) {
-      EXPECT_NO_THROW(AsTheTargetRuns(bytes, dialect));  // nothing but a run-time error may end it
+      for (const Style style : {Style::Classic, Style::Modern}) {
+        EXPECT_NO_THROW(AsTheTargetRuns(bytes, dialect, style));  // nothing but a run-time error may end it
+      }
     }
   }
 }
@@ -88,6 +92,38 @@ TEST(FuzzRegressionTest, ARowOfLineNumbersGivesALineForEach) {
   std::string want;
   for (int i = 0; i < 16379; ++i) want += " 1 \r\n";
   EXPECT_EQ(*once, want);
+}
+
+}  // namespace
+}  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+TEST(FuzzRegressionTest, ANegativeFirstTabPicksTheModernStyle) {
+  struct Case {
+    std::string bytes;
+    Style style;
+    bool tabs, caseIndent, labelIndent;
+  };
+  const Case cases[] = {
+      {std::string("\x08\x00\x02\x00x", 5), Style::Classic, false, false, false},
+      {std::string("\x00\x00\x02\x00x", 5), Style::Classic, false, false, false},
+      {std::string("\xff\xff\x02\x00x", 5), Style::Modern, true, true, true},
+      {std::string("\xfe\xff\x02\x00x", 5), Style::Modern, false, true, true},
+      {std::string("\xf9\xff\x02\x00x", 5), Style::Modern, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const auto input = ReadModuleFuzzInput(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+    ASSERT_TRUE(input.has_value());
+    EXPECT_EQ(input->settings.style, c.style);
+    EXPECT_EQ(input->settings.indentWithTabs, c.tabs);
+    EXPECT_EQ(input->settings.caseIndent, c.caseIndent);
+    EXPECT_EQ(input->settings.labelIndent, c.labelIndent);
+    EXPECT_EQ(input->settings.indent, 2);
+    EXPECT_EQ(input->module, "x");
+  }
 }
 
 }  // namespace

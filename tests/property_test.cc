@@ -320,5 +320,92 @@ TEST(PropertyTest, ADeletedBlockLineIsFlagged) {
   EXPECT_GE(deleted, 600);
 }
 
+// The modern style's settings the properties run over: each indentation
+// unit, TABs, CASE and labels indented, in every keyword case.
+FormatSettings ModernSettings(std::uint32_t k, Dialect dialect) {
+  FormatSettings settings;
+  settings.style = Style::Modern;
+  settings.dialect = dialect;
+  settings.indent = static_cast<std::int16_t>(1 + k % 4 * 2);
+  settings.indentWithTabs = k / 4 % 2 == 1;
+  settings.caseIndent = k / 8 % 2 == 1;
+  settings.labelIndent = k / 16 % 2 == 1;
+  constexpr KeywordCase kCases[] = {KeywordCase::Keep, KeywordCase::Upper, KeywordCase::Lower, KeywordCase::Mixed};
+  settings.keywordCase = kCases[k / 3 % 4];
+  return settings;
+}
+
+// A line as the modern style may change it: without the blanks at either
+// end, and a leading line number with one blank after it.
+std::string WholeLine(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return "";
+  line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+  std::size_t digits = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  if (digits == 0 || digits == line.size() || (line[digits] != ' ' && line[digits] != '\t')) return std::string(line);
+  const std::size_t rest = line.find_first_not_of(" \t", digits);
+  return std::string(line.substr(0, digits)) + " " + std::string(line.substr(rest));
+}
+
+// Empty when every line of `out` but its markers is a line of `source`, in
+// order, changed only as WholeLine allows, and no source line but an old
+// marker is missing. Only for modules whose strings all close.
+std::string NotKeptWhole(std::string_view source, std::string_view out) {
+  const std::vector<std::string> in = Lines(source);
+  std::vector<std::string> made;
+  for (const std::string& line : Lines(out)) {
+    if (line != kNestingMarker) made.push_back(line);
+  }
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (WholeLine(in[i]) == kNestingMarker) {
+      if (j < made.size() && made[j] == WholeLine(in[i]) && WholeLine(made[j]) == made[j]) ++j;
+      continue;
+    }
+    if (j >= made.size()) return "source line " + std::to_string(i + 1) + " is missing";
+    const bool blankEnded = !made[j].empty() && (made[j].back() == ' ' || made[j].back() == '\t');
+    if (WholeLine(in[i]) != WholeLine(made[j]) || blankEnded) {
+      return "source line " + std::to_string(i + 1) + " (" + in[i] + ") became " + made[j];
+    }
+    ++j;
+  }
+  if (j != made.size()) return "the output has more: " + made[j];
+  return "";
+}
+
+TEST(PropertyTest, CheckerOfWholeLinesFindsWhatChanged) {
+  EXPECT_EQ(NotKeptWhole("  x = 1\r\n10   y\r\n", "x = 1\r\n10     y\r\n"), "");
+  EXPECT_EQ(NotKeptWhole("x\r\n", "x\r\n" + std::string(kNestingMarker) + "\r\n"), "");
+  EXPECT_NE(NotKeptWhole("x: y\r\n", "x:\r\ny\r\n"), "");
+  EXPECT_NE(NotKeptWhole("x  =  1\r\n", "x = 1\r\n"), "");
+  EXPECT_NE(NotKeptWhole("x\r\ny\r\n", "x\r\n"), "");
+  EXPECT_NE(NotKeptWhole("x\r\n", "x \r\n"), "");
+}
+
+TEST(PropertyTest, TheModernStyleKeepsLinesWholeLosesNothingAndIsStable) {
+  std::vector<std::pair<std::string, std::string>> modules;  // name, source
+  for (const std::string& path : FixtureModules()) modules.emplace_back(path, testing_support::ReadFile(path));
+  for (const Sample& s : Samples()) {
+    modules.emplace_back("seed " + std::to_string(s.seed), Generate(s).source);
+  }
+  std::uint32_t k = 0;
+  for (const auto& [name, source] : modules) {
+    for (const Dialect dialect : kDialects) {
+      const FormatSettings settings = ModernSettings(k++, dialect);
+      SCOPED_TRACE(name + " in " + std::string(DialectName(dialect)) + " with setting " + std::to_string(k - 1));
+      const std::string once = FormatModuleText(source, settings);
+      EXPECT_EQ(Lost(source, once), "");
+      EXPECT_EQ(FormatModuleText(once, settings), once);
+      if (source.find('"') == std::string::npos) {
+        EXPECT_EQ(NotKeptWhole(source, once), "");
+      }
+      // The guard passes it.
+      const DocumentFormat document = FormatDocument(source, settings, std::size_t{1} << 30);
+      EXPECT_TRUE(document.formatted);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavlo

@@ -29,9 +29,32 @@ ModuleSettings SettingsFor(const Options& options, const ConfigFound& found, con
     }
   }
 
-  if (options.firstTabGiven) settings.format.firstTab = options.settings.firstTab;
-  if (options.indentGiven) settings.format.indent = options.settings.indent;
-  if (options.dialect) settings.format.dialect = *options.dialect;
+  FormatSettings& format = settings.format;
+  auto named = [&](std::string_view name, const std::string* value, auto read, auto& into, const char* say) {
+    if (value == nullptr) return;
+    if (const auto got = read(*value)) {
+      into = *got;
+    } else {
+      settings.unused.push_back(std::string(name) + " = " + *value + " (for " + path + ") is no setting: say " + say);
+    }
+  };
+  named("tavlo_style", texts.style, StyleNamed, format.style, "classic or modern");
+  named("indent_style", texts.indentStyle, IndentWithTabsNamed, format.indentWithTabs, "space or tab");
+  named("tavlo_case_indent", texts.caseIndent, SwitchNamed, format.caseIndent, "true or false");
+  named("tavlo_label_indent", texts.labelIndent, SwitchNamed, format.labelIndent, "true or false");
+  named("tavlo_keyword_case", texts.keywordCase, KeywordCaseNamed, format.keywordCase, "keep, upper, lower or mixed");
+  named("trim_trailing_whitespace", texts.trimTrailing, SwitchNamed, format.trimTrailingBlanks, "true or false");
+
+  if (options.firstTabGiven) format.firstTab = options.settings.firstTab;
+  if (options.dialect) format.dialect = *options.dialect;
+  // The modern style's indentation, when neither the options nor the
+  // configuration give one, is its own.
+  const bool indentSet = options.indentGiven || texts.indent != nullptr;
+  Options given = options;
+  given.indentGiven = true;
+  given.settings.indent = options.indentGiven ? options.settings.indent : format.indent;
+  ApplyStyleOptions(given, format);
+  if (!indentSet && format.style == Style::Modern) format.indent = kModernIndent;
   return settings;
 }
 

@@ -60,3 +60,62 @@ TEST(ModuleSettingsTest, ANumberOutOfRangeIsNamedAndNotUsed) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+std::string ShowStyle(const FormatSettings& f) {
+  return std::string(f.style == Style::Modern ? "modern" : "classic") + "/" + std::to_string(f.indent) +
+         (f.indentWithTabs ? "/tab" : "/space") + (f.caseIndent ? "/case" : "") + (f.labelIndent ? "/label" : "") +
+         "/keyword" + std::to_string(static_cast<int>(f.keywordCase)) + (f.trimTrailingBlanks ? "/trim" : "");
+}
+
+TEST(ModuleSettingsTest, TheStyleSettingsComeFromTheOptionsThenTheConfiguration) {
+  struct Case {
+    Words arguments;
+    Values values;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"--check", "a"}, {}, "classic/3/space/keyword0"},
+      // The modern style indents by 4 unless something gives a number.
+      {{"--check", "a"}, {{"tavlo_style", "modern"}}, "modern/4/space/keyword0"},
+      {{"--check", "a"}, {{"tavlo_style", "Modern"}, {"indent_size", "2"}}, "modern/2/space/keyword0"},
+      {{"--check", "--style", "modern", "--indent", "3", "a"}, {{"indent_size", "2"}}, "modern/3/space/keyword0"},
+      {{"--check", "a"},
+       {{"tavlo_style", "modern"},
+        {"indent_style", "tab"},
+        {"tavlo_case_indent", "true"},
+        {"tavlo_label_indent", "TRUE"},
+        {"tavlo_keyword_case", "mixed"},
+        {"trim_trailing_whitespace", "true"}},
+       "modern/4/tab/case/label/keyword3/trim"},
+      // The options win.
+      {{"--check", "--style=classic", "--indent-style", "space", "--keyword-case", "lower", "a"},
+       {{"tavlo_style", "modern"}, {"indent_style", "tab"}, {"tavlo_keyword_case", "upper"}},
+       "classic/3/space/keyword2"},
+      {{"--check", "--case-indent", "--label-indent", "a"},
+       {{"tavlo_case_indent", "false"}, {"tavlo_label_indent", "false"}},
+       "classic/3/space/case/label/keyword0"},
+      {{"--check", "a"}, {{"trim_trailing_whitespace", "false"}}, "classic/3/space/keyword0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments) + ::testing::PrintToString(c.values));
+    const ModuleSettings settings = SettingsFor(ParseOptions(c.arguments), ConfigFound{c.values, {}}, "a");
+    EXPECT_EQ(ShowStyle(settings.format), c.want);
+    EXPECT_TRUE(settings.unused.empty()) << ::testing::PrintToString(settings.unused);
+  }
+}
+
+TEST(ModuleSettingsTest, AStyleSettingThatIsNoneIsNamedAndNotUsed) {
+  const ModuleSettings settings = SettingsFor(
+      ParseOptions({"--check", "a"}),
+      ConfigFound{{{"tavlo_style", "fancy"}, {"indent_style", "both"}, {"tavlo_case_indent", "yes"}}, {}}, "a");
+  EXPECT_EQ(ShowStyle(settings.format), "classic/3/space/keyword0");
+  EXPECT_EQ(settings.unused, (Words{"tavlo_style = fancy (for a) is no setting: say classic or modern",
+                                    "indent_style = both (for a) is no setting: say space or tab",
+                                    "tavlo_case_indent = yes (for a) is no setting: say true or false"}));
+}
+
+}  // namespace
+}  // namespace tavlo

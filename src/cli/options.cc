@@ -384,6 +384,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     }
     ReadFilterWords(reading);
     options.mode = OptionMode::Filter;
+    ApplyStyleOptions(options, options.settings);
     return options;
   }
   if (!reading.mode) return Mistake("say --check, --diff or --write, or - for the filter (tavlo --help tells more)");
@@ -399,7 +400,18 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     return options;
   }
   if (options.paths.empty()) return Mistake(modeName + " needs a PATH");
+  ApplyStyleOptions(options, options.settings);
   return options;
+}
+
+void ApplyStyleOptions(const Options& options, FormatSettings& settings) {
+  if (options.style) settings.style = *options.style;
+  if (options.indentWithTabs) settings.indentWithTabs = *options.indentWithTabs;
+  if (options.caseIndent) settings.caseIndent = *options.caseIndent;
+  if (options.labelIndent) settings.labelIndent = *options.labelIndent;
+  if (options.keywordCase) settings.keywordCase = *options.keywordCase;
+  if (options.indentGiven) settings.indent = options.settings.indent;
+  if (settings.style == Style::Modern && !options.indentGiven) settings.indent = kModernIndent;
 }
 
 std::string HelpText() {

@@ -65,6 +65,11 @@ bool IsOptionForm(const std::vector<std::string>& arguments);
 /// among the filter's words is "Overflow" or "Type mismatch", thrown.
 Options ParseOptions(const std::vector<std::string>& arguments);
 
+/// Puts into `settings` the style settings that `options` gives (and the
+/// indentation, when given); the modern style, when no indentation is
+/// given, indents by kModernIndent.
+void ApplyStyleOptions(const Options& options, FormatSettings& settings);
+
 /// The text of --help: the usage text, then the option forms.
 std::string HelpText();
 

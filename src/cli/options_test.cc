@@ -379,5 +379,40 @@ TEST(OptionsTest, ExcludePatterns) {
   }
 }
 
+TEST(OptionsTest, TheStyleOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Style style;
+    std::int16_t indent;
+    bool tabs, caseIndent, labelIndent;
+    KeywordCase keywordCase;
+  };
+  const Case cases[] = {
+      {{"-"}, Style::Classic, 3, false, false, false, KeywordCase::Keep},
+      {{"-", "--style", "modern"}, Style::Modern, 4, false, false, false, KeywordCase::Keep},
+      {{"--style=modern", "-", "5", "2"}, Style::Modern, 2, false, false, false, KeywordCase::Keep},
+      {{"-", "--style", "MODERN", "--indent-style", "tab", "--case-indent", "--label-indent", "--keyword-case",
+        "upper"},
+       Style::Modern, 4, true, true, true, KeywordCase::Upper},
+      {{"--check", "--style", "modern", "--keyword-case=mixed", "a"}, Style::Modern, 4, false, false, false,
+       KeywordCase::Mixed},
+      {{"--write", "--style", "modern", "--indent", "2", "--indent-style=space", "a"}, Style::Modern, 2, false, false,
+       false, KeywordCase::Keep},
+      {{"--diff", "--style", "classic", "--keyword-case", "lower", "a"}, Style::Classic, 3, false, false, false,
+       KeywordCase::Lower},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Options options = ParseOptions(c.arguments);
+    ASSERT_NE(options.mode, OptionMode::Mistake) << options.mistake;
+    EXPECT_EQ(options.settings.style, c.style);
+    EXPECT_EQ(options.settings.indent, c.indent);
+    EXPECT_EQ(options.settings.indentWithTabs, c.tabs);
+    EXPECT_EQ(options.settings.caseIndent, c.caseIndent);
+    EXPECT_EQ(options.settings.labelIndent, c.labelIndent);
+    EXPECT_EQ(options.settings.keywordCase, c.keywordCase);
+  }
+}
+
 }  // namespace
 }  // namespace tavlo

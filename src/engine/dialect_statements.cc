@@ -12,6 +12,7 @@ namespace tavlo {
 bool StatementLoop::FormatLineInDialect(std::string_view line) {
   const NestingState::LineReading reading = state_->ReadLine(line);
   if (reading.mode == NestingState::LineMode::Verbatim) {
+    keptWhole_ = true;
     // The marker is ours even inside a block comment: it goes, to be
     // written afresh where the nesting is still wrong.
     if (line.size() < kNestingMarker.size() || TrimBlanks(line) != kNestingMarker || lastGoesOn_) {

@@ -30,7 +30,22 @@ class CheckedSink final : public LineSink {
  public:
   explicit CheckedSink(Sink& next) : next_(next) {}
 
+  /// Drops the blanks at the end of every line, but for those of a string
+  /// the line leaves open and the one after a last byte that would be read
+  /// as part of the line's end (a CR with the LF line ends `lineEnds`
+  /// holds, a LF with CR LF ones).
+  void TrimTrailingBlanks(StringRules strings, const LineEnds& lineEnds) {
+    trims_ = true;
+    strings_ = strings;
+    lineEnds_ = &lineEnds;
+  }
+
   void WriteLine(std::string_view text) override {
+    if (trims_) [[unlikely]] {
+      std::size_t kept = KeptLineEnd(text, strings_);
+      if (kept != 0 && kept < text.size() && text[kept - 1] == EndTrap()) ++kept;
+      text = text.substr(0, kept);
+    }
     next_.Sink::WriteLine(text);
     guard_.CheckLaidOut(text, 0, text, 0, {});
   }
@@ -40,6 +55,10 @@ class CheckedSink final : public LineSink {
   }
   void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after,
                     std::string_view comment) override {
+    if (trims_ && comment.empty()) [[unlikely]] {
+      if (code.empty()) before = 0;
+      if (code.empty() || code.back() != EndTrap()) after = 0;
+    }
     next_.Sink::WriteLaidOut(before, code, after, comment);
     guard_.CheckLaidOut({}, before, code, after, comment);
   }
@@ -56,7 +75,12 @@ class CheckedSink final : public LineSink {
   OutputGuard& guard() { return guard_; }
 
  private:
+  char EndTrap() const { return *lineEnds_ == LineEnds::Lf ? '\r' : '\n'; }
+
   Sink& next_;
+  bool trims_ = false;
+  StringRules strings_ = StringRules::Plain;
+  const LineEnds* lineEnds_ = nullptr;
   OutputGuard guard_{OutputGuard::SourceBytes::KeptByCaller};
 };
 
@@ -77,6 +101,12 @@ GuardedEnd FormatGuardedInto(InputFile& input, const FormatSettings& settings, S
   Sink text(out, reader);
   CheckedSink<Sink> checked(text);
   checked.guard().FollowContinuations(settings.dialect);
+  if (settings.style == Style::Modern) {
+    checked.guard().KeepLinesWhole();
+  } else if (settings.trimTrailingBlanks) {
+    checked.TrimTrailingBlanks(settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain,
+                               reader.lineEnds());
+  }
   result.end = FormatLines(reader, checked, settings, speaker, breakTrap, observer);
   OutputGuard& guard = checked.guard();
   if (result.end == LoopEnd::Finished && !guard.Finish()) result.faultLine = guard.faultLine();

@@ -2,6 +2,7 @@
 
 #include "engine/statement_loop.h"
 
+#include <optional>
 #include <vector>
 
 #include "engine/line_numbers.h"
@@ -32,7 +33,9 @@ LoopEnd StatementLoop::Run() {
     } else {
       lines_.SourceLine(line);
     }
-    if (lineNumber_ == 1 && startsModule_ && StartsWithUtf8Mark(line)) {
+    if (modern_ != nullptr) [[unlikely]] {
+      if (!FormatModernLine(line)) return LoopEnd::Break;
+    } else if (lineNumber_ == 1 && startsModule_ && StartsWithUtf8Mark(line)) {
       if (!FormatMarkedLine(line)) return LoopEnd::Break;
     } else if (!FormatSourceLine(line)) {
       return LoopEnd::Break;
@@ -67,6 +70,23 @@ bool StatementLoop::FormatMarkedLine(std::string_view line) {
   if (!markFirst_.pending) return true;
   markFirst_.pending = false;
   return levelChanges_ != nullptr || Write(line);
+}
+
+bool StatementLoop::FormatModernLine(std::string_view line) {
+  std::string_view mark;
+  if (lineNumber_ == 1 && startsModule_ && StartsWithUtf8Mark(line)) {
+    mark = kUtf8Mark;
+    line.remove_prefix(kUtf8Mark.size());
+  }
+  // A line between "tavlo: off" and "tavlo: on" is one that turns the
+  // layout off before and after it.
+  const bool offBefore = asItStands_;
+  keptWhole_ = false;
+  modern_->BeginLine(line, level_, state_ != nullptr && state_->continuing(),
+                     state_ != nullptr ? state_->OpenDirectiveBlocks() : 0);
+  if (!FormatSourceLine(line) || BreakPending()) return false;
+  modern_->EndLine(mark, keptWhole_ || (offBefore && asItStands_), EndTrap());
+  return true;
 }
 
 bool StatementLoop::Write(std::string_view text) {
@@ -222,7 +242,7 @@ bool StatementLoop::FormatLoneStatement(const CodeAndComment& parts) {
   return CheckNesting(true);
 }
 
-LayoutPlan StatementLoop::Plan(std::string_view code, std::string_view comment, std::string_view firstWord) {
+LayoutPlan StatementLoop::PlanStatement(std::string_view code, std::string_view comment, std::string_view firstWord) {
   if (levelChanges_ == nullptr) {
     if (observer_ == nullptr) {
       return state_ != nullptr ? PlanInDialect(code, comment) : PlanLayoutInline(code, comment, firstWord, settings_, level_);
@@ -342,6 +362,20 @@ LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& se
 
 LoopEnd FormatLines(LineReader& reader, LineSink& sink, const FormatSettings& settings, Speaker& speaker,
                     const BreakTrap& breakTrap, ModulePart& part) {
+  if (settings.style == Style::Modern && part.levelChanges == nullptr) {
+    // The lines are written whole from the source, block comments and all:
+    // nothing that the loop writes reaches the sink.
+    const FormatSettings loopSettings = ModernLines::LoopSettings(settings);
+    ModernLines modern(sink, settings);
+    std::optional<NestingState> state;
+    if (settings.dialect != Dialect::Qb) state.emplace(settings.dialect);
+    StatementLoop loop(reader, modern, loopSettings, speaker, breakTrap, part, state ? &*state : nullptr);
+    loop.LayOutModern(modern);
+    const LoopEnd end = loop.Run();
+    if (end == LoopEnd::Finished) modern.Finish();
+    part.level = loop.level();
+    return end;
+  }
   if (settings.dialect != Dialect::Qb) {
     // The dialects' rules follow the module from its first line.
     NestingState state(settings.dialect);

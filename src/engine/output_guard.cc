@@ -171,6 +171,10 @@ void OutputGuard::WriteMarker() {
 }
 
 void OutputGuard::Check(std::string_view text) {
+  if (wholeLines_) [[unlikely]] {
+    CheckWholeLine(text);
+    return;
+  }
   if (continuations_) {
     outputGoesOn_ = HowLineGoesOn(text);
     if (text != kNestingMarker) segmentStart_ = pos_;
@@ -224,6 +228,73 @@ void OutputGuard::CheckBuilt(std::string_view text, std::size_t size, std::size_
     text = std::string_view(laidOut_.data(), size);
   }
   Check(text);
+}
+
+namespace {
+
+// A line as the modern style may change it, cut into what must stay: the
+// byte order mark of the first line, a leading line number (the digits
+// that blanks follow) and the rest, without the blanks before either and
+// those at its end that no open string holds.
+struct WholeLineParts {
+  bool mark = false;
+  std::string_view number;
+  std::string_view rest;
+};
+
+WholeLineParts WholeLineOf(std::string_view line, bool first, StringRules strings) {
+  WholeLineParts parts;
+  // The blank after a last CR or LF, which keeps it the line's own, is the
+  // layout's (inside a string the line leaves open too).
+  if (line.size() >= 2 && line.back() == ' ' && (line[line.size() - 2] == '\r' || line[line.size() - 2] == '\n')) {
+    line.remove_suffix(1);
+  }
+  if (first && StartsWithUtf8Mark(line)) {
+    parts.mark = true;
+    line.remove_prefix(kUtf8Mark.size());
+  }
+  std::size_t at = 0;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  line.remove_prefix(at);
+  line = line.substr(0, KeptLineEnd(line, strings));
+  std::size_t digits = 0;
+  while (digits < line.size() && IsDigit(line[digits])) ++digits;
+  if (digits != 0 && digits < line.size() && IsBlank(line[digits])) {
+    parts.number = line.substr(0, digits);
+    at = digits;
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    line.remove_prefix(at);
+  }
+  parts.rest = line;
+  return parts;
+}
+
+}  // namespace
+
+void OutputGuard::CheckWholeLine(std::string_view text) {
+  if (faultLine_ != 0 || text == kNestingMarker) return;
+  if (++wholeWritten_ != 1) {
+    Fault();
+    return;
+  }
+  const WholeLineParts source = WholeLineOf(source_, lineNumber_ == 1, strings_);
+  const WholeLineParts output = WholeLineOf(text, lineNumber_ == 1, strings_);
+  // What the rest keeps after its last byte can only be blanks of its own.
+  const std::string_view tail = text.substr(static_cast<std::size_t>(output.rest.data() - text.data()) +
+                                           output.rest.size());
+  bool blanksOnly = true;
+  for (const char c : tail) blanksOnly = blanksOnly && IsBlank(c);
+  if (source.mark != output.mark || source.number != output.number || source.rest != output.rest || !blanksOnly) {
+    Fault();
+  }
+}
+
+void OutputGuard::EndWholeLine() {
+  if (wholeEnded_ || lineNumber_ == 0) return;
+  wholeEnded_ = true;
+  if (faultLine_ != 0 || wholeWritten_ == 1) return;
+  if (wholeWritten_ == 0 && TrimBlanks(source_) == kNestingMarker) return;
+  Fault();
 }
 
 void OutputGuard::FinishSourceLine() {

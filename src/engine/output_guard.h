@@ -8,6 +8,7 @@
 #include "engine/line_loop.h"
 #include "format/code_comment.h"
 #include "format/dialect.h"
+#include "format/lexing.h"
 #include "format/nesting_state.h"
 #include "text/text.h"
 #include "text/vector_scan.h"
@@ -93,9 +94,19 @@ class OutputGuard final : public LineSink {
     strings_ = dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain;
   }
 
+  /// For a layout that keeps every line whole (the modern style): each
+  /// source line gives exactly one line (a source line that is an old
+  /// marker may give none), whose bytes are the source line's own but for
+  /// the blanks before its first byte, those between a leading line number
+  /// and the statement after it, and those at its end outside a string the
+  /// line leaves open; marker lines may be added. Nothing else is accepted.
+  void KeepLinesWhole() { wholeLines_ = true; }
+
   void SourceLine(std::string_view line) override {
     EndSourceLine();
     ++lineNumber_;
+    wholeWritten_ = 0;
+    wholeEnded_ = false;
     if (copySource_) {
       kept_.assign(line);
       source_ = kept_;
@@ -134,6 +145,21 @@ class OutputGuard final : public LineSink {
                     std::string_view comment) {
     if (faultLine_ != 0) return;
     const std::size_t size = before + code.size() + after + comment.size();
+    if (wholeLines_) [[unlikely]] {
+      // A line of blanks and then the source line's bytes after its own
+      // blanks, to its end, is whole.
+      if (after == 0 && comment.empty() && !code.empty() && !IsBlank(code.back()) &&
+          (lineNumber_ != 1 || !StartsWithUtf8Mark(source_))) {
+        std::size_t at = 0;
+        while (at < source_.size() && IsBlank(source_[at])) ++at;
+        if (source_.substr(at) == code) {
+          if (++wholeWritten_ != 1) Fault();
+          return;
+        }
+      }
+      CheckBuilt(text, size, before, code, after, comment);
+      return;
+    }
     if (continuations_) [[unlikely]] {
       // A line that may end in a continuation is read whole.
       if (code.find('_') != std::string_view::npos || comment.find('_') != std::string_view::npos) {
@@ -215,6 +241,10 @@ class OutputGuard final : public LineSink {
   }
   // A line matched to its last byte needs no more looking at, the common case.
   void EndSourceLine() {
+    if (wholeLines_) [[unlikely]] {
+      EndWholeLine();
+      return;
+    }
     if (continuations_) [[unlikely]] NoteSourceGoesOn();
     if ((pos_ != source_.size() || sourceGoesOn_ != outputGoesOn_) && lineNumber_ != 0 && faultLine_ == 0) {
       FinishSourceLine();
@@ -231,6 +261,10 @@ class OutputGuard final : public LineSink {
     sourceGoesOn_ = HowLineGoesOn(source_.substr(at));
   }
   void FinishSourceLine();
+  // The checks of KeepLinesWhole: one line written, and the count at the
+  // source line's end.
+  void CheckWholeLine(std::string_view text);
+  void EndWholeLine();
   // How a line ends under the continuation rule: not going on, joining the
   // next line to no statement (a "_" alone or after a colon), or going on
   // as its statement's next piece.
@@ -261,6 +295,9 @@ class OutputGuard final : public LineSink {
   GoesOn outputGoesOn_ = GoesOn::No;  // how the last line written ends
   std::size_t segmentStart_ = 0;      // where the last line made from the source line began to match
   bool sourceEnded_ = true;           // sourceGoesOn_ is known for the current source line
+  bool wholeLines_ = false;           // KeepLinesWhole
+  std::size_t wholeWritten_ = 0;      // lines other than markers written for the current source line
+  bool wholeEnded_ = true;            // its count was checked
 };
 
 /// Where matching one output line against its source line left off.

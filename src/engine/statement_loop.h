@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/line_loop.h"
+#include "engine/modern_lines.h"
 #include "format/code_comment.h"
 #include "format/layout.h"
 #include "format/nesting_state.h"
@@ -49,6 +50,14 @@ class StatementLoop {
   bool& lastGoesOn() { return lastGoesOn_; }
 
   TAVLO_FLATTEN LoopEnd Run();
+
+  /// Lays the module out in the modern style: what the loop plans and
+  /// writes goes to `modern`, which writes each source line whole to the
+  /// loop's sink. The loop's settings are then ModernLines::LoopSettings.
+  void LayOutModern(ModernLines& modern) {
+    modern_ = &modern;
+    sink_ = &modern;
+  }
 
  private:
   // The break trap, asked before each line, statement and line written.
@@ -113,6 +122,10 @@ class StatementLoop {
 
   bool FormatLine(std::string_view line);
 
+  // A source line in the modern style: formatted as any other into
+  // modern_, which then writes it whole.
+  bool FormatModernLine(std::string_view line);
+
   // While only the nesting is followed: whether `line` is one that can
   // move no level, seen from where its statements begin alone, without
   // laying them out: each begins with a letter and a keyword that opens and
@@ -137,7 +150,13 @@ class StatementLoop {
 
   // PlanLayout for the statement at the current level, which it moves;
   // when only the nesting is followed, the change is noted instead.
-  LayoutPlan Plan(std::string_view code, std::string_view comment, std::string_view firstWord);
+  LayoutPlan Plan(std::string_view code, std::string_view comment, std::string_view firstWord) {
+    if (modern_ == nullptr) [[likely]] return PlanStatement(code, comment, firstWord);
+    const LayoutPlan plan = PlanStatement(code, comment, firstWord);
+    if (!code.empty()) modern_->Planned(plan.before, code);
+    return plan;
+  }
+  LayoutPlan PlanStatement(std::string_view code, std::string_view comment, std::string_view firstWord);
 
   // Plan for a dialect's statement: its rules classify it and move the
   // level, and the observer hears of it. A statement with no code but a
@@ -270,6 +289,8 @@ class StatementLoop {
   bool lastGoesOn_ = false;
   std::size_t lineNumber_ = 0;  // of the line being formatted, from 1
   NestingState* state_;      // the dialect's rules; none for QuickBASIC
+  ModernLines* modern_ = nullptr;  // the modern style's layout, when it is used
+  bool keptWhole_ = false;   // the current line is written as it stands (in a block comment)
   StringRules strings_;      // how the dialect reads its strings
   long pieceBefore_ = 0;     // the blanks before the pieces of a continued statement
   Text continuedCode_;       // for the observer: the first piece of a continued statement

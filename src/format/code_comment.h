@@ -29,6 +29,11 @@ enum class StringRules { Plain, Escapes };
 /// "quote` gives the code `PRINT "it's"` and the comment `' a "quote`.
 CodeAndComment SplitCode(std::string_view statement, StringRules rules = StringRules::Plain);
 
+/// The length of `line` less the blanks at its end, but for those of a
+/// string that the line leaves open, which are the string's: "x = 1  "
+/// gives 5, `A$ = "  ` all of it.
+std::size_t KeptLineEnd(std::string_view line, StringRules rules = StringRules::Plain);
+
 /// The code's first word: up to its first space (a TAB does not end it).
 /// The word is mostly a keyword of a few letters: eight bytes, or four, are
 /// looked at at once, without a library call or a loop over short codes.

@@ -64,6 +64,32 @@ LayoutPlan PlanLayoutAs(StatementKind kind, int closes, std::string_view code, s
   return PlanAs(kind, closes, code, comment, settings, level);
 }
 
+std::optional<Style> StyleNamed(std::string_view name) {
+  if (EqualsUpper(name, "CLASSIC")) return Style::Classic;
+  if (EqualsUpper(name, "MODERN")) return Style::Modern;
+  return std::nullopt;
+}
+
+std::optional<bool> IndentWithTabsNamed(std::string_view name) {
+  if (EqualsUpper(name, "TAB")) return true;
+  if (EqualsUpper(name, "SPACE")) return false;
+  return std::nullopt;
+}
+
+std::optional<KeywordCase> KeywordCaseNamed(std::string_view name) {
+  if (EqualsUpper(name, "KEEP")) return KeywordCase::Keep;
+  if (EqualsUpper(name, "UPPER")) return KeywordCase::Upper;
+  if (EqualsUpper(name, "LOWER")) return KeywordCase::Lower;
+  if (EqualsUpper(name, "MIXED")) return KeywordCase::Mixed;
+  return std::nullopt;
+}
+
+std::optional<bool> SwitchNamed(std::string_view name) {
+  if (EqualsUpper(name, "TRUE")) return true;
+  if (EqualsUpper(name, "FALSE")) return false;
+  return std::nullopt;
+}
+
 int BlocksClosed(std::string_view code) {
   // NEXT j, i closes one loop per variable.
   if (!EqualsUpper(KeywordOf(code), "NEXT")) return 1;

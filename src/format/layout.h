@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "format/classify.h"
@@ -42,6 +43,20 @@ struct FormatSettings {
   /// blank lines and line-number lines; the modern style never does).
   bool trimTrailingBlanks = false;
 };
+
+/// The modern style's spaces a level when no indentation is given.
+inline constexpr std::int16_t kModernIndent = 4;
+
+/// The style named `name` in any case ("classic", "modern"), if any.
+std::optional<Style> StyleNamed(std::string_view name);
+/// Whether the indentation style named `name` in any case indents with
+/// TABs ("tab") or spaces ("space"); none for any other name.
+std::optional<bool> IndentWithTabsNamed(std::string_view name);
+/// The keyword case named `name` in any case ("keep", "upper", "lower",
+/// "mixed"), if any.
+std::optional<KeywordCase> KeywordCaseNamed(std::string_view name);
+/// "true" or "false" in any case, as a configuration writes a switch.
+std::optional<bool> SwitchNamed(std::string_view name);
 
 /// The blanks a laid-out statement has before its code and between its
 /// code and its comment.

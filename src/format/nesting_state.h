@@ -143,6 +143,14 @@ class NestingState {
   /// After a nesting error the level starts again at 0: every block is forgotten.
   void Forget();
 
+  /// The preprocessor blocks open (branches and macro bodies), each of
+  /// which puts its lines one level in.
+  std::size_t OpenDirectiveBlocks() const {
+    std::size_t open = 0;
+    for (const Block& block : blocks_) open += block.type == BlockType::Branches || block.type == BlockType::Macro;
+    return open;
+  }
+
  private:
   enum class BlockType : std::uint8_t { Branches, Macro, Library, Asm };
   struct Block {

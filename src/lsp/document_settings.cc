@@ -40,6 +40,20 @@ std::optional<std::int16_t> SettingFromText(std::string_view text) {
   return SettingNumber(value);
 }
 
+template <typename T>
+std::optional<T> NamedFromJson(const nlohmann::json& settings, const char* name,
+                               std::optional<T> (*named)(std::string_view)) {
+  const auto found = settings.find(name);
+  if (found == settings.end() || !found->is_string()) return std::nullopt;
+  return named(found->get_ref<const std::string&>());
+}
+
+std::optional<bool> SwitchFromJson(const nlohmann::json& settings, const char* name) {
+  const auto found = settings.find(name);
+  if (found == settings.end() || !found->is_boolean()) return std::nullopt;
+  return found->get<bool>();
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -60,6 +74,19 @@ SettingValues SettingsFromClient(const nlohmann::json& settings) {
   if (const auto dialect = settings.find("dialect"); dialect != settings.end() && dialect->is_string()) {
     values.dialect = dialect->get<std::string>();
   }
+  values.style = NamedFromJson(settings, "style", &StyleNamed);
+  values.indentWithTabs = NamedFromJson(settings, "indentStyle", &IndentWithTabsNamed);
+  values.caseIndent = SwitchFromJson(settings, "caseIndent");
+  values.labelIndent = SwitchFromJson(settings, "labelIndent");
+  values.keywordCase = NamedFromJson(settings, "keywordCase", &KeywordCaseNamed);
+  return values;
+}
+
+SettingValues SettingsFromFormattingOptions(const nlohmann::json& options) {
+  SettingValues values;
+  if (!options.is_object()) return values;
+  values.indent = SettingFromJson(options, "tabSize");
+  if (const std::optional<bool> spaces = SwitchFromJson(options, "insertSpaces")) values.indentWithTabs = !*spaces;
   return values;
 }
 
@@ -69,13 +96,32 @@ SettingValues SettingsFromEditorConfig(const std::vector<std::pair<std::string, 
   if (texts.indent != nullptr) values.indent = SettingFromText(*texts.indent);
   if (texts.firstTab != nullptr) values.firstTab = SettingFromText(*texts.firstTab);
   if (texts.dialect != nullptr) values.dialect = *texts.dialect;
+  if (texts.style != nullptr) values.style = StyleNamed(*texts.style);
+  if (texts.indentStyle != nullptr) values.indentWithTabs = IndentWithTabsNamed(*texts.indentStyle);
+  if (texts.caseIndent != nullptr) values.caseIndent = SwitchNamed(*texts.caseIndent);
+  if (texts.labelIndent != nullptr) values.labelIndent = SwitchNamed(*texts.labelIndent);
+  if (texts.keywordCase != nullptr) values.keywordCase = KeywordCaseNamed(*texts.keywordCase);
   return values;
 }
 
-DocumentSettings ResolveSettings(const SettingValues& client, const SettingValues& editorConfig) {
+DocumentSettings ResolveSettings(const SettingValues& client, const SettingValues& editorConfig,
+                                 const SettingValues& request) {
   DocumentSettings settings;
-  settings.format.firstTab = client.firstTab.value_or(editorConfig.firstTab.value_or(settings.format.firstTab));
-  settings.format.indent = client.indent.value_or(editorConfig.indent.value_or(settings.format.indent));
+  FormatSettings& format = settings.format;
+  format.style = client.style.value_or(editorConfig.style.value_or(format.style));
+  // The request's options are an editor's own idea of indentation, which
+  // the classic style, with its first tab, does not share.
+  const bool modern = format.style == Style::Modern;
+  auto pick = [&](const auto& member, auto fallback) {
+    const auto& fromRequest = request.*member;
+    return (client.*member).value_or((editorConfig.*member).value_or(modern ? fromRequest.value_or(fallback) : fallback));
+  };
+  format.firstTab = pick(&SettingValues::firstTab, format.firstTab);
+  format.indent = pick(&SettingValues::indent, modern ? kModernIndent : format.indent);
+  format.indentWithTabs = pick(&SettingValues::indentWithTabs, format.indentWithTabs);
+  format.caseIndent = pick(&SettingValues::caseIndent, format.caseIndent);
+  format.labelIndent = pick(&SettingValues::labelIndent, format.labelIndent);
+  format.keywordCase = pick(&SettingValues::keywordCase, format.keywordCase);
   settings.dialect = client.dialect.value_or(editorConfig.dialect.value_or(""));
   return settings;
 }

@@ -22,6 +22,11 @@ struct SettingValues {
   std::optional<std::int16_t> firstTab;
   std::optional<std::int16_t> indent;
   std::optional<std::string> dialect;
+  std::optional<Style> style;
+  std::optional<bool> indentWithTabs;
+  std::optional<bool> caseIndent;
+  std::optional<bool> labelIndent;
+  std::optional<KeywordCase> keywordCase;
 };
 
 /// The settings a client sends, as initializationOptions or as the settings
@@ -29,10 +34,19 @@ struct SettingValues {
 /// "dialect": "qb"}, or the same inside a "tavlo" object. A number is taken
 /// when it is a whole number from 1 to 32767, a dialect when it is a
 /// string; anything else is passed over.
+/// Beside them "style" ("classic", "modern"), "indentStyle" ("space",
+/// "tab"), "caseIndent" and "labelIndent" (true or false) and
+/// "keywordCase" ("keep", "upper", "lower", "mixed").
 SettingValues SettingsFromClient(const nlohmann::json& settings);
 
+/// The settings a formatting request's FormattingOptions give: tabSize the
+/// indentation, insertSpaces false indentation by TABs.
+SettingValues SettingsFromFormattingOptions(const nlohmann::json& options);
+
 /// The settings of the .editorconfig properties of a module: indent_size
-/// (the indentation), tavlo_first_tab and tavlo_dialect; numbers as above.
+/// (the indentation), tavlo_first_tab and tavlo_dialect; numbers as above;
+/// tavlo_style, indent_style, tavlo_case_indent, tavlo_label_indent and
+/// tavlo_keyword_case as the client names them.
 SettingValues SettingsFromEditorConfig(const std::vector<std::pair<std::string, std::string>>& properties);
 
 /// What a buffer is formatted with.
@@ -41,13 +55,17 @@ struct DocumentSettings {
   std::string dialect;  ///< empty for the default
   bool operator==(const DocumentSettings& other) const {
     return format.firstTab == other.format.firstTab && format.indent == other.format.indent &&
-           dialect == other.dialect;
+           format.style == other.format.style && format.indentWithTabs == other.format.indentWithTabs &&
+           format.caseIndent == other.format.caseIndent && format.labelIndent == other.format.labelIndent &&
+           format.keywordCase == other.format.keywordCase && dialect == other.dialect;
   }
 };
 
 /// Each setting from the client if it names it, else from .editorconfig,
-/// else the default.
-DocumentSettings ResolveSettings(const SettingValues& client, const SettingValues& editorConfig);
+/// else, in the modern style, from the request (its FormattingOptions),
+/// else the default (the modern style's indentation is kModernIndent).
+DocumentSettings ResolveSettings(const SettingValues& client, const SettingValues& editorConfig,
+                                 const SettingValues& request = {});
 
 /// The properties .editorconfig files give a path; a fake in the tests.
 class EditorConfig {

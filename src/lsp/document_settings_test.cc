@@ -127,3 +127,53 @@ TEST(DocumentSettingsTest, AConfigurationFileThatCannotBeUsedIsToldOnce) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+std::string ShowStyle(const DocumentSettings& settings) {
+  const FormatSettings& f = settings.format;
+  return std::string(f.style == Style::Modern ? "modern" : "classic") + "/" + std::to_string(f.indent) +
+         (f.indentWithTabs ? "/tab" : "/space") + (f.caseIndent ? "/case" : "") + (f.labelIndent ? "/label" : "") +
+         "/keyword" + std::to_string(static_cast<int>(f.keywordCase));
+}
+
+TEST(DocumentSettingsTest, TheStyleComesFromTheClientThenEditorConfigThenTheRequest) {
+  struct Case {
+    json client;
+    std::vector<std::pair<std::string, std::string>> editorConfig;
+    json options;  // the request's FormattingOptions
+    std::string want;
+  };
+  const Case cases[] = {
+      {json::object(), {}, json::object(), "classic/3/space/keyword0"},
+      // The classic style keeps its own indentation whatever the editor's is.
+      {json::object(), {}, {{"tabSize", 8}, {"insertSpaces", false}}, "classic/3/space/keyword0"},
+      {{{"style", "modern"}}, {}, json::object(), "modern/4/space/keyword0"},
+      {{{"style", "modern"}}, {}, {{"tabSize", 2}, {"insertSpaces", false}}, "modern/2/tab/keyword0"},
+      {{{"style", "modern"}, {"indent", 3}}, {{"indent_style", "space"}}, {{"tabSize", 2}, {"insertSpaces", false}},
+       "modern/3/space/keyword0"},
+      {json::object(),
+       {{"tavlo_style", "modern"}, {"indent_size", "8"}, {"tavlo_case_indent", "true"}, {"tavlo_keyword_case", "upper"}},
+       {{"tabSize", 2}},
+       "modern/8/space/case/keyword1"},
+      {{{"tavlo",
+         {{"style", "modern"}, {"indentStyle", "tab"}, {"caseIndent", true}, {"labelIndent", true},
+          {"keywordCase", "lower"}}}},
+       {{"tavlo_case_indent", "false"}},
+       json::object(),
+       "modern/4/tab/case/label/keyword2"},
+      // What is not one of the names is passed over.
+      {{{"style", "fancy"}, {"caseIndent", "yes"}, {"keywordCase", 1}}, {}, {{"insertSpaces", "no"}},
+       "classic/3/space/keyword0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.client.dump() + " " + c.options.dump());
+    EXPECT_EQ(ShowStyle(ResolveSettings(SettingsFromClient(c.client), SettingsFromEditorConfig(c.editorConfig),
+                                        SettingsFromFormattingOptions(c.options))),
+              c.want);
+  }
+}
+
+}  // namespace
+}  // namespace tavlo

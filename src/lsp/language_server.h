@@ -76,7 +76,7 @@ class LanguageServer {
   void DidClose(const nlohmann::json& params);
 
   Document& OpenDocument(const nlohmann::json& params);
-  const DocumentFormat& FormatOf(const std::string& uri, Document& document);
+  const DocumentFormat& FormatOf(const std::string& uri, Document& document, const SettingValues& request = {});
   void Publish(const std::string& uri, Document& document, const DocumentFormat& format);
   nlohmann::json EditsJson(std::string_view text, const std::vector<LineEdit>& edits) const;
   nlohmann::json PositionJson(const std::vector<std::string_view>& lines, std::size_t line) const;

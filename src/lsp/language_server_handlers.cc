@@ -96,12 +96,13 @@ LanguageServer::Document& LanguageServer::OpenDocument(const json& params) {
   return found->second;
 }
 
-const DocumentFormat& LanguageServer::FormatOf(const std::string& uri, Document& document) {
+const DocumentFormat& LanguageServer::FormatOf(const std::string& uri, Document& document,
+                                               const SettingValues& request) {
   SettingValues fromEditorConfig;
   if (const std::optional<std::string> path = PathOfFileUri(uri)) {
     fromEditorConfig = SettingsFromEditorConfig(editorConfig_.PropertiesFor(*path));
   }
-  const DocumentSettings settings = ResolveSettings(clientSettings_, fromEditorConfig);
+  const DocumentSettings settings = ResolveSettings(clientSettings_, fromEditorConfig, request);
   if (!document.format || document.formatGeneration != document.generation || document.formatSettings != settings) {
     document.format.reset();
     FormatSettings format = settings.format;
@@ -192,7 +193,11 @@ json LanguageServer::Formatting(const json& params, bool range) {
     // A range that ends at the start of a line leaves that line out.
     if (lastLine > firstLine && (end.line > start.line ? end.character : start.character) == 0) --lastLine;
   }
-  const DocumentFormat& format = FormatOf(uri, document);
+  SettingValues request;
+  if (const auto options = params.find("options"); options != params.end()) {
+    request = SettingsFromFormattingOptions(*options);
+  }
+  const DocumentFormat& format = FormatOf(uri, document, request);
   // The run's diagnostics go out with it: a fault of the guard or an error
   // is told there, and the answer is no edit.
   Publish(uri, document, format);

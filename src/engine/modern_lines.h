@@ -1,0 +1,177 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/line_loop.h"
+#include "format/code_comment.h"
+#include "format/classify.h"
+#include "format/layout.h"
+#include "text/byte_class.h"
+
+namespace tavlo {
+
+/// The modern style's layout of a module: every source line is written
+/// whole, and only the blanks before its first statement (after a leading
+/// line number: the number, one blank, then those blanks) are set anew;
+/// those at its end go, but for the bytes of a string the line leaves
+/// open. The line loop runs over the module as for the classic style, with
+/// the settings of LoopSettings, into this sink, which takes where it
+/// plans each statement for the level it stands at and writes, at each
+/// source line's end, the line made from it and the markers after it to
+/// `out`. The source lines go to `out` too (SourceLine, SourceLineDone),
+/// each with its line: comment lines wait, copied, for the next line of
+/// code, which decides where they stand.
+///
+/// Where a line stands: a statement's level at its nesting (a closer or a
+/// middle word at its opener's), in units of `indent` spaces or of one TAB;
+/// with caseIndent, CASE one level inside its SELECT and its statements one
+/// more; a label at column 1 or, with labelIndent, at the level; a comment
+/// alone at the level a statement would take there or, right before a
+/// line that begins with a closer or a middle word (blank lines and other
+/// comments between), at that line's level when it is written there; a
+/// metacommand or a directive as
+/// written, the lines of a conditional block one level in when its first
+/// line of code is written so; the next lines of a statement continued
+/// with "_" at the offset from its first line they had; lines kept as they
+/// stand (between "tavlo: off" and "tavlo: on", inside a block comment) as
+/// they are, and an old marker line dropped as in the classic style.
+class ModernLines final : public LineSink {
+ public:
+  ModernLines(LineSink& out, const FormatSettings& settings);
+
+  /// The settings the loop runs with: no first tab and one space a level,
+  /// so that a statement's planned blanks are its level plus one (none for
+  /// a label).
+  static FormatSettings LoopSettings(const FormatSettings& settings);
+
+  /// A source line begins (`line` without a byte order mark), at nesting
+  /// `level`; `continues` when it is the next piece of a statement
+  /// continued on the line before; `directives` the preprocessor blocks
+  /// open, each of which the level counts.
+  void BeginLine(std::string_view line, std::int16_t level, bool continues, std::size_t directives);
+
+  /// The loop planned a statement of the line: `before` blanks before
+  /// `code`, which is not empty.
+  void Planned(std::size_t before, std::string_view code) {
+    // The code of a line number's line begins with its digits; its
+    // statement comes after.
+    if (IsDigit(code[0])) return;
+    // Only CASE indented asks where the SELECT blocks are.
+    if (caseIndent_) NoteSelect(before, code);
+    if (planned_) return;
+    planned_ = true;
+    firstBefore_ = before;
+    firstIsCase_ = caseIndent_ && UpperByte(code[0]) == 'C' && EqualsUpper(KeywordOf(code), "CASE");
+  }
+
+  /// Writes the line made from the current source line, with `mark` in
+  /// front; as it stands when `asItStands`. `endTrap` is the byte that, last
+  /// on a line, would be read as part of its line end. Then the markers the
+  /// loop wrote for it, unless the line goes on as a statement continued
+  /// with "_": they then follow the statement's last line.
+  void EndLine(std::string_view mark, bool asItStands, char endTrap);
+
+  /// Writes the comment lines still waiting, after the last source line.
+  void Finish() { Flush(-1); }
+
+  void SourceLine(std::string_view line) override { source_ = line; }
+  void SourceTail(std::string_view tail) override {
+    Finish();
+    out_.SourceTail(tail);
+  }
+  void WriteTail(std::string_view tail) override { out_.WriteTail(tail); }
+  void WriteLine(std::string_view text) override;
+  void WriteLaidOut(std::size_t, std::string_view, std::size_t, std::string_view) override { wrote_ = true; }
+  void WriteMarker() override { ++markers_; }
+
+ private:
+  static constexpr std::size_t kLevels = 64;      // the SELECT blocks followed, by level
+  static constexpr std::size_t kDirectives = 32;  // the conditional blocks followed, nested
+
+  void NoteSelect(std::size_t before, std::string_view code) {
+    // A SELECT opens the level it is planned at (its planned blanks).
+    if (before < kLevels && UpperByte(code[0]) == 'S' && EqualsUpper(KeywordOf(code), "SELECT")) {
+      selectAt_[before] = true;
+      if (before > selectTop_) selectTop_ = before;
+    }
+  }
+  // The blanks of `level` units.
+  void AppendLevel(std::string& into, long level) const;
+  // The units `blanks` make, or -1 when they are not a whole number of them.
+  long LevelOf(std::string_view blanks) const;
+  // The SELECT blocks open around a line whose first statement stands at `level`.
+  long SelectsAround(long level, bool isCase) const;
+  // The levels the conditional blocks around the line add to the loop's.
+  long DirectiveLevels() const;
+  // The line made from `line`, whose first `lead` bytes are blanks.
+  void Build(std::string_view mark, std::string_view line, std::size_t lead, char endTrap);
+  // Writes the source line `source`, `text` made from it when `written`,
+  // and `markers` markers (a marker first when `markerFirst`).
+  void Emit(std::string_view source, bool written, std::string_view text, std::size_t markers, bool markerFirst);
+  // Writes the comment lines waiting, each at its level or, when it is
+  // written at `closer` (a level below its own, -1 for none), there.
+  void Flush(long closer);
+
+  // A source line that waits for the next line of code: a comment alone,
+  // a blank line or an old marker after one.
+  struct Waiting {
+    std::string source;   // the source line, with its byte order mark
+    std::size_t mark = 0;  // the mark's size
+    std::size_t restAt = 0;
+    std::size_t restSize = 0;  // the comment; none for a blank line
+    bool dropped = false;      // an old marker, which gives no line
+    long level = 0;            // where a statement would stand
+    long has = -1;             // where it is written, in levels
+    std::size_t markers = 0;
+    bool markerFirst = false;
+  };
+
+  LineSink& out_;
+  long indent_;
+  bool tabs_;
+  bool caseIndent_;
+  bool labelIndent_;
+  bool continuations_;
+  StringRules strings_;
+
+  std::string_view source_;  // the source line as the loop was given it
+  std::string_view line_;
+  std::int16_t level_ = 0;
+  bool continues_ = false;
+  bool planned_ = false;
+  std::size_t firstBefore_ = 0;
+  bool firstIsCase_ = false;
+  bool wrote_ = false;
+  bool markerFirst_ = false;
+  std::size_t markers_ = 0;
+  std::size_t pendingMarkers_ = 0;
+
+  std::array<bool, kLevels> selectAt_{};
+  std::size_t selectTop_ = 0;  // no SELECT is marked above it
+  struct Directive {
+    bool decided = false;
+    bool in = false;
+  };
+  std::array<Directive, kDirectives> directives_{};
+  std::size_t directiveDepth_ = 0;
+
+  std::string firstOld_;  // the blanks before the first line of a statement, as written
+  std::string firstNew_;  // and as laid out
+  std::string built_;     // the line written
+  bool direct_ = false;   // or, for the common line, its blanks and its bytes:
+  std::size_t directBefore_ = 0;
+  std::string_view directRest_;
+  long codeLevel_ = -1;   // the level of the line built when it is a line of code, else -1
+  std::vector<Waiting> waiting_;  // kept, with their buffers, for the next
+  std::size_t waitingCount_ = 0;
+  std::string flushed_;   // a waiting line's text
+  std::string trapped_;   // a line that ends in endTrap_, with a blank after it
+  char endTrap_ = '\n';
+};
+
+}  // namespace tavlo
