@@ -77,6 +77,7 @@ GuardedEnd FormatGuardedInto(InputFile& input, const FormatSettings& settings, S
   Sink text(out, reader);
   CheckedSink<Sink> checked(text);
   checked.guard().FollowContinuations(settings.dialect);
+  checked.guard().AllowKeywordCase(settings.dialect, settings.keywordCase);
   result.end = FormatLines(reader, checked, settings, speaker, breakTrap, observer);
   OutputGuard& guard = checked.guard();
   if (result.end == LoopEnd::Finished && !guard.Finish()) result.faultLine = guard.faultLine();

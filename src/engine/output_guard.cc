@@ -69,7 +69,8 @@ bool AtStartAfter(const char* run, std::size_t size, bool atStart) {
 
 }  // namespace
 
-CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t pos, bool atStatementStart) {
+CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t pos, bool atStatementStart,
+                    const char* caseFree) {
   const char* out = text.data();
   const std::size_t n = text.size();
   const char* in = source.data();
@@ -83,6 +84,14 @@ CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t 
       atStart = AtStartAfter(out + at, run, atStart);
       at += run;
       pos += run;
+    }
+    // A keyword's letter in the other case.
+    if (caseFree != nullptr && at < n && pos < size && caseFree[pos] != 0 && (out[at] ^ in[pos]) == 0x20 &&
+        IsAsciiLetter(in[pos])) {
+      atStart = false;
+      ++at;
+      ++pos;
+      continue;
     }
     // Where the two differ, bytes that may come and go are passed over.
     const std::size_t stoppedAt = at;
@@ -182,7 +191,7 @@ void OutputGuard::Check(std::string_view text) {
   if (pos_ != beforeMarker) {
     // A line written whole as it stands keeps a marker statement it holds
     // (":'<<<...").
-    const CodeMatch kept = MatchCode(text, source_, beforeMarker, atStatementStart_);
+    const CodeMatch kept = MatchCode(text, source_, beforeMarker, atStatementStart_, CaseFree());
     if (kept.ok) {
       pos_ = kept.pos;
       atStatementStart_ = kept.atStatementStart;
@@ -200,7 +209,7 @@ void OutputGuard::Check(std::string_view text) {
     Fault();
     return;
   }
-  const CodeMatch match = MatchCode(text, source_, pos_, atStatementStart_);
+  const CodeMatch match = MatchCode(text, source_, pos_, atStatementStart_, CaseFree());
   pos_ = match.pos;
   if (!match.ok) {
     Fault();

@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/keyword_letters.h"
 #include "engine/line_loop.h"
 #include "format/code_comment.h"
 #include "format/dialect.h"
+#include "format/layout.h"
 #include "format/nesting_state.h"
 #include "text/text.h"
 #include "text/vector_scan.h"
@@ -93,9 +96,19 @@ class OutputGuard final : public LineSink {
     strings_ = dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain;
   }
 
+  /// Under a keyword case other than Keep also accepts, in the lines made
+  /// from each source line, letters of the dialect's keywords in another
+  /// case, as KeywordLetters reads the source line on its own; every other
+  /// byte is compared as it is.
+  void AllowKeywordCase(Dialect dialect, KeywordCase keywordCase) {
+    if (keywordCase == KeywordCase::Keep) return;
+    letters_.emplace(dialect);
+  }
+
   void SourceLine(std::string_view line) override {
     EndSourceLine();
     ++lineNumber_;
+    if (letters_.has_value()) [[unlikely]] letters_->Read(line);
     if (copySource_) {
       kept_.assign(line);
       source_ = kept_;
@@ -261,6 +274,9 @@ class OutputGuard final : public LineSink {
   GoesOn outputGoesOn_ = GoesOn::No;  // how the last line written ends
   std::size_t segmentStart_ = 0;      // where the last line made from the source line began to match
   bool sourceEnded_ = true;           // sourceGoesOn_ is known for the current source line
+  std::optional<KeywordLetters> letters_;  // under a keyword case: the current source line's keyword letters
+  // The marks of letters_ for MatchCode, null without a keyword case.
+  const char* CaseFree() const { return letters_.has_value() ? letters_->marks() : nullptr; }
 };
 
 /// Where matching one output line against its source line left off.
@@ -275,7 +291,10 @@ struct CodeMatch {
 /// blanks have come since a colon, and is kept up to date. Blanks, colons and
 /// NUL after the last byte matched may or may not have been passed over.
 /// MatchCode("  a: b", "a:b c", 0, true) gives ok, pos 3 or 4, false.
-CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t pos, bool atStatementStart);
+/// When `caseFree` is set (a byte for each of `source`), a letter of `text`
+/// also matches the same letter in the other case where caseFree is not 0.
+CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t pos, bool atStatementStart,
+                    const char* caseFree = nullptr);
 
 /// What a run says when the guard finds a fault: "TAVLO found a fault in its
 /// own output at line 3; PROG.BAS is unchanged".

@@ -194,6 +194,10 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
     const std::size_t start = i;
     std::size_t end = marked ? i + 1 : i;
     while (end < n && IsWordByte(p[end])) ++end;
+    if (!marked && end - start == 3 && Is(code.substr(start, 3), "REM") && (end == n || !IsNameByte(p[end]))) {
+      codeEnd = start;  // a comment to the end, "rem$" too
+      break;
+    }
     std::size_t wordEnd = end;  // the keyword's end, a "$" after it included
     bool name = false;
     if (end < n) {
@@ -211,10 +215,6 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
       }
     }
     const std::string_view word = code.substr(start, wordEnd - start);
-    if (!marked && wordEnd == end && Is(word, "REM") && (end == n || !IsNameByte(p[end]))) {
-      codeEnd = start;  // a comment to the end
-      break;
-    }
     std::string_view spelling = name ? std::string_view{} : KeywordIn(table_, word);
     if (spelling.empty() && marked) {
       // "#f" of "PRINT #f" and any other mark before a name: the name is read alone.

@@ -143,6 +143,9 @@ class NestingState {
   /// After a nesting error the level starts again at 0: every block is forgotten.
   void Forget();
 
+  /// Whether the statements are the lines of an ASM block, the machine's.
+  bool InAsmBody() const { return InAsm(); }
+
  private:
   enum class BlockType : std::uint8_t { Branches, Macro, Library, Asm };
   struct Block {

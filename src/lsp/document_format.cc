@@ -98,6 +98,7 @@ DocumentFormat FormatDocument(std::string_view document, const FormatSettings& s
     DocumentText text(format.text, reader, maxOutput);
     OutputGuard guard(text, OutputGuard::SourceBytes::KeptByCaller);
     guard.FollowContinuations(settings.dialect);
+    guard.AllowKeywordCase(settings.dialect, settings.keywordCase);
     SourceLines lines(guard, format.text, format);
     SilentSpeaker silent;
     NoBreakTrap noBreak;
