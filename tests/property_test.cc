@@ -13,9 +13,11 @@
 
 #include "binary_runner.h"
 #include "engine/format_module.h"
+#include "engine/guarded_format.h"
 #include "engine/line_loop.h"
 #include "lsp/document_format.h"
 #include "module_generator.h"
+#include "platform/in_memory.h"
 
 namespace tavlo {
 namespace {
@@ -279,6 +281,91 @@ TEST(PropertyTest, ModulesOfMixedLineEndsAreStable) {
   }
   EXPECT_GE(mixed, 500);
   EXPECT_GE(trapped, 20);
+}
+
+constexpr KeywordCase kKeywordCases[] = {KeywordCase::Upper, KeywordCase::Lower, KeywordCase::Mixed};
+
+std::string_view CaseName(KeywordCase keywordCase) {
+  switch (keywordCase) {
+    case KeywordCase::Upper:
+      return "upper";
+    case KeywordCase::Lower:
+      return "lower";
+    case KeywordCase::Mixed:
+      return "mixed";
+    case KeywordCase::Keep:
+      break;
+  }
+  return "keep";
+}
+
+// The text with every letter in upper case.
+std::string Folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperByte(c);
+  return out;
+}
+
+// Under every keyword case: the text is the one without a keyword case but
+// for the case of letters, the guarded run (the filter's, --check's,
+// --diff's, --write's) finds no fault and gives the same bytes, a second
+// run changes nothing, a module already in another keyword case gives the
+// same text, and the language server's text is stable too. Returns how
+// many letters the keyword case changed.
+std::size_t CheckKeywordCases(const std::string& source, FormatSettings settings) {
+  settings.keywordCase = KeywordCase::Keep;
+  const std::string kept = FormatModuleText(source, settings);
+  std::size_t changed = 0;
+  for (const KeywordCase keywordCase : kKeywordCases) {
+    SCOPED_TRACE(std::string(CaseName(keywordCase)));
+    settings.keywordCase = keywordCase;
+    const std::string once = FormatModuleText(source, settings);
+    EXPECT_EQ(Folded(once), Folded(kept));
+    EXPECT_EQ(FormatModuleText(once, settings), once);
+    for (std::size_t i = 0; i < once.size() && i < kept.size(); ++i) changed += once[i] != kept[i];
+    BytesInput input(source);
+    SilentSpeaker speaker;
+    NoBreakTrap noBreak;
+    std::string guarded;
+    const GuardedEnd end = FormatGuarded(input, settings, speaker, noBreak, guarded);
+    EXPECT_EQ(end.faultLine, 0u);
+    EXPECT_EQ(guarded, once);
+    for (const KeywordCase before : kKeywordCases) {
+      if (before == keywordCase) continue;
+      FormatSettings first = settings;
+      first.keywordCase = before;
+      EXPECT_EQ(FormatModuleText(FormatModuleText(source, first), settings), once);
+    }
+    const DocumentFormat document = FormatDocument(source, settings, std::size_t{1} << 30);
+    EXPECT_TRUE(document.formatted);
+    EXPECT_EQ(FormatDocument(document.text, settings, std::size_t{1} << 30).text, document.text);
+  }
+  return changed;
+}
+
+TEST(PropertyTest, FixturesKeepTheirCodeAndAreStableInEveryKeywordCase) {
+  std::size_t changed = 0;
+  for (const std::string& path : FixtureModules()) {
+    const std::string source = testing_support::ReadFile(path);
+    for (const Dialect dialect : kDialects) {
+      SCOPED_TRACE(path + " " + std::string(DialectName(dialect)));
+      FormatSettings settings;
+      settings.dialect = dialect;
+      changed += CheckKeywordCases(source, settings);
+    }
+  }
+  EXPECT_GE(changed, 1000u);  // the fixtures hold keywords in every case
+}
+
+TEST(PropertyTest, GeneratedModulesKeepTheirCodeAndAreStableInEveryKeywordCase) {
+  std::size_t changed = 0;
+  for (const Sample& s : Samples()) {
+    if (s.seed % 3 != 0) continue;  // a third of them, each in every dialect and way to end
+    SCOPED_TRACE(Describe(s));
+    changed += CheckKeywordCases(GenerateModule(s.seed, s.settings, 20 + s.seed % 180, s.end, Endings::Mixed).source,
+                                 s.settings);
+  }
+  EXPECT_GE(changed, 1000u);
 }
 
 // In every dialect, a clean module less one line that opens or closes a
