@@ -60,7 +60,14 @@ void KeywordLetters::Read(std::string_view line) {
       const bool escapes = rules.strings == StringRules::Escapes && OpensEscapedString(line, i, 0);
       std::size_t close = i + 1;
       while (close < n) {
-        if (line[close] == '"' && !(escapes && IsEscapedQuote(line, close, i))) break;
+        if (line[close] == '"' && !(escapes && IsEscapedQuote(line, close, i))) {
+          // A doubled quote is a quote in the string.
+          if (close + 1 < n && line[close + 1] == '"') {
+            close += 2;
+            continue;
+          }
+          break;
+        }
         ++close;
       }
       if (close >= n) {

@@ -646,6 +646,7 @@ TEST(OutputGuardTest, UnderAKeywordCaseLetsOnlyTheKeywordsLettersChangeCase) {
       {"fb block comment over lines", Dialect::Fb,
        {{"x = 1 /' a", {Sp(8) + "x = 1 /' a"}}, {"print '/", {"PRINT '/"}}}, false},
       {"fb escaped string", Dialect::Fb, {{"? !\"\\\" print\"", {Sp(8) + "? !\"\\\" PRINT\""}}}, false},
+      {"fb doubled quote", Dialect::Fb, {{"? !\"a\"\"b\\\" print\"", {Sp(8) + "? !\"a\"\"b\\\" PRINT\""}}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

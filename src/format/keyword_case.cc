@@ -75,7 +75,10 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
   const std::size_t n = code.size();
   const char* const p = code.data();
   const bool fb = table_.dialect == Dialect::Fb;
-  bool atStart = !goesOn_;   // at a statement's start: only blanks or a line number since
+  // At a statement's start: only blanks or a line number since. The next
+  // piece of a continued statement counts as one too, which only keeps
+  // more words as they are.
+  bool atStart = true;
   bool inData = dataGoesOn_;  // among DATA items
   bool openString = false;    // the code ends inside a string
   std::size_t codeEnd = n;    // where its comment begins
@@ -111,6 +114,11 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
           continue;
         }
         if (p[j] == '"') {
+          // A doubled quote is one of the string's bytes.
+          if (j + 1 < n && p[j + 1] == '"') {
+            j += 2;
+            continue;
+          }
           ++j;
           break;
         }
@@ -216,6 +224,8 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
     }
     const std::string_view word = code.substr(start, wordEnd - start);
     std::string_view spelling = name ? std::string_view{} : KeywordIn(table_, word);
+    // DATA begins its items even where it stands as a label or a field would.
+    const bool startsData = atStart && !spelling.empty() && Is(word, "DATA");
     if (spelling.empty() && marked) {
       // "#f" of "PRINT #f" and any other mark before a name: the name is read alone.
       ++i;
@@ -237,16 +247,15 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
       atStart = false;
     } else {
       Write(code, start, spelling);
-      if (atStart && Is(word, "DATA")) inData = true;
       jump = Is(word, "GOTO") || Is(word, "GOSUB") ? Jump::Label : Jump::None;
       atStart = Is(word, "THEN") || Is(word, "ELSE");
     }
+    if (startsData) inData = true;
     i = end;
   }
   if (continuation_) {
     const bool goesOn =
         !openString && commentDepth_ == 0 && EndsInContinuation(TrimBlanks(code.substr(0, codeEnd)));
-    goesOn_ = goesOn;
     dataGoesOn_ = goesOn && inData;
   }
   return changed_ ? std::string_view(out_) : code;

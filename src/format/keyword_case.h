@@ -59,7 +59,6 @@ class KeywordCaser {
   void Reset() {
     commentDepth_ = 0;
     dataGoesOn_ = false;
-    goesOn_ = false;
   }
 
  private:
@@ -74,7 +73,6 @@ class KeywordCaser {
   StringRules strings_;
   int commentDepth_ = 0;    // FreeBASIC: the block comments open after the last code
   bool dataGoesOn_ = false;  // the last code ended inside DATA items, continued with "_"
-  bool goesOn_ = false;      // the last code was continued with "_": the next is no statement's start
   bool changed_ = false;     // out_ holds the code being recased
   Text out_;
 };

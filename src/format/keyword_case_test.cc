@@ -79,6 +79,8 @@ TEST(KeywordCaseTest, WritesTheDialectsKeywordsInTheCaseAndNothingElse) {
       {"fb file number", kFb, kUpper, "print #f, x", "PRINT #f, x"},
       {"fb block comment", kFb, kUpper, "print /' print '/ x", "PRINT /' print '/ x"},
       {"fb escaped string", kFb, kUpper, "print !\"a\\\" print\" + str(1)", "PRINT !\"a\\\" print\" + STR(1)"},
+      {"fb doubled quote", kFb, kUpper, "print !\"a\"\"b\\\" print\"", "PRINT !\"a\"\"b\\\" print\""},
+      {"data in a field's place", kQb64, kUpper, "data as long", "data as long"},
       {"fb this member", kFb, kMixed, "this.x = cast(integer, y)", "This.x = Cast(Integer, y)"},
       {"fb access label", kFb, kUpper, "private:", "PRIVATE:"},
       {"qb word in fb", kFb, kUpper, "cvdmbf = files + cont", "cvdmbf = files + cont"},
