@@ -45,7 +45,7 @@ constexpr std::string_view kKeywords[] = {
     "Cls", "Color", "Com", "Command$", "Common", "Const", "Cont", "Cos", "CSng", "CsrLin", "CustomType", "CVD",
     "CVDMBF", "CVI", "CVL", "CVS", "CVSMBF", "Data", "Date$", "Declare", "Def", "DefDbl", "DefInt", "DefLng", "DefSng",
     "DefStr", "Dim", "Do", "Double", "Draw", "Dynamic", "Else", "ElseIf", "End", "EndIf", "Environ", "Environ$", "EOF",
-    "Eqv", "Erase", "ErDev", "ErDev$", "Erl", "Err", "Error", "Exit", "Exp", "Explicit", "Field", "FileAttr", "Files",
+    "Eqv", "Erase", "ErDev", "ErDev$", "Erl", "Err", "Error", "EveryCase", "Exit", "Exp", "Explicit", "Field", "FileAttr", "Files",
     "Fix", "Fn", "For", "Fre", "FreeFile", "Function", "Get", "GoSub", "GoTo", "Hex$", "If", "Imp", "Inkey$", "Inp",
     "Input", "Input$", "InStr", "Int", "Integer", "IOCtl", "IOCtl$", "Is", "Key", "Kill", "LBound", "LCase$", "Left$",
     "Len", "Let", "Library", "Line", "List", "LOC", "Local", "Locate", "Lock", "LOF", "Log", "Long", "Loop", "LPos",

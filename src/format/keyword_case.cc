@@ -53,11 +53,11 @@ KeywordCaser::KeywordCaser(Dialect dialect, KeywordCase keywordCase)
       continuation_(TableOf(dialect).rules.continuation),
       strings_(TableOf(dialect).rules.strings) {}
 
-void KeywordCaser::Write(std::string_view code, std::size_t at, std::string_view spelling) {
+void KeywordCaser::Write(std::string_view code, std::size_t at, std::string_view spelling, bool allUpper) {
   for (std::size_t k = 0; k < spelling.size(); ++k) {
     const char have = code[at + k];
     if (!IsAsciiLetter(have)) continue;
-    const char want = keywordCase_ == KeywordCase::Upper   ? UpperByte(have)
+    const char want = keywordCase_ == KeywordCase::Upper || allUpper ? UpperByte(have)
                       : keywordCase_ == KeywordCase::Lower ? LowerByte(have)
                                                            : spelling[k];
     if (want == have) continue;
@@ -82,6 +82,7 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
   bool inData = dataGoesOn_;  // among DATA items
   bool openString = false;    // the code ends inside a string
   std::size_t codeEnd = n;    // where its comment begins
+  bool metacommand = false;   // in a statement that a "$" metacommand begins
   // After GOTO and GOSUB come labels, separated by commas ("ON k GOTO a, b").
   enum class Jump : std::uint8_t { None, Label, AfterLabel } jump = Jump::None;
   std::size_t i = 0;
@@ -235,7 +236,7 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
     if (!spelling.empty()) {
       if (jump == Jump::Label) {
         spelling = {};
-      } else if (atStart && ColonFollows(code, end) && !HasRole(table_, word, kLone) &&
+      } else if (atStart && !marked && ColonFollows(code, end) && !HasRole(table_, word, kLone) &&
                  !(fb && IsAccessLabel(word))) {
         spelling = {};  // a label
       } else if (atStart && AsFollows(code, end) && !DeclaresBeforeAs(word)) {
@@ -246,7 +247,11 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
       jump = jump == Jump::Label ? Jump::AfterLabel : Jump::None;
       atStart = false;
     } else {
-      Write(code, start, spelling);
+      // A metacommand runs to the end of its line, colons and all
+      // ("$RESIZE:ON"); its words stay in upper case, as it is written,
+      // where the case is mixed ("$IF WIN THEN", "$END IF").
+      if (marked && c == '$' && atStart) metacommand = true;
+      Write(code, start, spelling, metacommand && keywordCase_ == KeywordCase::Mixed);
       jump = Is(word, "GOTO") || Is(word, "GOSUB") ? Jump::Label : Jump::None;
       atStart = Is(word, "THEN") || Is(word, "ELSE");
     }

@@ -18,7 +18,8 @@ namespace tavlo {
 /// changes; no byte comes or goes. `Upper` and `Lower` write every letter so,
 /// `Mixed` as the table spells the word ("Print", "End If", "ElseIf",
 /// "_PrintString", "ScreenRes"; FreeBASIC's preprocessor as it writes it,
-/// "#include"; QB64's metacommands stay in upper case, "$CONSOLE").
+/// "#include"; QB64's metacommands stay in upper case with the keywords of
+/// their lines, "$CONSOLE", "$IF WIN THEN").
 ///
 /// A suffix "$" is part of a keyword that has it: in QuickBASIC and QB64
 /// LEFT$ is the keyword (written "Left$" in mixed case) and LEFT without it
@@ -63,8 +64,8 @@ class KeywordCaser {
 
  private:
   // Writes the letters of the keyword `spelling` over those of the word
-  // at code[at, at + spelling.size()).
-  void Write(std::string_view code, std::size_t at, std::string_view spelling);
+  // at code[at, at + spelling.size()), all in upper case when `allUpper`.
+  void Write(std::string_view code, std::size_t at, std::string_view spelling, bool allUpper);
 
   const DialectTable& table_;
   KeywordCase keywordCase_;

@@ -69,6 +69,10 @@ TEST(KeywordCaseTest, WritesTheDialectsKeywordsInTheCaseAndNothingElse) {
       {"underscore lower", kQb64, kLower, "_NEWIMAGE(640, 480, 32)", "_newimage(640, 480, 32)"},
       {"metacommand", kQb64, kLower, "$CONSOLE", "$console"},
       {"metacommand mixed", kQb64, kMixed, "$console", "$CONSOLE"},
+      {"metacommand line mixed", kQb64, kMixed, "$if win then", "$IF win THEN"},
+      {"metacommand with a colon", kQb64, kMixed, "$resize:on", "$RESIZE:ON"},
+      {"metacommand line lower", kQb64, kLower, "$END IF", "$end if"},
+      {"select everycase", kQb64, kMixed, "SELECT EVERYCASE k", "Select EveryCase k"},
       {"qb64 endif", kQb64, kMixed, "ENDIF", "EndIf"},
       {"fb word in qb64", kQb64, kUpper, "x = screenres + imagecreate", "x = screenres + imagecreate"},
       // FreeBASIC.
