@@ -18,6 +18,8 @@
 #include "lsp/document_format.h"
 #include "module_generator.h"
 #include "platform/in_memory.h"
+#include "random.h"
+#include "text/runtime_error.h"
 
 namespace tavlo {
 namespace {
@@ -366,6 +368,54 @@ TEST(PropertyTest, GeneratedModulesKeepTheirCodeAndAreStableInEveryKeywordCase) 
                                  s.settings);
   }
   EXPECT_GE(changed, 1000u);
+}
+
+// Lines of keywords of every dialect, names, numbers, strings, comments,
+// DATA, labels, type marks, members and the marks of metacommands,
+// directives and block comments, thrown together: whatever the keyword case
+// makes of them, the guard, which reads the keywords' letters on its own,
+// finds no fault, and a second run changes nothing.
+TEST(PropertyTest, TheGuardTakesWhatTheKeywordCaseMakesOfAnyLine) {
+  static constexpr std::string_view kPieces[] = {
+      "print", "PRINT", "Data", "data", "rem", "REM", "goto", "gosub", "then", "else", "if", "end", "len", "left",
+      "left$", "Left$", "string", "as", "AS", "dim", "type", "and", "mod", "name", "color", "_printstring",
+      "_trim$", "screenres", "imagecreate", "this", "cast", "asm", "#include", "#define", "#if", "$if", "$console",
+      "$resize", "x", "a$", "n%", "v!", "p.color", "screen.x", ".print", "&hdef", "&o17", "10", "1e5", "3.1", "12rem",
+      "\"print: rem\"", "!\"a\\\" print\"", "\"a\"\"b\"", "\"open", "' print", "/' print", "'/", "_", ", _",
+      "#1", "#f", "?", "(", ")", ",", "=", "+", "&", "!", "%", "~", "@", ";", "-", "*"};
+  static constexpr std::string_view kBetween[] = {" ", " ", " ", "", ":", ": ", "\t"};
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    testing_support::Random random(seed);
+    std::string source;
+    for (int line = 0; line < 24; ++line) {
+      const std::size_t pieces = 1 + random.Below(10);
+      for (std::size_t k = 0; k < pieces; ++k) {
+        if (k != 0) source += random.Pick(kBetween);
+        source += random.Pick(kPieces);
+      }
+      source += "\r\n";
+    }
+    for (const Dialect dialect : kDialects) {
+      for (const KeywordCase keywordCase : kKeywordCases) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " " + std::string(DialectName(dialect)) + " " +
+                     std::string(CaseName(keywordCase)));
+        FormatSettings settings;
+        settings.dialect = dialect;
+        settings.keywordCase = keywordCase;
+        BytesInput input(source);
+        SilentSpeaker speaker;
+        NoBreakTrap noBreak;
+        std::string once;
+        try {
+          const GuardedEnd end = FormatGuarded(input, settings, speaker, noBreak, once);
+          EXPECT_EQ(end.faultLine, 0u) << source;
+        } catch (const RuntimeError&) {
+          continue;  // a line the layout made too long
+        }
+        EXPECT_EQ(FormatModuleText(once, settings), once);
+      }
+    }
+  }
 }
 
 // In every dialect, a clean module less one line that opens or closes a

@@ -109,8 +109,11 @@ void KeywordLetters::Read(std::string_view line) {
         i = end;
         continue;
       }
-      while (end < n && IsNameByte(line[end])) ++end;
+      // Digits alone: a word that follows them is read as a word ("1E5"
+      // gives "E5", no keyword).
+      while (end < n && (IsDigit(line[end]) || line[end] == '.')) ++end;
       i = end;
+      statementStart = false;
       continue;
     }
     if (c == '.' || (c == '&' && BeginsNumber(line, i))) {
@@ -128,7 +131,7 @@ void KeywordLetters::Read(std::string_view line) {
     }
     std::size_t end = i + 1;
     while (end < n && InWord(line[end])) ++end;
-    if (!prefixed && RemAt(line, i) && end == i + 3) break;
+    if (!prefixed && !afterName && RemAt(line, i) && end == i + 3) break;
     // What stands right after the word decides whether it may be a keyword.
     bool keywordShaped = true;
     std::size_t wordEnd = end;

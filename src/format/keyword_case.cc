@@ -225,8 +225,10 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
     }
     const std::string_view word = code.substr(start, wordEnd - start);
     std::string_view spelling = name ? std::string_view{} : KeywordIn(table_, word);
-    // DATA begins its items even where it stands as a label or a field would.
+    // DATA begins its items, and THEN and ELSE a statement, even where they
+    // stand as a label or a field would.
     const bool startsData = atStart && !spelling.empty() && Is(word, "DATA");
+    const bool startsStatement = !spelling.empty() && (Is(word, "THEN") || Is(word, "ELSE"));
     if (spelling.empty() && marked) {
       // "#f" of "PRINT #f" and any other mark before a name: the name is read alone.
       ++i;
@@ -245,7 +247,6 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
     }
     if (spelling.empty()) {
       jump = jump == Jump::Label ? Jump::AfterLabel : Jump::None;
-      atStart = false;
     } else {
       // A metacommand runs to the end of its line, colons and all
       // ("$RESIZE:ON"); its words stay in upper case, as it is written,
@@ -253,8 +254,8 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
       if (marked && c == '$' && atStart) metacommand = true;
       Write(code, start, spelling, metacommand && keywordCase_ == KeywordCase::Mixed);
       jump = Is(word, "GOTO") || Is(word, "GOSUB") ? Jump::Label : Jump::None;
-      atStart = Is(word, "THEN") || Is(word, "ELSE");
     }
+    atStart = startsStatement;
     if (startsData) inData = true;
     i = end;
   }
