@@ -115,6 +115,7 @@ TEST(KeywordCaseLoopTest, FreeBasic) {
        {"8|#include \"fbgfx.bi\"", "8|#ifdef X", "11|Print", "8|#endif"}},
       {"block comments over lines", FB, U, {"print /' print", "print '/ print"},
        {"8|PRINT /' print", "8|print '/ PRINT"}},
+      {"data after a block comment", FB, U, {"/' c '/ data print"}, {"8|/' c '/ DATA print"}},
       {"escaped string", FB, U, {"print !\"a\\\" print\""}, {"8|PRINT !\"a\\\" print\""}},
       {"asm keeps the machine's words", FB, U, {"asm", "and eax, 1", "end asm"}, {"8|ASM", "11|and eax, 1", "8|END ASM"}},
       {"qb words in fb", FB, U, {"files = cont + cvdmbf"}, {"8|files = cont + cvdmbf"}},

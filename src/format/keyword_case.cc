@@ -146,7 +146,10 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
       ++i;
       continue;
     }
-    if (IsBlank(c)) {
+    // A control byte is taken as a blank: in a FreeBASIC line the loop
+    // lays out, the text of a block comment stands masked by one, and the
+    // statement goes on after it as after blanks.
+    if (IsBlank(c) || static_cast<unsigned char>(c) < 32) {
       ++i;
       continue;
     }
