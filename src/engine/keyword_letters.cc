@@ -34,13 +34,41 @@ void KeywordLetters::Mark(std::string_view line, std::size_t from, std::size_t t
 }
 
 void KeywordLetters::Read(std::string_view line) {
+  marks_.assign(line.size(), 0);
+  const int depthBefore = depth_;
+  const Pass marked = Scan(line, true, true);
+  if (marked.numberEscaped) {
+    // The loop cuts the line as if that string held no escapes, and so
+    // finds its block comments; its statement after the number reads them.
+    // The comments open after the line are those of the cut.
+    depth_ = depthBefore;
+    Scan(line, false, false);
+  }
+  lineGoesOn_ = marked.goesOn;
+  dataGoesOn_ = marked.goesOn && marked.data;
+}
+
+KeywordLetters::Pass KeywordLetters::Scan(std::string_view line, bool numberEscapes, bool marking) {
   const std::size_t n = line.size();
-  marks_.assign(n, 0);
+  Pass pass;
   const DialectRules& rules = table_->rules;
   const bool dottedNames = table_->dialect != Dialect::Fb;
   bool statementStart = !lineGoesOn_;
   bool data = dataGoesOn_;
   bool openString = false;
+  // Where the line's first byte other than a blank stands: digits there
+  // begin a statement of their own, or its next piece, and REM against
+  // them begins a comment either way.
+  std::size_t first = 0;
+  while (first < n && IsBlank(line[first])) ++first;
+  std::size_t numberEnd = n + 1;  // the end of the line number a statement began with
+  // A block comment stood in the statement since its start: digits after it
+  // begin no line number, and no REM against them a comment.
+  bool afterComment = depth_ > 0;
+  // Where the current statement's first byte other than a blank stands (n
+  // until it is found): REM against digits there begins a comment.
+  std::size_t statementBegin = n;
+  bool toLineEnd = false;
   std::size_t i = 0;
   while (i < n) {
     const char c = line[i];
@@ -57,7 +85,11 @@ void KeywordLetters::Read(std::string_view line) {
       continue;
     }
     if (c == '"') {
-      const bool escapes = rules.strings == StringRules::Escapes && OpensEscapedString(line, i, 0);
+      // After a line number "!" begins the statement: "10!\"a\"" holds an
+      // escaped string.
+      const bool afterNumber = numberEscapes && i > 0 && line[i - 1] == '!' && i - 1 == numberEnd;
+      const bool escapes = rules.strings == StringRules::Escapes && (OpensEscapedString(line, i, 0) || afterNumber);
+      if (escapes && afterNumber && !OpensEscapedString(line, i, 0)) pass.numberEscaped = true;
       std::size_t close = i + 1;
       while (close < n) {
         if (line[close] == '"' && !(escapes && IsEscapedQuote(line, close, i))) {
@@ -80,12 +112,15 @@ void KeywordLetters::Read(std::string_view line) {
     }
     if (rules.blockComments && c == '/' && i + 1 < n && line[i + 1] == '\'') {
       depth_ = 1;
+      afterComment = true;
       i += 2;
       continue;
     }
     if (c == '\'') break;  // the rest is a comment
-    if (c == ':') {
+    if (c == ':' && !toLineEnd) {
       statementStart = true;
+      afterComment = false;
+      statementBegin = n;
       data = false;
       ++i;
       continue;
@@ -94,7 +129,14 @@ void KeywordLetters::Read(std::string_view line) {
       ++i;
       continue;
     }
-    const bool afterName = i > 0 && IsNameByte(line[i - 1]);
+    if (statementBegin == n) {
+      statementBegin = i;
+      // FreeBASIC: a "#" statement runs to the end of its line, colons and all.
+      toLineEnd = rules.directivesToLineEnd && c == '#';
+    }
+    // Right after a line number the statement begins: "10$RESIZE" holds a
+    // metacommand.
+    const bool afterName = i > 0 && IsNameByte(line[i - 1]) && i != numberEnd;
     if (data) {
       if (!afterName && RemAt(line, i)) break;
       ++i;
@@ -102,11 +144,17 @@ void KeywordLetters::Read(std::string_view line) {
     }
     if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(line[i + 1]))) {
       std::size_t end = i;
-      if (statementStart) {
+      if ((statementStart || i == first) && !afterComment && c != '.') {
         // A line number or label of digits: the statement begins after it.
-        while (end < n && (IsDigit(line[end]) || line[end] == '.')) ++end;
-        if (RemAt(line, end)) break;
-        i = end;
+        while (end < n && IsDigit(line[end])) ++end;
+        if (i == statementBegin && RemAt(line, end)) break;
+        if (table_->dialect == Dialect::Qb64 && end < n && line[end] == '.') {
+          // A decimal label: "3.1" before a blank, a colon or the end.
+          std::size_t label = end + 1;
+          while (label < n && IsDigit(line[label])) ++label;
+          if (label == n || IsBlank(line[label]) || line[label] == ':') end = label;
+        }
+        i = numberEnd = end;
         continue;
       }
       // Digits alone: a word that follows them is read as a word ("1E5"
@@ -131,7 +179,7 @@ void KeywordLetters::Read(std::string_view line) {
     }
     std::size_t end = i + 1;
     while (end < n && InWord(line[end])) ++end;
-    if (!prefixed && !afterName && RemAt(line, i) && end == i + 3) break;
+    if (!prefixed && !(i > 0 && IsNameByte(line[i - 1])) && RemAt(line, i) && end == i + 3) break;
     // What stands right after the word decides whether it may be a keyword.
     bool keywordShaped = true;
     std::size_t wordEnd = end;
@@ -169,7 +217,7 @@ void KeywordLetters::Read(std::string_view line) {
     }
     const std::string_view word = line.substr(i, wordEnd - i);
     if (keywordShaped && !KeywordIn(*table_, word).empty()) {
-      Mark(line, i, wordEnd);
+      if (marking) Mark(line, i, wordEnd);
       if (statementStart && EqualsUpper(word, "DATA")) data = true;
       statementStart = EqualsUpper(word, "THEN") || EqualsUpper(word, "ELSE");
       i = wordEnd;
@@ -179,9 +227,9 @@ void KeywordLetters::Read(std::string_view line) {
     // A "$" or "#" before no keyword is a byte of its own ("#f", "$x").
     i = prefixed ? i + 1 : wordEnd;
   }
-  const bool goesOn = rules.continuation && !openString && depth_ == 0 && LineEndsInContinuation(line, rules.strings);
-  lineGoesOn_ = goesOn;
-  dataGoesOn_ = goesOn && data;
+  pass.goesOn = rules.continuation && !openString && depth_ == 0 && LineEndsInContinuation(line, rules.strings);
+  pass.data = data;
+  return pass;
 }
 
 }  // namespace tavlo

@@ -37,6 +37,16 @@ class KeywordLetters {
   // Marks the letters of line[from, to).
   void Mark(std::string_view line, std::size_t from, std::size_t to);
 
+  // What one reading of a line found.
+  struct Pass {
+    bool numberEscaped = false;  // a "!\"" right after a line number was read as an escaped string
+    bool goesOn = false;         // the line goes on in the next
+    bool data = false;           // it ended among DATA items
+  };
+  // Reads `line`, marking its keyword letters when `marking`; a "!\""
+  // right after a line number opens an escaped string when `numberEscapes`.
+  Pass Scan(std::string_view line, bool numberEscapes, bool marking);
+
   const DialectTable* table_;
   int depth_ = 0;             // FreeBASIC: the block comments open after the last line
   bool dataGoesOn_ = false;   // the last line ended among DATA items and went on

@@ -625,6 +625,13 @@ TEST(OutputGuardTest, UnderAKeywordCaseLetsOnlyTheKeywordsLettersChangeCase) {
       {"fb words", Dialect::Fb, {{"screenres 8, 8", {Sp(8) + "ScreenRes 8, 8"}}}, true},
       {"fb after a block comment", Dialect::Fb, {{"/' a '/ print", {Sp(8) + "/' a '/ PRINT"}}}, true},
       {"a file number", Dialect::Qb, {{"print#1, x", {Sp(8) + "PRINT#1, x"}}}, true},
+      // REM against digits is a comment only where the digits begin the
+      // statement: here the colon ends the statement of the second number.
+      {"rem after a second number", Dialect::Qb, {{"10 12rem&: cls", {" 10 ", " 12 ", "rem&", Sp(8) + "CLS"}}},
+       true},
+      {"an escaped string after a line number", Dialect::Fb,
+       {{"10!\"a\\\" print\" cast", {" 10 ", Sp(8) + "!\"a\\\" print\" CAST"}}}, true},
+      {"data after a block comment", Dialect::Fb, {{"/' c '/ data print", {Sp(8) + "/' c '/ DATA print"}}}, true},
       // What it may not do.
       {"a name", Dialect::Qb, {{"x = 1", {Sp(8) + "X = 1"}}}, false},
       {"a keyword's letter to another letter", Dialect::Qb, {{"print x", {Sp(8) + "PRINT y"}}}, false},

@@ -85,6 +85,14 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
   bool metacommand = false;   // in a statement that a "$" metacommand begins
   // After GOTO and GOSUB come labels, separated by commas ("ON k GOTO a, b").
   enum class Jump : std::uint8_t { None, Label, AfterLabel } jump = Jump::None;
+  std::size_t numberEnd = n + 1;  // the end of the line number a statement began with
+  // A block comment (or its mask) stood in the statement: digits after it
+  // begin no line number.
+  bool afterComment = commentDepth_ > 0;
+  // Where the current statement's first byte other than a blank stands (n
+  // until it is found): REM against digits there begins a comment.
+  std::size_t statementBegin = n;
+  bool toLineEnd = false;
   std::size_t i = 0;
   while (i < n) {
     const char c = p[i];
@@ -103,7 +111,7 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
     }
     if (c == '"') {
       const bool escaped = strings_ == StringRules::Escapes && i > 0 && p[i - 1] == '!' &&
-                           (i == 1 || !IsNameByte(p[i - 2]));
+                           (i == 1 || !IsNameByte(p[i - 2]) || i - 1 == numberEnd);
       std::size_t j = i + 1;
       for (;;) {
         if (j >= n) {
@@ -132,6 +140,7 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
     }
     if (blockComments_ && c == '/' && i + 1 < n && p[i + 1] == '\'') {
       commentDepth_ = 1;
+      afterComment = true;
       i += 2;
       continue;
     }
@@ -139,8 +148,10 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
       codeEnd = i;
       break;
     }
-    if (c == ':') {
+    if (c == ':' && !toLineEnd) {
       atStart = true;
+      afterComment = false;
+      statementBegin = n;
       inData = false;
       jump = Jump::None;
       ++i;
@@ -150,10 +161,16 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
     // lays out, the text of a block comment stands masked by one, and the
     // statement goes on after it as after blanks.
     if (IsBlank(c) || static_cast<unsigned char>(c) < 32) {
+      if (!IsBlank(c)) afterComment = true;
       ++i;
       continue;
     }
-    const bool wordStart = i == 0 || !IsNameByte(p[i - 1]);
+    if (statementBegin == n) {
+      statementBegin = i;
+      // FreeBASIC: a "#" statement runs to the end of its line, colons and all.
+      toLineEnd = table_.rules.directivesToLineEnd && c == '#';
+    }
+    const bool wordStart = i == 0 || !IsNameByte(p[i - 1]) || i == numberEnd;
     if (inData) {
       // Items, to the colon; REM still begins a comment.
       if (wordStart && (c == 'R' || c == 'r') && IsRemAt(code, i, i)) {
@@ -165,15 +182,24 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
     }
     if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(p[i + 1]))) {
       std::size_t j = i;
-      while (j < n && (IsDigit(p[j]) || p[j] == '.')) ++j;
-      if (atStart) {
+      while (j < n && IsDigit(p[j])) ++j;
+      if (atStart && !afterComment && c != '.') {
         // A line number (or QB64's "3.1" label): the statement starts after
-        // it, and REM against it begins a comment ("10REM").
-        if (j + 3 <= n && Is(code.substr(j, 3), "REM") && (j + 3 == n || !IsNameByte(p[j + 3]))) {
+        // it, and REM against it begins a comment ("10REM"). Digits after a
+        // block comment are neither.
+        if (i == statementBegin && j + 3 <= n && Is(code.substr(j, 3), "REM") &&
+            (j + 3 == n || !IsNameByte(p[j + 3]))) {
           codeEnd = j;
           break;
         }
-        i = j;
+        if (table_.dialect == Dialect::Qb64 && j < n && p[j] == '.') {
+          // QB64's decimal label: digits, a full stop and digits, then a
+          // blank, a colon or the end.
+          std::size_t k = j + 1;
+          while (k < n && IsDigit(p[k])) ++k;
+          if (k == n || IsBlank(p[k]) || p[k] == ':') j = k;
+        }
+        i = numberEnd = j;
         continue;
       }
       while (j < n && IsNameByte(p[j])) ++j;  // "1E5", "2.5D-3" up to its sign
@@ -206,7 +232,8 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
     const std::size_t start = i;
     std::size_t end = marked ? i + 1 : i;
     while (end < n && IsWordByte(p[end])) ++end;
-    if (!marked && end - start == 3 && Is(code.substr(start, 3), "REM") && (end == n || !IsNameByte(p[end]))) {
+    if (!marked && end - start == 3 && Is(code.substr(start, 3), "REM") && (end == n || !IsNameByte(p[end])) &&
+        (start == 0 || !IsNameByte(p[start - 1]))) {
       codeEnd = start;  // a comment to the end, "rem$" too
       break;
     }
