@@ -10,6 +10,8 @@
 // in-place run formats it, through the writing thread with stretches of a
 // size taken from the input, and in parts of a size taken from the input,
 // which must give the same text or the same error, with the guard content.
+// A keyword case, picked from the input with a dialect, is checked under
+// the guard and run twice as well, and in parts in QuickBASIC.
 // A module that begins with a UTF-16 byte order mark must be refused by the
 // guarded run, and no other; one that begins with the UTF-8 mark must give
 // the mark and then what the module gives without it.
@@ -330,6 +332,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.dialect = dialect;
     if (const std::optional<std::string> once = FormatGuardedToo(input->module, settings)) {
       FormatAgain(*once, settings);
+    }
+  }
+  // A keyword case and a dialect picked from the input: the guard lets the
+  // keywords' letters change case and finds nothing else changed, a second
+  // run changes nothing, and in QuickBASIC the parts give the same text.
+  constexpr tavlo::KeywordCase kCases[] = {tavlo::KeywordCase::Upper, tavlo::KeywordCase::Lower,
+                                           tavlo::KeywordCase::Mixed};
+  constexpr tavlo::Dialect kDialects[] = {tavlo::Dialect::Qb, tavlo::Dialect::Qb64, tavlo::Dialect::Fb};
+  FormatSettings cased = input->settings;
+  cased.keywordCase = kCases[size % 3];
+  cased.dialect = kDialects[size / 3 % 3];
+  if (const std::optional<std::string> once = FormatGuardedToo(input->module, cased)) {
+    FormatAgain(*once, cased);
+    if (cased.dialect == tavlo::Dialect::Qb) {
+      if (const std::optional<Outcome> parts = FormatParts(input->module, cased, block * 7 + size)) {
+        if (parts->error || !parts->sound || (parts->text && *parts->text != *once)) __builtin_trap();
+      }
     }
   }
   return 0;

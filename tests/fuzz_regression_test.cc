@@ -12,7 +12,9 @@
 
 #include "binary_runner.h"
 #include "engine/format_module.h"
+#include "engine/guarded_format.h"
 #include "fuzz/fuzz_input.h"
+#include "platform/in_memory.h"
 #include "text/runtime_error.h"
 
 namespace tavlo {
@@ -80,6 +82,28 @@ TEST(FuzzRegressionTest, ABlockCommentLineThatLooksLikeALineNumberPassesTheGuard
       testing_support::RunBinary(TAVLO_BINARY, {"-"}, "/", "' tavlo: off\r\n + \r\n 012 \r\n' tavlo: on\r\n");
   EXPECT_EQ(off.status, 0) << off.err;
   EXPECT_EQ(off.out, "' tavlo: off\r\n + \r\n 012 \r\n' tavlo: on\r\n");
+}
+
+// Line numbers written against what follows them ("0003#include", "10
+// REM", "#IF 0T") in FreeBASIC under a keyword case: the guard once read a
+// "#" statement after a number otherwise than the loop cuts it, and found
+// a fault in keywords the caser had rightly recased.
+TEST(FuzzRegressionTest, KeywordsRecasedAfterLineNumbersPassTheGuard) {
+  const std::string bytes = testing_support::ReadFile(kFuzzData + "/KEYWORD-CASE-AFTER-NUMBERS.fuzz");
+  auto input = ReadModuleFuzzInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_TRUE(input);
+  for (const KeywordCase keywordCase : {KeywordCase::Upper, KeywordCase::Lower, KeywordCase::Mixed}) {
+    FormatSettings settings = input->settings;
+    settings.dialect = Dialect::Fb;
+    settings.keywordCase = keywordCase;
+    BytesInput module(input->module);
+    SilentSpeaker speaker;
+    NoBreakTrap noBreak;
+    std::string out;
+    EXPECT_EQ(FormatGuarded(module, settings, speaker, noBreak, out).faultLine, 0u);
+    EXPECT_EQ(out, FormatModuleText(input->module, settings));
+    EXPECT_EQ(FormatModuleText(out, settings), out);
+  }
 }
 
 TEST(FuzzRegressionTest, ARowOfLineNumbersGivesALineForEach) {

@@ -13,9 +13,13 @@
 
 #include "binary_runner.h"
 #include "engine/format_module.h"
+#include "engine/guarded_format.h"
 #include "engine/line_loop.h"
 #include "lsp/document_format.h"
 #include "module_generator.h"
+#include "platform/in_memory.h"
+#include "random.h"
+#include "text/runtime_error.h"
 
 namespace tavlo {
 namespace {
@@ -281,6 +285,150 @@ TEST(PropertyTest, ModulesOfMixedLineEndsAreStable) {
   EXPECT_GE(trapped, 20);
 }
 
+constexpr KeywordCase kKeywordCases[] = {KeywordCase::Upper, KeywordCase::Lower, KeywordCase::Mixed};
+
+std::string_view CaseName(KeywordCase keywordCase) {
+  switch (keywordCase) {
+    case KeywordCase::Upper:
+      return "upper";
+    case KeywordCase::Lower:
+      return "lower";
+    case KeywordCase::Mixed:
+      return "mixed";
+    case KeywordCase::Keep:
+      break;
+  }
+  return "keep";
+}
+
+// The text with every letter in upper case.
+std::string Folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperByte(c);
+  return out;
+}
+
+// Under every keyword case: the text is the one without a keyword case but
+// for the case of letters, the guarded run (the filter's, --check's,
+// --diff's, --write's) finds no fault and gives the same bytes, a second
+// run changes nothing, a module already in another keyword case gives the
+// same text, and the language server's text is stable too. Returns how
+// many letters the keyword case changed.
+std::size_t CheckKeywordCases(const std::string& source, FormatSettings settings) {
+  settings.keywordCase = KeywordCase::Keep;
+  const std::string kept = FormatModuleText(source, settings);
+  std::size_t changed = 0;
+  for (const KeywordCase keywordCase : kKeywordCases) {
+    SCOPED_TRACE(std::string(CaseName(keywordCase)));
+    settings.keywordCase = keywordCase;
+    const std::string once = FormatModuleText(source, settings);
+    EXPECT_EQ(Folded(once), Folded(kept));
+    EXPECT_EQ(FormatModuleText(once, settings), once);
+    for (std::size_t i = 0; i < once.size() && i < kept.size(); ++i) changed += once[i] != kept[i];
+    BytesInput input(source);
+    SilentSpeaker speaker;
+    NoBreakTrap noBreak;
+    std::string guarded;
+    const GuardedEnd end = FormatGuarded(input, settings, speaker, noBreak, guarded);
+    EXPECT_EQ(end.faultLine, 0u);
+    EXPECT_EQ(guarded, once);
+    for (const KeywordCase before : kKeywordCases) {
+      if (before == keywordCase) continue;
+      FormatSettings first = settings;
+      first.keywordCase = before;
+      EXPECT_EQ(FormatModuleText(FormatModuleText(source, first), settings), once);
+    }
+    const DocumentFormat document = FormatDocument(source, settings, std::size_t{1} << 30);
+    EXPECT_TRUE(document.formatted);
+    EXPECT_EQ(FormatDocument(document.text, settings, std::size_t{1} << 30).text, document.text);
+  }
+  return changed;
+}
+
+TEST(PropertyTest, FixturesKeepTheirCodeAndAreStableInEveryKeywordCase) {
+  std::size_t changed = 0;
+  for (const std::string& path : FixtureModules()) {
+    const std::string source = testing_support::ReadFile(path);
+    for (const Dialect dialect : kDialects) {
+      SCOPED_TRACE(path + " " + std::string(DialectName(dialect)));
+      FormatSettings settings;
+      settings.dialect = dialect;
+      changed += CheckKeywordCases(source, settings);
+      settings.style = Style::Modern;
+      settings.indent = 4;
+      changed += CheckKeywordCases(source, settings);
+    }
+  }
+  EXPECT_GE(changed, 1000u);  // the fixtures hold keywords in every case
+}
+
+TEST(PropertyTest, GeneratedModulesKeepTheirCodeAndAreStableInEveryKeywordCase) {
+  std::size_t changed = 0;
+  for (const Sample& s : Samples()) {
+    if (s.seed % 3 != 0) continue;  // a third of them, each in every dialect and way to end
+    SCOPED_TRACE(Describe(s));
+    changed += CheckKeywordCases(GenerateModule(s.seed, s.settings, 20 + s.seed % 180, s.end, Endings::Mixed).source,
+                                 s.settings);
+  }
+  EXPECT_GE(changed, 1000u);
+}
+
+// Lines of keywords of every dialect, names, numbers, strings, comments,
+// DATA, labels, type marks, members and the marks of metacommands,
+// directives and block comments, thrown together: whatever the keyword case
+// makes of them, the guard, which reads the keywords' letters on its own,
+// finds no fault, and a second run changes nothing.
+TEST(PropertyTest, TheGuardTakesWhatTheKeywordCaseMakesOfAnyLine) {
+  static constexpr std::string_view kPieces[] = {
+      "print", "PRINT", "Data", "data", "rem", "REM", "goto", "gosub", "then", "else", "if", "end", "len", "left",
+      "left$", "Left$", "string", "as", "AS", "dim", "type", "and", "mod", "name", "color", "_printstring",
+      "_trim$", "screenres", "imagecreate", "this", "cast", "asm", "#include", "#define", "#if", "$if", "$console",
+      "$resize", "x", "a$", "n%", "v!", "p.color", "screen.x", ".print", "&hdef", "&o17", "10", "1e5", "3.1", "12rem",
+      "\"print: rem\"", "!\"a\\\" print\"", "\"a\"\"b\"", "\"open", "' print", "/' print", "'/", "/' c '/", "/' : '/", "/'/' print '/'/", "_", ", _",
+      "#1", "#f", "?", "(", ")", ",", "=", "+", "&", "!", "%", "~", "@", ";", "-", "*"};
+  static constexpr std::string_view kBetween[] = {" ", " ", " ", "", ":", ": ", "\t"};
+  for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
+    testing_support::Random random(seed);
+    std::string source;
+    for (int line = 0; line < 24; ++line) {
+      const std::size_t pieces = 1 + random.Below(10);
+      for (std::size_t k = 0; k < pieces; ++k) {
+        if (k != 0) source += random.Pick(kBetween);
+        source += random.Pick(kPieces);
+      }
+      source += "\r\n";
+    }
+    for (const Dialect dialect : kDialects) {
+      for (const KeywordCase keywordCase : kKeywordCases) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " " + std::string(DialectName(dialect)) + " " +
+                     std::string(CaseName(keywordCase)));
+        FormatSettings settings;
+        settings.dialect = dialect;
+        settings.keywordCase = keywordCase;
+        BytesInput input(source);
+        SilentSpeaker speaker;
+        NoBreakTrap noBreak;
+        std::string once;
+        try {
+          const GuardedEnd end = FormatGuarded(input, settings, speaker, noBreak, once);
+          EXPECT_EQ(end.faultLine, 0u) << source;
+        } catch (const RuntimeError&) {
+          continue;  // a line the layout made too long
+        }
+        // A second run changes nothing where it changes nothing without
+        // the keyword case (lines of such bytes may stand at other levels
+        // once re-indented: nothing of the keyword case).
+        FormatSettings keep = settings;
+        keep.keywordCase = KeywordCase::Keep;
+        const std::string kept = FormatModuleText(source, keep);
+        if (FormatModuleText(kept, keep) == kept) {
+          EXPECT_EQ(FormatModuleText(once, settings), once);
+        }
+      }
+    }
+  }
+}
+
 // In every dialect, a clean module less one line that opens or closes a
 // block is flagged: the rules that keep real programs free of markers do not
 // hide a block line gone.
@@ -395,10 +543,16 @@ TEST(PropertyTest, TheModernStyleKeepsLinesWholeLosesNothingAndIsStable) {
       const FormatSettings settings = ModernSettings(k++, dialect);
       SCOPED_TRACE(name + " in " + std::string(DialectName(dialect)) + " with setting " + std::to_string(k - 1));
       const std::string once = FormatModuleText(source, settings);
-      EXPECT_EQ(Lost(source, once), "");
+      // What is kept is compared without a keyword case; with one, the text
+      // differs from that only in the case of letters.
+      FormatSettings keep = settings;
+      keep.keywordCase = KeywordCase::Keep;
+      const std::string kept = keep.keywordCase == settings.keywordCase ? once : FormatModuleText(source, keep);
+      EXPECT_EQ(Folded(once), Folded(kept));
+      EXPECT_EQ(Lost(source, kept), "");
       EXPECT_EQ(FormatModuleText(once, settings), once);
       if (source.find('"') == std::string::npos) {
-        EXPECT_EQ(NotKeptWhole(source, once), "");
+        EXPECT_EQ(NotKeptWhole(source, kept), "");
       }
       // The guard passes it.
       const DocumentFormat document = FormatDocument(source, settings, std::size_t{1} << 30);

@@ -24,6 +24,7 @@ bool StatementLoop::FormatLineInDialect(std::string_view line) {
 }
 
 LayoutPlan StatementLoop::PlanInDialect(std::string_view code, std::string_view comment) {
+  asmBefore_ = state_->InAsmBody();
   const std::string_view seen = state_->ClassView(code);
   if (seen.empty()) {
     std::int16_t level = level_;
@@ -58,6 +59,7 @@ bool StatementLoop::WriteContinuation(std::string_view statement, const CodeAndC
   const CodeAndComment split =
       marker ? CodeAndComment{} : parts != nullptr ? *parts : SplitCode(statement, strings_);
   const std::int16_t before = level_;
+  asmBefore_ = state_->InAsmBody();
   state_->TakePiece(state_->ClassView(split.code), level_);
   TellContinuedChange(before);
   // An old marker that the statement takes as its last piece stays where

@@ -107,6 +107,7 @@ GuardedEnd FormatGuardedInto(InputFile& input, const FormatSettings& settings, S
     checked.TrimTrailingBlanks(settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain,
                                reader.lineEnds());
   }
+  checked.guard().AllowKeywordCase(settings.dialect, settings.keywordCase);
   result.end = FormatLines(reader, checked, settings, speaker, breakTrap, observer);
   OutputGuard& guard = checked.guard();
   if (result.end == LoopEnd::Finished && !guard.Finish()) result.faultLine = guard.faultLine();

@@ -36,7 +36,7 @@ StatementLoop::NumbersEnd StatementLoop::WriteLineNumbers(std::string_view state
       // No line number after all ("0 x", or digits that would not come
       // back as they are): the statement is written as laid out.
       Text line(plan.before, ' ');
-      line.append(code);
+      line.append(caser_.active() ? Recased(code) : code);
       line.append(plan.after, ' ');
       line.append(comment);
       return Write(line) ? NumbersEnd::Done : NumbersEnd::Break;

@@ -46,13 +46,17 @@ ModernLines::ModernLines(LineSink& out, const FormatSettings& settings)
       caseIndent_(settings.caseIndent),
       labelIndent_(settings.labelIndent),
       continuations_(settings.dialect != Dialect::Qb),
-      strings_(settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain) {}
+      strings_(settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain),
+      caser_(settings.dialect, settings.keywordCase) {}
 
 FormatSettings ModernLines::LoopSettings(const FormatSettings& settings) {
   FormatSettings loop = settings;
   loop.style = Style::Classic;
   loop.firstTab = 0;
   loop.indent = 1;
+  // The keywords' case is set here, on the kept line, not on the loop's
+  // statements, whose code is not written.
+  loop.keywordCase = KeywordCase::Keep;
   return loop;
 }
 
@@ -131,6 +135,9 @@ void ModernLines::Build(std::string_view mark, std::string_view line, std::size_
   const std::string_view blanks = line.substr(0, lead);
   std::string_view rest = line.substr(lead);
   if (!rest.empty() && IsBlank(rest.back())) rest = rest.substr(0, KeptLineEnd(rest, strings_));
+  // The line's keywords in the case asked for; the caser sees the lines of
+  // code in order, so that a block comment or DATA going on is followed.
+  if (caser_.active() && !rest.empty()) [[unlikely]] rest = caser_.Recase(rest);
   if (rest.empty()) {
     firstOld_.assign(blanks);
     firstNew_.clear();

@@ -9,6 +9,7 @@
 
 #include "engine/line_loop.h"
 #include "format/code_comment.h"
+#include "format/keyword_case.h"
 #include "format/classify.h"
 #include "format/layout.h"
 #include "text/byte_class.h"
@@ -138,6 +139,7 @@ class ModernLines final : public LineSink {
   bool labelIndent_;
   bool continuations_;
   StringRules strings_;
+  KeywordCaser caser_;  // the keywords' case of the kept lines
 
   std::string_view source_;  // the source line as the loop was given it
   std::string_view line_;

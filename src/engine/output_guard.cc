@@ -69,7 +69,8 @@ bool AtStartAfter(const char* run, std::size_t size, bool atStart) {
 
 }  // namespace
 
-CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t pos, bool atStatementStart) {
+CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t pos, bool atStatementStart,
+                    const char* caseFree) {
   const char* out = text.data();
   const std::size_t n = text.size();
   const char* in = source.data();
@@ -83,6 +84,14 @@ CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t 
       atStart = AtStartAfter(out + at, run, atStart);
       at += run;
       pos += run;
+    }
+    // A keyword's letter in the other case.
+    if (caseFree != nullptr && at < n && pos < size && caseFree[pos] != 0 && (out[at] ^ in[pos]) == 0x20 &&
+        IsAsciiLetter(in[pos])) {
+      atStart = false;
+      ++at;
+      ++pos;
+      continue;
     }
     // Where the two differ, bytes that may come and go are passed over.
     const std::size_t stoppedAt = at;
@@ -186,7 +195,7 @@ void OutputGuard::Check(std::string_view text) {
   if (pos_ != beforeMarker) {
     // A line written whole as it stands keeps a marker statement it holds
     // (":'<<<...").
-    const CodeMatch kept = MatchCode(text, source_, beforeMarker, atStatementStart_);
+    const CodeMatch kept = MatchCode(text, source_, beforeMarker, atStatementStart_, CaseFree());
     if (kept.ok) {
       pos_ = kept.pos;
       atStatementStart_ = kept.atStatementStart;
@@ -204,7 +213,7 @@ void OutputGuard::Check(std::string_view text) {
     Fault();
     return;
   }
-  const CodeMatch match = MatchCode(text, source_, pos_, atStatementStart_);
+  const CodeMatch match = MatchCode(text, source_, pos_, atStatementStart_, CaseFree());
   pos_ = match.pos;
   if (!match.ok) {
     Fault();
@@ -269,6 +278,16 @@ WholeLineParts WholeLineOf(std::string_view line, bool first, StringRules string
   return parts;
 }
 
+// Whether `out` is `in` but for the case of the letters that `caseFree`
+// (a byte for each byte of `in`, or null for none) marks.
+bool SameButKeywordCase(std::string_view in, std::string_view out, const char* caseFree) {
+  if (caseFree == nullptr || in.size() != out.size()) return in == out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != out[i] && !(caseFree[i] != 0 && (in[i] ^ out[i]) == 0x20 && IsAsciiLetter(in[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void OutputGuard::CheckWholeLine(std::string_view text) {
@@ -279,12 +298,16 @@ void OutputGuard::CheckWholeLine(std::string_view text) {
   }
   const WholeLineParts source = WholeLineOf(source_, lineNumber_ == 1, strings_);
   const WholeLineParts output = WholeLineOf(text, lineNumber_ == 1, strings_);
+  // The keyword letters are marked for the source line's bytes from its first.
+  const char* caseFree = CaseFree();
+  if (caseFree != nullptr) caseFree += source.rest.data() - source_.data();
   // What the rest keeps after its last byte can only be blanks of its own.
   const std::string_view tail = text.substr(static_cast<std::size_t>(output.rest.data() - text.data()) +
                                            output.rest.size());
   bool blanksOnly = true;
   for (const char c : tail) blanksOnly = blanksOnly && IsBlank(c);
-  if (source.mark != output.mark || source.number != output.number || source.rest != output.rest || !blanksOnly) {
+  if (source.mark != output.mark || source.number != output.number || !SameButKeywordCase(source.rest, output.rest, caseFree) ||
+      !blanksOnly) {
     Fault();
   }
 }

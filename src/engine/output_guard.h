@@ -2,13 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/keyword_letters.h"
 #include "engine/line_loop.h"
 #include "format/code_comment.h"
 #include "format/dialect.h"
 #include "format/lexing.h"
+#include "format/layout.h"
 #include "format/nesting_state.h"
 #include "text/text.h"
 #include "text/vector_scan.h"
@@ -101,12 +104,21 @@ class OutputGuard final : public LineSink {
   /// and the statement after it, and those at its end outside a string the
   /// line leaves open; marker lines may be added. Nothing else is accepted.
   void KeepLinesWhole() { wholeLines_ = true; }
+  /// Under a keyword case other than Keep also accepts, in the lines made
+  /// from each source line, letters of the dialect's keywords in another
+  /// case, as KeywordLetters reads the source line on its own; every other
+  /// byte is compared as it is.
+  void AllowKeywordCase(Dialect dialect, KeywordCase keywordCase) {
+    if (keywordCase == KeywordCase::Keep) return;
+    letters_.emplace(dialect);
+  }
 
   void SourceLine(std::string_view line) override {
     EndSourceLine();
     ++lineNumber_;
     wholeWritten_ = 0;
     wholeEnded_ = false;
+    if (letters_.has_value()) [[unlikely]] letters_->Read(line);
     if (copySource_) {
       kept_.assign(line);
       source_ = kept_;
@@ -298,6 +310,9 @@ class OutputGuard final : public LineSink {
   bool wholeLines_ = false;           // KeepLinesWhole
   std::size_t wholeWritten_ = 0;      // lines other than markers written for the current source line
   bool wholeEnded_ = true;            // its count was checked
+  std::optional<KeywordLetters> letters_;  // under a keyword case: the current source line's keyword letters
+  // The marks of letters_ for MatchCode, null without a keyword case.
+  const char* CaseFree() const { return letters_.has_value() ? letters_->marks() : nullptr; }
 };
 
 /// Where matching one output line against its source line left off.
@@ -312,7 +327,10 @@ struct CodeMatch {
 /// blanks have come since a colon, and is kept up to date. Blanks, colons and
 /// NUL after the last byte matched may or may not have been passed over.
 /// MatchCode("  a: b", "a:b c", 0, true) gives ok, pos 3 or 4, false.
-CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t pos, bool atStatementStart);
+/// When `caseFree` is set (a byte for each of `source`), a letter of `text`
+/// also matches the same letter in the other case where caseFree is not 0.
+CodeMatch MatchCode(std::string_view text, std::string_view source, std::size_t pos, bool atStatementStart,
+                    const char* caseFree = nullptr);
 
 /// What a run says when the guard finds a fault: "TAVLO found a fault in its
 /// own output at line 3; PROG.BAS is unchanged".

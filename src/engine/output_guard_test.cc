@@ -580,3 +580,90 @@ TEST(OutputGuardTest, CatchesEveryChangedOrLostByte) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// The fault line under a keyword case: the guard told of it, the lines
+// written whole or in the pieces the loop lays them out of.
+std::size_t FaultLineUnderCase(const std::vector<Produced>& module, Dialect dialect, KeywordCase keywordCase,
+                               bool inPieces = false) {
+  NullSink sink;
+  OutputGuard guard(sink);
+  guard.FollowContinuations(dialect);
+  guard.AllowKeywordCase(dialect, keywordCase);
+  for (const Produced& line : module) {
+    guard.SourceLine(line.source);
+    for (const std::string& out : line.lines) {
+      if (inPieces) {
+        const std::size_t code = out.find_first_not_of(' ');
+        guard.WriteLaidOut(code == std::string::npos ? out.size() : code, std::string_view(out).substr(
+                               code == std::string::npos ? out.size() : code), 0, {});
+      } else {
+        guard.WriteLine(out);
+      }
+    }
+  }
+  return guard.Finish() ? 0 : guard.faultLine();
+}
+
+TEST(OutputGuardTest, UnderAKeywordCaseLetsOnlyTheKeywordsLettersChangeCase) {
+  struct Case {
+    const char* name;
+    Dialect dialect;
+    std::vector<Produced> module;
+    bool passes;
+  };
+  const Case cases[] = {
+      // What a keyword case does.
+      {"statements and operators", Dialect::Qb,
+       {{"if a and b then print x", {Sp(8) + "IF a AND b THEN PRINT x"}}}, true},
+      {"the suffix of a function", Dialect::Qb, {{"a$ = left$(b$, 1)", {Sp(8) + "a$ = Left$(b$, 1)"}}}, true},
+      {"two statements", Dialect::Qb, {{"cls: print", {Sp(8) + "CLS", Sp(8) + "PRINT"}}}, true},
+      {"after a line number", Dialect::Qb, {{"10print", {" 10 ", Sp(8) + "PRINT"}}}, true},
+      {"qb64 words", Dialect::Qb64, {{"_printstring (1, 1), \"a\"", {Sp(8) + "_PrintString (1, 1), \"a\""}}}, true},
+      {"fb words", Dialect::Fb, {{"screenres 8, 8", {Sp(8) + "ScreenRes 8, 8"}}}, true},
+      {"fb after a block comment", Dialect::Fb, {{"/' a '/ print", {Sp(8) + "/' a '/ PRINT"}}}, true},
+      {"a file number", Dialect::Qb, {{"print#1, x", {Sp(8) + "PRINT#1, x"}}}, true},
+      // REM against digits is a comment only where the digits begin the
+      // statement: here the colon ends the statement of the second number.
+      {"rem after a second number", Dialect::Qb, {{"10 12rem&: cls", {" 10 ", " 12 ", "rem&", Sp(8) + "CLS"}}},
+       true},
+      {"an escaped string after a line number", Dialect::Fb,
+       {{"10!\"a\\\" print\" cast", {" 10 ", Sp(8) + "!\"a\\\" print\" CAST"}}}, true},
+      {"data after a block comment", Dialect::Fb, {{"/' c '/ data print", {Sp(8) + "/' c '/ DATA print"}}}, true},
+      // What it may not do.
+      {"a name", Dialect::Qb, {{"x = 1", {Sp(8) + "X = 1"}}}, false},
+      {"a keyword's letter to another letter", Dialect::Qb, {{"print x", {Sp(8) + "PRINT y"}}}, false},
+      {"a string", Dialect::Qb, {{"print \"print\"", {Sp(8) + "PRINT \"PRINT\""}}}, false},
+      {"an open string", Dialect::Qb, {{"print \"print", {Sp(8) + "PRINT \"PRINT"}}}, false},
+      {"a comment", Dialect::Qb, {{"x = 1 ' print", {Sp(8) + "x = 1   ' PRINT"}}}, false},
+      {"a rem", Dialect::Qb, {{"x = 1: rem print", {Sp(8) + "x = 1   rem PRINT"}}}, false},
+      {"data items", Dialect::Qb, {{"data print, goto", {Sp(8) + "DATA PRINT, goto"}}}, false},
+      {"data continued", Dialect::Qb64, {{"data 1, _", {Sp(8) + "DATA 1, _"}}, {"print", {Sp(11) + "PRINT"}}},
+       false},
+      {"a type mark", Dialect::Qb, {{"print% = 1", {Sp(8) + "PRINT% = 1"}}}, false},
+      {"no such suffix", Dialect::Qb, {{"print$ = \"\"", {Sp(8) + "PRINT$ = \"\""}}}, false},
+      {"a member", Dialect::Qb64, {{"p.color = 1", {Sp(8) + "p.COLOR = 1"}}}, false},
+      {"a dotted name", Dialect::Qb, {{"screen.x = 1", {Sp(8) + "SCREEN.x = 1"}}}, false},
+      {"a number", Dialect::Qb, {{"x = &hdef", {Sp(8) + "x = &hDEF"}}}, false},
+      {"another dialect's keyword", Dialect::Qb, {{"screenres = 1", {Sp(8) + "SCREENRES = 1"}}}, false},
+      {"a qb64 word in fb", Dialect::Fb, {{"_printstring = 1", {Sp(8) + "_PRINTSTRING = 1"}}}, false},
+      {"fb block comment", Dialect::Fb, {{"x = 1 /' print '/", {Sp(8) + "x = 1 /' PRINT '/"}}}, false},
+      {"fb block comment over lines", Dialect::Fb,
+       {{"x = 1 /' a", {Sp(8) + "x = 1 /' a"}}, {"print '/", {"PRINT '/"}}}, false},
+      {"fb escaped string", Dialect::Fb, {{"? !\"\\\" print\"", {Sp(8) + "? !\"\\\" PRINT\""}}}, false},
+      {"fb doubled quote", Dialect::Fb, {{"? !\"a\"\"b\\\" print\"", {Sp(8) + "? !\"a\"\"b\\\" PRINT\""}}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool inPieces : {false, true}) {
+      EXPECT_EQ(FaultLineUnderCase(c.module, c.dialect, KeywordCase::Upper, inPieces) == 0, c.passes);
+    }
+    // Without a keyword case no letter may change case at all.
+    EXPECT_NE(FaultLineUnderCase(c.module, c.dialect, KeywordCase::Keep), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -9,6 +9,7 @@
 #include "engine/line_loop.h"
 #include "engine/modern_lines.h"
 #include "format/code_comment.h"
+#include "format/keyword_case.h"
 #include "format/layout.h"
 #include "format/nesting_state.h"
 #include "format/words.h"
@@ -41,7 +42,8 @@ class StatementLoop {
         observer_(part.levelChanges == nullptr ? part.observer : nullptr),
         wroteLine_(!part.startsModule),
         state_(state),
-        strings_(settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain) {}
+        strings_(settings.dialect == Dialect::Fb ? StringRules::Escapes : StringRules::Plain),
+        caser_(settings.dialect, settings.keywordCase) {}
 
   std::int16_t level() const { return level_; }
 
@@ -95,6 +97,7 @@ class StatementLoop {
     sink_->WriteLine(text);
   }
   void PutLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) {
+    if (caser_.active()) [[unlikely]] code = Recased(code);
     if (!wroteLine_) [[unlikely]] FirstLine(code, comment);
     if (state_ != nullptr) NoteGoesOn(code);
     const std::string_view last = comment.empty() ? code : comment;
@@ -113,6 +116,13 @@ class StatementLoop {
   // marker goes first, kept as the module had it.
   void FirstLine(std::string_view code, std::string_view comment);
   void NoteGoesOn(std::string_view code);
+
+  // The code of a statement with its keywords in the case the settings
+  // ask for; the lines of an ASM block are the machine's, and keep theirs.
+  std::string_view Recased(std::string_view code) {
+    if (state_ != nullptr && asmBefore_ && state_->InAsmBody()) return code;
+    return caser_.Recase(code);
+  }
 
 
   // Between "' tavlo: off" and "' tavlo: on" a line is written as it
@@ -300,6 +310,8 @@ class StatementLoop {
   Text statement_;
   Text numberLine_;
   Text blankEnded_;  // the line PutWithBlank writes
+  KeywordCaser caser_;  // the keywords' case, when the settings ask for one
+  bool asmBefore_ = false;  // an ASM block was open before the statement being written
 };
 
 }  // namespace tavlo

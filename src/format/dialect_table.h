@@ -193,6 +193,28 @@ constexpr bool IsExact(std::string_view word) {
   return true;
 }
 
+inline constexpr std::size_t kKeywordSlotCount = 2048;  // a power of two, above twice any keyword list
+inline constexpr std::uint16_t kNoKeyword = 0xFFFF;
+
+// The slot of a keyword of any case: its first eight bytes and its last
+// eight (which may overlap them) as keys, and its length. Words that share
+// a long prefix ("_SNDPLAYCOPY", "_SNDPLAYFILE") part by their ends.
+constexpr unsigned KeywordSlotOf(std::uint64_t head, std::uint64_t tail, std::size_t size) {
+  const std::uint64_t mixed = (head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ size) * 0x9E3779B97F4A7C15ull;
+  return static_cast<unsigned>(mixed >> 53) & (kKeywordSlotCount - 1);  // the top eleven bits
+}
+
+// Whether `a` and `b` are the same word once letters are read in upper case.
+constexpr bool EqualsInAnyCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i], y = b[i];
+    if (x == y) continue;
+    if (!IsAsciiLetter(x) || (x ^ 0x20) != y) return false;
+  }
+  return true;
+}
+
 // A class that moves or divides the nesting as the first word of a statement.
 constexpr bool MayMove(KeywordClass kind) { return kind != KeywordClass::None && kind != KeywordClass::Access; }
 
@@ -206,7 +228,9 @@ struct DialectTable {
   Dialect dialect;
   std::span<const BlockWord> words;
   std::span<const DirectiveWord> directives;
-  /// Every keyword of the dialect, in upper case, sorted, without duplicates.
+  /// Every keyword of the dialect as the dialect spells it in mixed case
+  /// ("Print", "ElseIf", "_PrintString", "Left$"), sorted by its upper
+  /// case, without duplicates.
   std::span<const std::string_view> keywords;
   DialectRules rules;
   std::array<std::uint64_t, dialect_words::kSlotCount> keys{};
@@ -220,6 +244,10 @@ struct DialectTable {
   /// Whether any row is an access word ("PRIVATE"), so that a reader that
   /// looks for them may pass over a table that has none.
   bool hasAccessWords = false;
+  /// The keywords by a hash of their letters in either case and their
+  /// length (KeywordIn): an index into `keywords` for each slot, or
+  /// kNoKeyword.
+  std::array<std::uint16_t, dialect_words::kKeywordSlotCount> keywordSlots{};
 };
 
 /// Builds a table from its rows: each row goes to the slot of its key or
@@ -244,6 +272,14 @@ constexpr DialectTable MakeDialectTable(Dialect dialect, std::span<const BlockWo
       table.pairs[index >> 5] |= 1u << (index & 31);
       if (word.size() > table.longestMover) table.longestMover = word.size();
     }
+  }
+  table.keywordSlots.fill(kNoKeyword);
+  for (std::size_t i = 0; i < keywords.size(); ++i) {
+    const std::string_view word = keywords[i];
+    const std::string_view last = word.size() > 8 ? word.substr(word.size() - 8) : word;
+    unsigned slot = KeywordSlotOf(ConstKey(word), ConstKey(last), word.size());
+    while (table.keywordSlots[slot] != kNoKeyword) slot = (slot + 1) & (kKeywordSlotCount - 1);
+    table.keywordSlots[slot] = static_cast<std::uint16_t>(i);
   }
   return table;
 }
@@ -279,6 +315,23 @@ inline const BlockWord* WordIn(const DialectTable& table, std::string_view word)
     if (table.keys[slot] != key) continue;
     const BlockWord& found = table.words[row];
     if (found.word.size() == n && (table.exact[slot] || EqualsUpper(word, found.word))) return &found;
+  }
+}
+
+/// The keyword `word` (in any case) of `table`, as the table spells it, or
+/// an empty view for a word that is none of its keywords. The word is whole:
+/// a "$" that ends it ("LEFT$") or begins it ("$INCLUDE") included.
+inline std::string_view KeywordIn(const DialectTable& table, std::string_view word) {
+  using namespace dialect_words;
+  const std::size_t n = word.size();
+  if (n == 0) return {};
+  const std::uint64_t head = Key(word);
+  const std::uint64_t tail = n > 8 ? Key(word.substr(n - 8)) : head;
+  for (unsigned slot = KeywordSlotOf(head, tail, n);; slot = (slot + 1) & (kKeywordSlotCount - 1)) {
+    const std::uint16_t index = table.keywordSlots[slot];
+    if (index == kNoKeyword) return {};
+    const std::string_view found = table.keywords[index];
+    if (EqualsInAnyCase(word, found)) return found;
   }
 }
 

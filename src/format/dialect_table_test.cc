@@ -22,7 +22,7 @@ std::string InCases(std::string_view word, unsigned cases) {
   return out;
 }
 
-TEST(DialectTableTest, KeywordListsAreSortedUpperCaseAndWithoutDuplicates) {
+TEST(DialectTableTest, KeywordListsAreSortedByTheirUpperCaseAndWithoutDuplicates) {
   for (const Dialect dialect : kDialects) {
     SCOPED_TRACE(std::string(DialectName(dialect)));
     const DialectTable& table = TableOf(dialect);
@@ -32,11 +32,11 @@ TEST(DialectTableTest, KeywordListsAreSortedUpperCaseAndWithoutDuplicates) {
       const std::string_view word = table.keywords[i];
       SCOPED_TRACE(std::string(word));
       EXPECT_FALSE(word.empty());
-      EXPECT_EQ(upper(word), word);
       EXPECT_EQ(word.find_first_of(" \t"), std::string_view::npos);
-      // Strictly ascending: sorted, and no word twice.
+      // Strictly ascending by the upper case: sorted, and no word twice in
+      // any case.
       if (i > 0) {
-        EXPECT_LT(table.keywords[i - 1], word);
+        EXPECT_LT(upper(table.keywords[i - 1]), upper(word));
       }
     }
   }
@@ -52,9 +52,9 @@ TEST(DialectTableTest, EveryBlockWordIsAKeyword) {
       // dialect; only the words that move the nesting must be its own.
       if (row.kind == KeywordClass::None && dialect == Dialect::Fb) continue;
       SCOPED_TRACE(std::string(DialectName(dialect)) + " " + std::string(row.word));
-      EXPECT_TRUE(std::binary_search(table.keywords.begin(), table.keywords.end(), row.word));
+      EXPECT_EQ(upper(KeywordIn(table, row.word)), row.word);
       if (!row.opener.empty()) {
-        EXPECT_TRUE(std::binary_search(table.keywords.begin(), table.keywords.end(), row.opener));
+        EXPECT_EQ(upper(KeywordIn(table, row.opener)), row.opener);
       }
     }
   }

@@ -150,6 +150,8 @@ class NestingState {
     for (const Block& block : blocks_) open += block.type == BlockType::Branches || block.type == BlockType::Macro;
     return open;
   }
+  /// Whether the statements are the lines of an ASM block, the machine's.
+  bool InAsmBody() const { return InAsm(); }
 
  private:
   enum class BlockType : std::uint8_t { Branches, Macro, Library, Asm };

@@ -99,6 +99,7 @@ DocumentFormat FormatDocument(std::string_view document, const FormatSettings& s
     OutputGuard guard(text, OutputGuard::SourceBytes::KeptByCaller);
     guard.FollowContinuations(settings.dialect);
     if (settings.style == Style::Modern) guard.KeepLinesWhole();
+    guard.AllowKeywordCase(settings.dialect, settings.keywordCase);
     SourceLines lines(guard, format.text, format);
     SilentSpeaker silent;
     NoBreakTrap noBreak;

@@ -217,6 +217,7 @@ class PartsFormatter {
     reader.AssumeLineEnds(lineEnds_);
     if (begin != 0) reader.StartInsideModule();
     PartGuard guard;
+    guard.AllowKeywordCase(settings_.dialect, settings_.keywordCase);
     CheckedSink sink(behind_.sink(), guard);
     ModulePart place;
     place.level = level;
@@ -304,6 +305,7 @@ class PartsFormatter {
       reader.AssumeLineEnds(lineEnds_);
       if (part.index != 0) reader.StartInsideModule();
       PartRecorder recorder(lineEnds_, plan_.outputCap, part.out, part.words);
+      recorder.guard().AllowKeywordCase(settings_.dialect, settings_.keywordCase);
       NoBreakTrap noBreak;
       ModulePart place;
       place.level = part.formattedAt;

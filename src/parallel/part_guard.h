@@ -33,6 +33,9 @@ class RangeInput : public InputFile {
 /// it, most by where its pieces stand in it.
 class PartGuard {
  public:
+  /// Under a keyword case, letters of keywords may come out in another
+  /// case (OutputGuard::AllowKeywordCase).
+  void AllowKeywordCase(Dialect dialect, KeywordCase keywordCase) { guard_.AllowKeywordCase(dialect, keywordCase); }
   /// The loop read its next source line.
   void SourceLine(std::string_view line) {
     ++lines_;
