@@ -152,17 +152,13 @@ const marks = await page.$$eval('#source .cm-lintRange', (m) => m.length);
 const listed = await shownProblems();
 check(listed.length > 0 && marks >= listed.length, `each nesting problem is marked in the source (${marks} marks, ${listed.length} listed)`);
 
-// The layout settings to come are sent to the engine under the same names
-// as the options; they are compared where the filter takes those options.
+// The layout settings are sent to the engine under the names of the
+// options.
 for (const [key, value, option] of [
   ['style', 'modern', ['--style', 'modern']],
   ['keywordCase', 'upper', ['--keyword-case', 'upper']],
 ]) {
-  const probe = spawnSync(tavlo, [...option, '-'], { input: '' });
-  if (probe.status !== 0) {
-    console.log(`skipped: the filter takes no ${option.join(' ')} yet`);
-    continue;
-  }
+  check(spawnSync(tavlo, [...option, '-'], { input: '' }).status === 0, `the filter takes ${option.join(' ')}`);
   const bytes = readFileSync(join(sourceDir, 'examples/INVENTRY.BAS'));
   await setSettings({ [key]: value });
   await paste(bytes.toString('latin1'));
@@ -194,17 +190,27 @@ check(existsSync(join(downloads, 'GRUSS.BAS')) && readFileSync(join(downloads, '
 
 // Generated modules of any bytes, opened as files, in every dialect: the
 // result or the refusal is the filter's.
+// Each dialect in both styles, and with a keyword case.
+const layoutDefaults = { style: 'classic', indentStyle: 'space', caseIndent: false, labelIndent: false, keywordCase: 'keep' };
+const layouts = [];
+for (const dialect of ['qb', 'qb64', 'fb']) {
+  layouts.push([dialect, layoutDefaults, []]);
+  layouts.push([dialect, { ...layoutDefaults, style: 'modern' }, ['--style', 'modern']]);
+  layouts.push([dialect, { ...layoutDefaults, keywordCase: 'mixed' }, ['--keyword-case', 'mixed']]);
+  layouts.push([dialect, { ...layoutDefaults, style: 'modern', indentStyle: 'tab', caseIndent: true, labelIndent: true, keywordCase: 'upper' },
+    ['--style', 'modern', '--indent-style', 'tab', '--case-indent', '--label-indent', '--keyword-case', 'upper']]);
+}
 if (generatedDir) {
   let opened = 0;
   for (const name of readdirSync(generatedDir).sort()) {
     const bytes = readFileSync(join(generatedDir, name));
-    for (const dialect of ['qb', 'qb64', 'fb']) {
-      await setSettings({ dialect });
+    for (const [dialect, layout, options] of layouts) {
+      await setSettings({ dialect, ...layout });
       await settle();
       await after(async () => (await page.$('#file')).uploadFile(join(generatedDir, name)));
       await settle();
-      const expected = filter(bytes, dialect, 5, 3);
-      const where = `${name} (${bytes.length} bytes) --dialect ${dialect}`;
+      const expected = filter(bytes, dialect, 5, 3, options);
+      const where = `${name} (${bytes.length} bytes) --dialect ${dialect} ${options.join(' ')}`;
       if (expected.status === 0) {
         check((await resultBytes()).equals(expected.stdout), `the page's result is the filter's for ${where}`);
         const problems = expected.stderr.split('\n').filter(Boolean).map((l) => l.replace(/^-:/, ''));
@@ -217,6 +223,7 @@ if (generatedDir) {
     }
   }
   console.log(`${opened} generated modules opened and compared with the filter`);
+  await setSettings(layoutDefaults);
 }
 
 // A UTF-16 module is refused, plainly, and nothing can be saved.

@@ -40,8 +40,8 @@ async function until(test, what, ms = 10000) {
   return false;
 }
 
-function filter(bytes, dialect, firstTab, indent) {
-  const run = spawnSync(tavlo, ['--dialect', dialect, '-', String(firstTab), String(indent)], { input: bytes });
+function filter(bytes, dialect, firstTab, indent, extra = []) {
+  const run = spawnSync(tavlo, ['--dialect', dialect, ...extra, '-', String(firstTab), String(indent)], { input: bytes });
   return { status: run.status, stdout: run.stdout.toString('latin1'), stderr: run.stderr.toString() };
 }
 
@@ -104,12 +104,22 @@ async function main() {
     }
   }
   let formatted = 0;
-  for (const dialect of ['qb', 'qb64', 'fb']) {
+  // Each dialect in the classic style, then the modern style with a keyword
+  // case, as the filter lays them out with the same options.
+  const classic = { style: 'classic', indentStyle: 'space', caseIndent: false, keywordCase: 'keep' };
+  const passes = [
+    ['qb', classic, []], ['qb64', classic, []], ['fb', classic, []],
+    ['qb', { ...classic, style: 'modern', keywordCase: 'mixed' }, ['--style', 'modern', '--keyword-case', 'mixed']],
+    ['fb', { ...classic, style: 'modern', indentStyle: 'tab', caseIndent: true, keywordCase: 'upper' },
+      ['--style', 'modern', '--indent-style', 'tab', '--case-indent', '--keyword-case', 'upper']],
+  ];
+  for (const [dialect, layout, options] of passes) {
     const [firstTab, indent] = dialect === 'qb' ? [5, 3] : [4, 2];
     harness.settings.set('tavlo.path', tavlo);
     harness.settings.set('tavlo.dialect', dialect);
     harness.settings.set('tavlo.firstTab', firstTab);
     harness.settings.set('tavlo.indent', indent);
+    for (const [key, value] of Object.entries(layout)) harness.settings.set(`tavlo.${key}`, value);
     harness.formatters.length = 0;
     harness.rangeFormatters.length = 0;
     harness.collections.length = 0;
@@ -118,7 +128,7 @@ async function main() {
     check(harness.formatters.length === 1 && harness.rangeFormatters.length === 1, `the client offers document and selection formatting (${dialect})`);
     for (const file of modules) {
       const bytes = fs.readFileSync(file);
-      const expected = filter(bytes, dialect, firstTab, indent);
+      const expected = filter(bytes, dialect, firstTab, indent, options);
       const text = bytes.toString('latin1');
       const document = harness.textDocument(`${file}.${dialect}.bas`, text);
       harness.opened.fire(document);
@@ -128,7 +138,7 @@ async function main() {
       if (expected.status !== 0) {
         check(!edits || edits.length === 0, `no edit where the filter refuses: ${file}, ${dialect}`);
       } else if (problems.length === 0) {
-        check(result === expected.stdout, `Format Document gives the filter's bytes: ${file}, ${dialect} ${firstTab} ${indent}`);
+        check(result === expected.stdout, `Format Document gives the filter's bytes: ${file}, ${dialect} ${firstTab} ${indent} ${options.join(' ')}`);
         formatted += 1;
       } else {
         // The editor gets no marker lines: the problems come as diagnostics.
@@ -143,6 +153,7 @@ async function main() {
   console.log(`${formatted} documents formatted through the client to the filter's bytes`);
 
   // A selection: the lines chosen become the filter's, the others stay.
+  for (const [key, value] of Object.entries(classic)) harness.settings.set(`tavlo.${key}`, value);
   harness.settings.set('tavlo.dialect', 'qb');
   harness.settings.set('tavlo.firstTab', 5);
   harness.settings.set('tavlo.indent', 3);
