@@ -54,7 +54,9 @@ ConfigFound EditorConfigFiles::For(const std::string& path) const {
   ConfigFound found;
   // The full name, without the prefix of long names, which the library
   // would not take apart.
-  const std::string full = PathOfSystem(SystemPath(path));
+  // A file's address from an editor reads "/C:/dir/NAME.BAS".
+  const bool uriDrive = path.size() >= 3 && path[0] == '/' && IsDrive(path.substr(1, 2));
+  const std::string full = PathOfSystem(SystemPath(uriDrive ? path.substr(1) : path));
   // Every folder on the way up, looked at before the library opens its file.
   for (std::size_t end = full.rfind('/'); end != std::string::npos && end > 0; end = full.rfind('/', end - 1)) {
     const std::string name = full.substr(0, end) + "/.editorconfig";

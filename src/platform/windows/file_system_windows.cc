@@ -293,10 +293,12 @@ std::unique_ptr<InputFile> OpenInput(const std::wstring& path, const std::string
     if (tell) tell(shown + ": " + problem);
     return nullptr;
   }
-  Handle handle(CreateFileW(path.c_str(), GENERIC_READ | READ_CONTROL | DELETE, kModuleShare, nullptr, OPEN_EXISTING,
+  // No right to delete is asked for: a program that opens the module to
+  // read it meanwhile, without sharing deletion, is let in.
+  Handle handle(CreateFileW(path.c_str(), GENERIC_READ | READ_CONTROL, kModuleShare, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | (noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
   if (!handle.valid() && GetLastError() == ERROR_ACCESS_DENIED) {
-    // A file of which the run may read but not rename the name is still read.
+    // A file whose access list the run may not read is still read.
     handle = Handle(CreateFileW(path.c_str(), GENERIC_READ, kModuleShare, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | (noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
   }
