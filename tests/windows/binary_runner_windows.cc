@@ -121,7 +121,7 @@ RunResult RunBinary(const std::string& binary, const std::vector<std::string>& a
   PROCESS_INFORMATION process{};
   std::wstring line = CommandLineOf(binary, arguments);
   const std::wstring directory = WideOf(cwd);
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, directory.c_str(),
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, directory.c_str(),
                       &start, &process)) {
     throw std::runtime_error("CreateProcessW failed for " + binary);
   }
@@ -166,7 +166,7 @@ StartedProgram::StartedProgram(const std::string& binary, const std::vector<std:
   PROCESS_INFORMATION process{};
   std::wstring line = CommandLineOf(binary, arguments);
   const std::wstring directory = WideOf(cwd);
-  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
                                       directory.c_str(), &start, &process);
   CloseHandle(null);
   if (!started) throw std::runtime_error("CreateProcessW failed for " + binary);

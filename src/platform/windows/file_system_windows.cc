@@ -380,9 +380,58 @@ void RenameAt(const std::wstring& from, const std::wstring& to) {
   ThrowRenameError(GetLastError());
 }
 
+// The rename of a file by its handle that replaces a target another handle
+// holds open (the run's own of the module, for one): the name is the new
+// file's at one stroke. Windows 10 (1709) and later, on NTFS.
+bool ReplaceOpenTarget(const std::wstring& from, const std::wstring& to) {
+  constexpr int kFileRenameInfoEx = 22;  // FILE_INFO_BY_HANDLE_CLASS
+  constexpr DWORD kReplaceIfExists = 0x1;
+  constexpr DWORD kPosixSemantics = 0x2;
+  // The system's name of the target ("\??\C:\..."), as the call takes it.
+  std::wstring name = to;
+  if (name.starts_with(L"\\\\?\\")) name.replace(0, 4, L"\\??\\");
+  struct RenameInfo {
+    DWORD flags;
+    HANDLE root;
+    DWORD length;
+    WCHAR name[1];
+  };
+  std::vector<char> buffer(sizeof(RenameInfo) + name.size() * sizeof(WCHAR));
+  auto* info = reinterpret_cast<RenameInfo*>(buffer.data());
+  info->flags = kReplaceIfExists | kPosixSemantics;
+  info->root = nullptr;
+  info->length = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+  std::copy(name.begin(), name.end(), info->name);
+  const Handle file(CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.valid()) return false;
+  if (!SetFileInformationByHandle(file.get(), static_cast<FILE_INFO_BY_HANDLE_CLASS>(kFileRenameInfoEx), info,
+                                  static_cast<DWORD>(buffer.size()))) {
+    return false;
+  }
+  FlushFileBuffers(file.get());
+  return true;
+}
+
 void ReplaceAt(const std::wstring& from, const std::wstring& to) {
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
-  const DWORD error = GetLastError();
+  DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+    if (ReplaceOpenTarget(from, to)) return;
+    // Where that rename is not known (older systems, Wine), the target
+    // held open is renamed aside first, as its handle shares deletion, and
+    // then deleted: its name stands for nothing only between two renames.
+    const std::wstring aside = to + L".~tavlo-replaced";
+    DeleteFileW(aside.c_str());
+    if (MoveFileExW(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(aside.c_str());
+        return;
+      }
+      error = GetLastError();
+      MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);  // leave the names as they were
+    }
+  }
   throw RuntimeError(error == ERROR_FILE_NOT_FOUND ? ErrorKind::FileNotFound : ErrorKind::IllegalFunctionCall,
                      ErrorSite::RenameSource);
 }
