@@ -30,8 +30,12 @@ cleanup() {
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
-wineboot -i >/dev/null 2>&1 || true
-ctest --test-dir build-windows --output-on-failure
+# The server of this Wine stays up until the end, started apart from the
+# tests' output: a server or helper that a test's wine started would hold
+# its pipes open after the test's end.
+wineserver -p >/dev/null 2>&1 </dev/null
+wineboot -i >/dev/null 2>&1 </dev/null || true
+ctest --test-dir build-windows --output-on-failure --timeout 900
 
 if [ ! -x "$linux" ]; then
   bash scripts/install_deps.sh
@@ -43,4 +47,6 @@ fi
 wrapper="$WINEPREFIX/tavlo-exe"
 printf '#!/bin/sh\nexec wine %q "$@"\n' "$root/build-windows/tavlo.exe" >"$wrapper"
 chmod +x "$wrapper"
-bash scripts/differential.sh "$linux" "$wrapper" "$count"
+# Its modules in a folder of this run's own.
+mkdir -p "$WINEPREFIX/tmp"
+TMPDIR="$WINEPREFIX/tmp" bash scripts/differential.sh "$linux" "$wrapper" "$count"
