@@ -33,7 +33,7 @@ mkdir -p "$stage" dist
 x86_64-w64-mingw32-strip -o "$stage/tavlo.exe" build-windows-release/tavlo.exe
 # Windows text: CR LF line ends, so that Notepad shows the lines.
 sed 's/$/\r/' README.md >"$stage/README.md"
-sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+sed 's/$/\r/' LICENSE >"$stage/LICENSE"
 MANWIDTH=80 groff -man -Tutf8 -P-c -P-b -P-u man/tavlo.1 2>/dev/null | sed 's/$/\r/' >"$stage/tavlo.txt"
 rm -f "dist/$name.zip"
 (cd build-windows-release && zip -q -r -X "$root/dist/$name.zip" "$name")

@@ -598,16 +598,8 @@ std::unique_ptr<OutputFile> WindowsFileSystem::CreateWork(const std::string& pat
 }
 
 std::unique_ptr<InputFile> WindowsFileSystem::StandardInput() {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  const bool onDisk = input != nullptr && input != INVALID_HANDLE_VALUE && GetFileType(input) == FILE_TYPE_DISK;
-  // A file on the disk is read from where its handle stands.
-  if (onDisk) {
-    LARGE_INTEGER here{};
-    const LARGE_INTEGER none{};
-    SetFilePointerEx(input, none, &here, FILE_CURRENT);
-    (void)here;
-  }
-  return std::make_unique<HandleInputFile>(input, false, false, std::nullopt, "");
+  // Read as it comes, a file on the disk from where its handle stands.
+  return std::make_unique<HandleInputFile>(GetStdHandle(STD_INPUT_HANDLE), false, false, std::nullopt, "");
 }
 
 bool WindowsFileSystem::Remove(const std::string& path) { return RemoveAt(SystemPath(path)); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "platform/tone_queue.h"
@@ -22,12 +23,27 @@ bool RingBell() {
   return rung;
 }
 
+// True when the process has a console, whose user the alarm is for.
+bool HasConsole() {
+  const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(console);
+  return true;
+}
+
+// Sounds for the console's user: a process without a console (started by
+// an editor, a service or another program without one) stays silent and
+// does not wait, as the Linux build without a terminal does. The console
+// is looked for at the first tone, so a run without an alarm looks at
+// nothing.
 class BeepDevice : public ToneDevice {
  public:
   ~BeepDevice() override { Stop(); }
   void Play(int hertz, double seconds) override {
     Stop();
-    if (hertz <= 0) return;
+    if (!console_) console_ = HasConsole();
+    if (hertz <= 0 || !*console_) return;
     // Beep takes 37 to 32,767 hertz and waits for the tone's end.
     const DWORD frequency = static_cast<DWORD>(std::clamp(hertz, 37, 32767));
     const DWORD millis = static_cast<DWORD>(std::clamp(std::lround(seconds * 1000.0), 1L, 0xFFFFL));
@@ -46,11 +62,12 @@ class BeepDevice : public ToneDevice {
   void Stop() override {
     if (tone_.joinable()) tone_.join();
   }
-  bool Waits() const override { return true; }
+  bool Waits() const override { return !console_ || *console_; }
 
  private:
   std::thread tone_;
   bool bell_ = false;
+  std::optional<bool> console_;
 };
 
 class PerformanceClock : public Clock {
