@@ -14,7 +14,7 @@ deps=$(realpath -m "${1:-build-windows-deps}")
 prefix=$deps/prefix
 jobs=$(( $(nproc 2>/dev/null || echo 2) < 3 ? $(nproc 2>/dev/null || echo 2) : 3 ))
 
-packages=(g++-mingw-w64-x86-64-posix wine64 wine libgtest-dev nlohmann-json3-dev dpkg-dev cmake make zip)
+packages=(g++-mingw-w64-x86-64-posix wine64 wine libgtest-dev nlohmann-json3-dev dpkg-dev patch cmake make zip)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
