@@ -2,27 +2,34 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace tavlo {
 
-/// A fresh directory made with mkdtemp, removed with all it holds at the end
-/// of the test.
+/// A fresh directory of a name no other has (made new, as mkdtemp makes
+/// one, on every system), removed with all it holds at the end of the test.
 class TempDir {
  public:
   TempDir() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tavlo-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name.data();
+    const std::filesystem::path root = base != nullptr && *base != '\0' ? std::filesystem::path(base)
+                                       : std::filesystem::exists("/tmp")  ? std::filesystem::path("/tmp")
+                                                                          : std::filesystem::temp_directory_path();
+    std::random_device seed;
+    std::mt19937_64 pick(seed());
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int tries = 0; tries < 100 && path_.empty(); ++tries) {
+      std::string name = "tavlo-";
+      for (int i = 0; i < 6; ++i) name += kLetters[pick() % (sizeof kLetters - 1)];
+      std::error_code error;
+      if (std::filesystem::create_directory(root / name, error)) path_ = (root / name).generic_string();
+    }
+    if (path_.empty()) throw std::runtime_error("no temporary directory could be made");
   }
   ~TempDir() {
     std::error_code ignored;

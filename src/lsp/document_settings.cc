@@ -166,7 +166,11 @@ std::optional<std::string> PathOfFileUri(std::string_view uri) {
   }
   // The segments are read once decoded, so "%2e%2e" is ".." as well; the
   // path is made normal before it names any file.
-  std::string normal = std::filesystem::path(path).lexically_normal().string();
+  // Read as UTF-8 on every system (a path of narrow chars is in the code
+  // page of the system on some), and written back with "/" between parts.
+  const std::u8string utf8(path.begin(), path.end());
+  const std::u8string normalUtf8 = std::filesystem::path(utf8).lexically_normal().generic_u8string();
+  std::string normal(normalUtf8.begin(), normalUtf8.end());
   if (normal.size() > 1 && normal.ends_with('/')) normal.pop_back();
   return normal;
 }
