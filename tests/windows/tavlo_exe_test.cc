@@ -129,8 +129,11 @@ TEST(TavloExeTest, PathsBeyond260CharactersWork) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"NESTING.BAK", "NESTING.BAS"}));
+  // Laid out, it would not change; its nesting errors still fail the check.
   const RunResult check = Tavlo(dir, {"--check", folder + "/NESTING.BAS"});
-  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_NE(check.err.find("NESTING.BAS:2: END IF without an open block"), std::string::npos) << check.err;
+  EXPECT_NE(check.out.find("0 of 1 module would change"), std::string::npos) << check.out;
 }
 
 // A run that may not have the module says so on standard error, leaves
