@@ -286,8 +286,45 @@ void ModernLines::Flush(long closer) {
   waitingCount_ = 0;
 }
 
+bool ModernLines::EndPlainLine(std::string_view mark, bool asItStands) {
+  // Nothing waits or is owed, and the line is its own statement's first.
+  if (asItStands || continues_ || markers_ != 0 || pendingMarkers_ != 0 || waitingCount_ != 0 || !mark.empty() ||
+      tabs_ || markerFirst_ || directiveDepth_ != 0) {
+    return false;
+  }
+  // It begins with a letter that begins no REM (so no comment, directive,
+  // line number or old marker) and ends in a byte it keeps, and its first
+  // statement is no label.
+  const std::size_t lead = LeadingBlanks(line_);
+  if (lead == line_.size()) return false;
+  const std::string_view rest = line_.substr(lead);
+  const char first = UpperByte(rest[0]);
+  if (first < 'A' || first > 'Z' || first == 'R' || IsBlank(rest.back()) || rest.back() == endTrap_) return false;
+  if (planned_ && firstBefore_ == 0) return false;
+  const long at = planned_ ? static_cast<long>(firstBefore_) - 1 : level_;
+  const long level = at + SelectsAround(at, firstIsCase_);
+  const long blanks = level > 0 ? level * indent_ : 0;
+  LengthWith(LengthWithSpaces(0, blanks), rest.size());
+  if (continuations_) {
+    firstOld_.assign(line_.substr(0, lead));
+    firstNew_.assign(static_cast<std::size_t>(blanks), ' ');
+  }
+  WriteCode(static_cast<std::size_t>(blanks), rest);
+  return true;
+}
+
+void ModernLines::WriteCode(std::size_t blanks, std::string_view code) {
+  out_.SourceLine(source_);
+  if (markerFirst_) out_.WriteLine(kNestingMarker);
+  out_.WriteLaidOut(blanks, code, 0, {});
+}
+
 void ModernLines::EndLine(std::string_view mark, bool asItStands, char endTrap) {
   endTrap_ = endTrap;
+  if (EndPlainLine(mark, asItStands)) {
+    out_.SourceLineDone();
+    return;
+  }
   const bool dropped = !wrote_ && line_.size() >= kNestingMarker.size() && TrimBlanks(line_) == kNestingMarker;
   const std::size_t lead = LeadingBlanks(line_);
   if (!asItStands && !continues_ && markers_ == 0 && (dropped || waitingCount_ != 0 || pendingMarkers_ == 0)) {
@@ -338,9 +375,7 @@ void ModernLines::EndLine(std::string_view mark, bool asItStands, char endTrap) 
     pendingMarkers_ = 0;
   }
   if (direct_) {
-    out_.SourceLine(source_);
-    if (markerFirst_) out_.WriteLine(kNestingMarker);
-    out_.WriteLaidOut(directBefore_, directRest_, 0, {});
+    WriteCode(directBefore_, directRest_);
     for (; markers != 0; --markers) out_.WriteMarker();
     out_.SourceLineDone();
     return;
