@@ -292,14 +292,17 @@ bool ModernLines::EndPlainLine(std::string_view mark, bool asItStands) {
       tabs_ || markerFirst_ || directiveDepth_ != 0) {
     return false;
   }
-  // It begins with a letter that begins no REM (so no comment, directive,
-  // line number or old marker) and ends in a byte it keeps, and its first
+  // It begins with a byte that begins no comment, directive, metacommand,
+  // line number or old marker, and ends in a byte it keeps, and its first
   // statement is no label.
   const std::size_t lead = LeadingBlanks(line_);
   if (lead == line_.size()) return false;
   const std::string_view rest = line_.substr(lead);
   const char first = UpperByte(rest[0]);
-  if (first < 'A' || first > 'Z' || first == 'R' || IsBlank(rest.back()) || rest.back() == endTrap_) return false;
+  if (IsDigit(first) || first == '$' || first == '#' || first == '\'' || first == 'R' || first == '/' ||
+      IsBlank(rest.back()) || rest.back() == endTrap_) {
+    return false;
+  }
   if (planned_ && firstBefore_ == 0) return false;
   const long at = planned_ ? static_cast<long>(firstBefore_) - 1 : level_;
   const long level = at + SelectsAround(at, firstIsCase_);
