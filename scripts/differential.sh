@@ -5,21 +5,34 @@
 # the status, also in the QB64 and FreeBASIC dialects) and in the check and
 # diff modes over the whole set.
 #
-# Usage: scripts/differential.sh OLD NEW [COUNT] [SEED]
+# Usage: scripts/differential.sh OLD NEW [COUNT] [SEED] [-- OPTION...]
 #   COUNT  modules of random pieces (default 300), and a quarter as many
 #          structured ones, up to a few hundred kilobytes so that the large
 #          ones are formatted in parts; the fixtures and the example go too
+#   OPTION layout options given to every run (`-- --style modern
+#          --indent-style tab`); the runs in place then use `--write
+#          --backup` with the first tab and indentation as options
 # Modules that come out differently are kept under a directory named at the
 # end. Exit status: 0 when every output is the same, 1 otherwise.
 set -uo pipefail
-if (($# < 2)); then
-  echo "usage: $0 OLD NEW [COUNT] [SEED]" >&2
+usage() {
+  echo "usage: $0 OLD NEW [COUNT] [SEED] [-- OPTION...]" >&2
   exit 2
-fi
+}
+(($# >= 2)) || usage
 old=$(realpath "$1")
 new=$(realpath "$2")
-count=${3:-300}
-seed=${4:-1}
+shift 2
+count=300
+seed=1
+if (($# > 0)) && [[ $1 != -- ]]; then count=$1 && shift; fi
+if (($# > 0)) && [[ $1 != -- ]]; then seed=$1 && shift; fi
+extra=()
+if (($# > 0)); then
+  [[ $1 == -- ]] || usage
+  shift
+  extra=("$@")
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-differential-XXXXXX")
 mkdir -p "$work/modules" "$work/differing"
@@ -48,7 +61,15 @@ in_place() {
   rm -rf "$dir"
   mkdir -p "$dir"
   cp "$module" "$dir/M.BAS"
-  (cd "$dir" && "$binary" m "$@" </dev/null >screen.out 2>screen.err; echo "status $?" >status.out)
+  if ((${#extra[@]} == 0)); then
+    (cd "$dir" && "$binary" m "$@" </dev/null >screen.out 2>screen.err; echo "status $?" >status.out)
+  else
+    # The option form, which takes the first tab and the indentation by name.
+    local numbers=()
+    (($# == 2)) && numbers=(--first-tab "$1" --indent "$2")
+    (cd "$dir" && "$binary" --write --backup M.BAS "${extra[@]}" "${numbers[@]}" </dev/null >screen.out 2>screen.err
+      echo "status $?" >status.out)
+  fi
   (cd "$dir" && for f in *; do printf '%s ' "$f"; md5sum <"$f"; done)
 }
 
@@ -56,7 +77,7 @@ filter() {
   local binary=$1 module=$2
   shift 2
   local out err status
-  out=$("$binary" - "$@" <"$module" 2>"$work/filter.err" | md5sum)
+  out=$("$binary" "${extra[@]}" - "$@" <"$module" 2>"$work/filter.err" | md5sum)
   status=${PIPESTATUS[0]}
   # A hint that another dialect might suit is advice beside the layout, and
   # newer builds give it where older ones did not: it is left out.
@@ -91,13 +112,13 @@ done
 for mode in --check --diff; do
   # Standard output and standard error apart: their order in one pipe is
   # the order of the writes, which the workers decide.
-  a=$(cd "$work" && "$old" $mode modules 2>"$work/tree.err" | md5sum; echo "${PIPESTATUS[0]}"; grep -v '^hint: ' "$work/tree.err" | md5sum)
-  b=$(cd "$work" && "$new" $mode modules 2>"$work/tree.err" | md5sum; echo "${PIPESTATUS[0]}"; grep -v '^hint: ' "$work/tree.err" | md5sum)
+  a=$(cd "$work" && "$old" $mode "${extra[@]}" modules 2>"$work/tree.err" | md5sum; echo "${PIPESTATUS[0]}"; grep -v '^hint: ' "$work/tree.err" | md5sum)
+  b=$(cd "$work" && "$new" $mode "${extra[@]}" modules 2>"$work/tree.err" | md5sum; echo "${PIPESTATUS[0]}"; grep -v '^hint: ' "$work/tree.err" | md5sum)
   cases=$((cases + 1))
   [[ $a == "$b" ]] || note "$mode over every module" /dev/null
 done
 
-echo "differential: $cases runs compared on $(ls "$work/modules" | wc -l) modules, $differing differ"
+echo "differential: $cases runs compared on $(ls "$work/modules" | wc -l) modules${extra[*]:+ with ${extra[*]}}, $differing differ"
 if ((differing > 0)); then
   echo "differential: the modules that differ are in $work/differing"
   exit 1

@@ -15,7 +15,8 @@
 #
 # Usage: scripts/differential_base.sh NEW [COUNT] [DIR]
 #   NEW    the new build's tavlo
-#   COUNT  random modules for scripts/differential.sh (default 40)
+#   COUNT  random modules for scripts/differential.sh (default 40), and a
+#          quarter as many for each of its runs in the modern style
 #   DIR    where the old commit is checked out and built (default build-base)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,3 +45,11 @@ cmake -S "$dir/source" -B "$dir/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/n
 cmake --build "$dir/build" -j "$jobs" --target tavlo >/dev/null
 echo "differential: $(git rev-parse --short "$base") against this build"
 bash scripts/differential.sh "$dir/build/tavlo" "$new" "$count"
+# The modern style, plain and with every setting of its own, on fewer
+# modules, when the old build has it.
+if "$dir/build/tavlo" --style modern --indent-style tab --case-indent --label-indent - </dev/null >/dev/null 2>&1; then
+  bash scripts/differential.sh "$dir/build/tavlo" "$new" $(((count + 3) / 4)) 2 -- --style modern
+  bash scripts/differential.sh "$dir/build/tavlo" "$new" $(((count + 3) / 4)) 3 -- --style modern --indent-style tab --case-indent --label-indent
+else
+  echo "differential: $(git rev-parse --short "$base") has no modern style to compare"
+fi

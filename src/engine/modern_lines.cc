@@ -4,15 +4,12 @@
 #include "format/lexing.h"
 #include "format/nesting_state.h"
 #include "text/bounded_text.h"
+#include "text/vector_scan.h"
 
 namespace tavlo {
 namespace {
 
-std::size_t LeadingBlanks(std::string_view line) {
-  std::size_t at = 0;
-  while (at < line.size() && IsBlank(line[at])) ++at;
-  return at;
-}
+std::size_t LeadingBlanks(std::string_view line) { return vector_scan::LeadingBlanks(line, 0); }
 
 bool AllSpaces(std::string_view blanks) {
   for (const char c : blanks) {
@@ -25,6 +22,8 @@ bool AllSpaces(std::string_view blanks) {
 // "REM $DYNAMIC".
 bool IsDirectiveLine(std::string_view rest) {
   if (rest[0] == '$' || rest[0] == '#') return true;
+  // Most lines begin with a letter that starts no REM.
+  if (rest[0] != '\'' && UpperByte(rest[0]) != 'R') return false;
   std::size_t at = 0;
   if (rest[0] == '\'') {
     at = 1;
@@ -270,9 +269,21 @@ void ModernLines::Flush(long closer) {
   for (std::size_t i = 0; i < waitingCount_; ++i) {
     const Waiting& w = waiting_[i];
     const std::string_view source = w.source;
+    const long level = closer >= 0 && closer < w.level && w.has == closer ? closer : w.level;
+    if (w.restSize != 0 && w.mark == 0 && !tabs_ && !w.dropped && source[w.restAt + w.restSize - 1] != endTrap_) {
+      // The common comment line: its blanks and its bytes as they stand,
+      // as for the common line of code.
+      const long blanks = level > 0 ? level * indent_ : 0;
+      LengthWith(LengthWithSpaces(0, blanks), w.restSize);
+      out_.SourceLine(source);
+      if (w.markerFirst) out_.WriteLine(kNestingMarker);
+      out_.WriteLaidOut(static_cast<std::size_t>(blanks), source.substr(w.restAt, w.restSize), 0, {});
+      for (std::size_t m = w.markers; m != 0; --m) out_.WriteMarker();
+      out_.SourceLineDone();
+      continue;
+    }
     flushed_.assign(source.substr(0, w.mark));
     if (w.restSize != 0) {
-      const long level = closer >= 0 && closer < w.level && w.has == closer ? closer : w.level;
       AppendLevel(flushed_, level);
       LengthWith(flushed_.size(), w.restSize);
       flushed_.append(source.substr(w.restAt, w.restSize));
@@ -282,16 +293,58 @@ void ModernLines::Flush(long closer) {
   waitingCount_ = 0;
 }
 
+bool ModernLines::EndPlainLine(std::string_view mark, bool asItStands) {
+  // Nothing waits or is owed, and the line is its own statement's first.
+  if (asItStands || continues_ || markers_ != 0 || pendingMarkers_ != 0 || waitingCount_ != 0 || !mark.empty() ||
+      tabs_ || markerFirst_ || directiveDepth_ != 0) {
+    return false;
+  }
+  // It begins with a byte that begins no comment, directive, metacommand,
+  // line number or old marker, and ends in a byte it keeps, and its first
+  // statement is no label.
+  const std::size_t lead = LeadingBlanks(line_);
+  if (lead == line_.size()) return false;
+  const std::string_view rest = line_.substr(lead);
+  const char first = UpperByte(rest[0]);
+  if (IsDigit(first) || first == '$' || first == '#' || first == '\'' || first == 'R' || first == '/' ||
+      IsBlank(rest.back()) || rest.back() == endTrap_) {
+    return false;
+  }
+  if (planned_ && firstBefore_ == 0) return false;
+  const long at = planned_ ? static_cast<long>(firstBefore_) - 1 : level_;
+  const long level = at + SelectsAround(at, firstIsCase_);
+  const long blanks = level > 0 ? level * indent_ : 0;
+  LengthWith(LengthWithSpaces(0, blanks), rest.size());
+  if (continuations_) {
+    firstOld_.assign(line_.substr(0, lead));
+    firstNew_.assign(static_cast<std::size_t>(blanks), ' ');
+  }
+  WriteCode(static_cast<std::size_t>(blanks), rest);
+  return true;
+}
+
+void ModernLines::WriteCode(std::size_t blanks, std::string_view code) {
+  out_.SourceLine(source_);
+  if (markerFirst_) out_.WriteLine(kNestingMarker);
+  out_.WriteLaidOut(blanks, code, 0, {});
+}
+
 void ModernLines::EndLine(std::string_view mark, bool asItStands, char endTrap) {
   endTrap_ = endTrap;
+  if (EndPlainLine(mark, asItStands)) {
+    out_.SourceLineDone();
+    return;
+  }
   const bool dropped = !wrote_ && line_.size() >= kNestingMarker.size() && TrimBlanks(line_) == kNestingMarker;
   const std::size_t lead = LeadingBlanks(line_);
   if (!asItStands && !continues_ && markers_ == 0 && (dropped || waitingCount_ != 0 || pendingMarkers_ == 0)) {
     // A comment alone waits for the line of code after it, and so do the
     // blank lines and old markers after it.
     std::string_view rest = line_.substr(lead);
-    const bool comment = !rest.empty() && !IsDirectiveLine(rest) &&
-                         (rest[0] == '\'' || IsRemAt(rest, 0) || (strings_ == StringRules::Escapes && rest.starts_with("/'")));
+    // A directive begins with no comment's first byte but for "'$" and "REM $".
+    const bool comment = !rest.empty() &&
+                         (rest[0] == '\'' || IsRemAt(rest, 0) || (strings_ == StringRules::Escapes && rest.starts_with("/'"))) &&
+                         !IsDirectiveLine(rest);
     if (comment || (waitingCount_ != 0 && (rest.empty() || dropped))) {
       rest = rest.substr(0, KeptLineEnd(rest, strings_));
       if (waitingCount_ == waiting_.size()) waiting_.emplace_back();
@@ -332,9 +385,7 @@ void ModernLines::EndLine(std::string_view mark, bool asItStands, char endTrap) 
     pendingMarkers_ = 0;
   }
   if (direct_) {
-    out_.SourceLine(source_);
-    if (markerFirst_) out_.WriteLine(kNestingMarker);
-    out_.WriteLaidOut(directBefore_, directRest_, 0, {});
+    WriteCode(directBefore_, directRest_);
     for (; markers != 0; --markers) out_.WriteMarker();
     out_.SourceLineDone();
     return;

@@ -111,6 +111,15 @@ class ModernLines final : public LineSink {
   long DirectiveLevels() const;
   // The line made from `line`, whose first `lead` bytes are blanks.
   void Build(std::string_view mark, std::string_view line, std::size_t lead, char endTrap);
+  // The common line of code, written at once when it is one: no comment
+  // waits before it, nothing is owed after the line before, and it begins
+  // with a plain statement's letter; false, with nothing written, when it
+  // is not.
+  bool EndPlainLine(std::string_view mark, bool asItStands);
+  // Writes the current source line's kept code, `code`, after `blanks`
+  // spaces (the marker kept in front of a module's first line first):
+  // every line of code that is not built in built_ goes out here.
+  void WriteCode(std::size_t blanks, std::string_view code);
   // Writes the source line `source`, `text` made from it when `written`,
   // and `markers` markers (a marker first when `markerFirst`).
   void Emit(std::string_view source, bool written, std::string_view text, std::size_t markers, bool markerFirst);

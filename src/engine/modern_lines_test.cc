@@ -100,6 +100,28 @@ TEST(ModernLinesTest, KeepsLinesWholeAndIndentsByTheirStatements) {
   });
 }
 
+// A line of plain code is written at once; a line that begins as a
+// comment, a directive, a label or a number may not be, nor one whose end
+// is trimmed or kept, nor one that goes on a statement: each beside the
+// other.
+TEST(ModernLinesTest, PlainLinesAndTheirNeighbours) {
+  FormatSettings caseIndent = Modern();
+  caseIndent.caseIndent = true;
+  ExpectCases({
+      {"PRINT as ?, a metacommand, REM, a label, trailing blanks, a colon first, a directive",
+       Module({"DO", "?  \"a\"", "   REM $DYNAMIC", "  rem note", "Again:  x = 1", "  x = 2\r", "y = 3   ", ":  z = 4",
+               "#lang \"qb\"", "LOOP"}),
+       Module({"DO", "    ?  \"a\"", "   REM $DYNAMIC", "    rem note", "Again:  x = 1", "    x = 2", "    y = 3",
+               "    :  z = 4", "#lang \"qb\"", "LOOP"})},
+      {"CASE one level in its SELECT and its statements one more",
+       Module({"SELECT CASE k", "CASE 1", "x = 1", "END SELECT"}),
+       Module({"SELECT CASE k", "    CASE 1", "        x = 1", "END SELECT"}), caseIndent},
+      {"a continued line keeps its offset from the plain line it goes on",
+       Module({"DO", "x = 1 + _", "      2", "  y = 3", "LOOP"}),
+       Module({"DO", "    x = 1 + _", "          2", "    y = 3", "LOOP"}), Modern(Dialect::Qb64)},
+  });
+}
+
 TEST(ModernLinesTest, IndentsByTheUnitAsked) {
   FormatSettings two = Modern();
   two.indent = 2;

@@ -162,9 +162,10 @@ class OutputGuard final : public LineSink {
       // blanks, to its end, is whole.
       if (after == 0 && comment.empty() && !code.empty() && !IsBlank(code.back()) &&
           (lineNumber_ != 1 || !StartsWithUtf8Mark(source_))) {
-        std::size_t at = 0;
-        while (at < source_.size() && IsBlank(source_[at])) ++at;
-        if (source_.substr(at) == code) {
+        // The modern style hands over the source's own bytes: then the
+        // views are the same and no byte need be compared.
+        const std::string_view whole = source_.substr(vector_scan::LeadingBlanks(source_, 0));
+        if (whole.size() == code.size() && (whole.data() == code.data() || whole == code)) {
           if (++wholeWritten_ != 1) Fault();
           return;
         }
