@@ -319,7 +319,8 @@ bool ModernLines::EndPlainLine(std::string_view mark, bool asItStands) {
     firstOld_.assign(line_.substr(0, lead));
     firstNew_.assign(static_cast<std::size_t>(blanks), ' ');
   }
-  WriteCode(static_cast<std::size_t>(blanks), rest);
+  // The keywords in the case asked for, as Build writes them.
+  WriteCode(static_cast<std::size_t>(blanks), caser_.active() ? caser_.Recase(rest) : rest);
   return true;
 }
 

@@ -285,3 +285,31 @@ TEST(ModernLinesTest, TheClassicStyleIsNotChanged) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+FormatSettings ModernIn(KeywordCase keywordCase, Dialect dialect = Dialect::Qb) {
+  FormatSettings settings = Modern(dialect);
+  settings.keywordCase = keywordCase;
+  return settings;
+}
+
+// Every kind of kept line takes the keyword case: a plain line, one built
+// anew (a line number, TAB indentation), a continued one; comments, strings
+// and DATA stay as written.
+TEST(ModernLinesTest, KeptLinesTakeTheKeywordCase) {
+  FormatSettings tabs = ModernIn(KeywordCase::Upper, Dialect::Qb64);
+  tabs.indentWithTabs = true;
+  ExpectCases({
+      {"plain lines, mixed", Module({"sub s", "for i = 1 to 3: print i: next", "end sub"}),
+       Module({"Sub s", "    For i = 1 To 3: Print i: Next", "End Sub"}), ModernIn(KeywordCase::Mixed)},
+      {"a numbered line and a comment", Module({"10 PRINT \"FOR\" ' PRINT", "IF x THEN", "GOTO 10", "END IF"}),
+       Module({"10 print \"FOR\" ' PRINT", "if x then", "    goto 10", "end if"}), ModernIn(KeywordCase::Lower)},
+      {"tabs and a continued line", Module({"if a and _", "   b then", "data print, for", "end if"}),
+       Module({"IF a AND _", "   b THEN", "\tDATA print, for", "END IF"}), tabs},
+  });
+}
+
+}  // namespace
+}  // namespace tavlo
