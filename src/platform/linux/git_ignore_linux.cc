@@ -89,11 +89,20 @@ class GitWorkTree : public WorkTreeIgnores {
 
 }  // namespace
 
-GitIgnoreRules::GitIgnoreRules() { git_libgit2_init(); }
+GitIgnoreRules::GitIgnoreRules() = default;
 
-GitIgnoreRules::~GitIgnoreRules() { git_libgit2_shutdown(); }
+GitIgnoreRules::~GitIgnoreRules() {
+  if (started_) git_libgit2_shutdown();
+}
 
 WorkTreeFound GitIgnoreRules::Find(const std::string& path) const {
+  // libgit2 starts at the first walk, not with the program: its start reads
+  // the system's certificates, which a run that walks no folder (the
+  // filter, the plain form, the language server) should not pay for.
+  std::call_once(startOnce_, [this] {
+    git_libgit2_init();
+    started_ = true;
+  });
   WorkTreeFound found;
   const std::string real = RealPath(path);
   if (real.empty()) return found;

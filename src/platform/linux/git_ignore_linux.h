@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "platform/ignore_rules.h"
 
 namespace tavlo {
@@ -20,6 +22,10 @@ class GitIgnoreRules : public IgnoreRules {
   GitIgnoreRules& operator=(const GitIgnoreRules&) = delete;
 
   WorkTreeFound Find(const std::string& path) const override;
+
+ private:
+  mutable std::once_flag startOnce_;
+  mutable bool started_ = false;
 };
 
 }  // namespace tavlo
