@@ -129,8 +129,13 @@ TEST(TavloExeTest, PathsBeyond260CharactersWork) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"NESTING.BAK", "NESTING.BAS"}));
+  // The module's nesting is wrong, which --check reports by its long name
+  // and fails on.
   const RunResult check = Tavlo(dir, {"--check", folder + "/NESTING.BAS"});
-  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_NE(check.err.find(folder.substr(folder.size() - 50) + "/NESTING.BAS:2: END IF without an open block"),
+            std::string::npos)
+      << check.err;
 }
 
 // A run that may not have the module says so on standard error, leaves
