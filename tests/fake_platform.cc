@@ -207,6 +207,24 @@ void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   if (readOnly.erase(from) > 0) readOnly.insert(to);
 }
 
+bool MemoryFileSystem::LinkAs(const std::string& from, const std::string& to) {
+  const std::lock_guard<std::recursive_mutex> hold(mutex_);
+  log.push_back("link " + from + " " + to);
+  if (noHardLinks) return false;
+  if (files.count(from) == 0) throw RuntimeError(ErrorKind::FileNotFound, ErrorSite::RenameSource);
+  if (files.count(to) > 0) throw RuntimeError(ErrorKind::FileAlreadyExists, ErrorSite::RenameSource);
+  if (failRename.count(from) > 0 || failRename.count(to) > 0) {
+    throw RuntimeError(ErrorKind::IllegalFunctionCall, ErrorSite::RenameSource);
+  }
+  files[to] = files[from];
+  inodes[to] = InodeOf(from);
+  if (versions.count(from) > 0) versions[to] = versions.at(from);
+  if (permissions.count(from) > 0) permissions[to] = permissions.at(from);
+  if (attributes.count(from) > 0) attributes[to] = attributes.at(from);
+  if (readOnly.count(from) > 0) readOnly.insert(to);
+  return true;
+}
+
 bool MemoryFileSystem::IsSameFile(const std::string& a, const std::string& b) {
   const std::lock_guard<std::recursive_mutex> hold(mutex_);
   if (files.count(a) == 0 || files.count(b) == 0) return false;
@@ -355,6 +373,7 @@ class MemoryDirectory : public Directory {
   bool Unlink(const std::string& name) override { return files_.Unlink(Join(name)); }
   void Rename(const std::string& from, const std::string& to) override { files_.Rename(Join(from), Join(to)); }
   void Replace(const std::string& from, const std::string& to) override { files_.Replace(Join(from), Join(to)); }
+  bool LinkAs(const std::string& from, const std::string& to) override { return files_.LinkAs(Join(from), Join(to)); }
   bool IsSameFile(const std::string& a, const std::string& b) override {
     return files_.IsSameFile(Join(a), Join(b));
   }

@@ -77,6 +77,10 @@ class MemoryFileSystem : public FileSystem {
   /// "replace X Y"; the source is checked first ("File not found"); a file
   /// named Y is replaced; a name in failRename is "Illegal function call".
   void Replace(const std::string& from, const std::string& to) override;
+  /// "link X Y": Y becomes a second name of X's file (its bytes, inode,
+  /// permissions and attributes); false, with nothing done, under noHardLinks. Errors as
+  /// Rename's.
+  bool LinkAs(const std::string& from, const std::string& to);
   /// The name at the end of the chain of `links` from `path`; `path` when
   /// it is no link or the chain leads to no file.
   std::string LinkTarget(const std::string& path) override;
@@ -127,6 +131,8 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> failOpen;
   /// Names, as source or target, whose rename fails for no other reason.
   std::set<std::string> failRename;
+  /// A file system without hard links: LinkAs refuses.
+  bool noHardLinks = false;
   /// When set, writes fail with "Disk full" once this many bytes have been
   /// written in all; the bytes up to the limit are kept.
   std::optional<std::size_t> diskFullAfter;
@@ -147,8 +153,8 @@ class MemoryFileSystem : public FileSystem {
   /// Pairs of names that stand for one file, as links do.
   std::set<std::pair<std::string, std::string>> sameFiles;
   /// "open-read X", "open-write X", "open-stdin", "sync X", "close X",
-  /// "remove X", "unlink X", "rename X Y", "sync-dir X", "list X", in the
-  /// order they happened.
+  /// "remove X", "unlink X", "rename X Y", "link X Y", "sync-dir X",
+  /// "list X", in the order they happened.
   std::vector<std::string> log;
 
   /// The inode of `name`, given now when it has none.

@@ -1,8 +1,10 @@
 // End-to-end fault tests on a module of a few megabytes: the real binary is
 // killed, interrupted, starved of disk space, refused its files and given
 // extreme input, and every file it leaves behind is checked. What matters
-// is that the user always keeps the module: as NAME.BAS, or as NAME.BAK
-// beside the complete new NAME.BAS, never a part of one.
+// is that the user always keeps the module under its own name: NAME.BAS is
+// the module as it was (with NAME.BAK a second name of it once the backup is
+// made) or the complete new one beside NAME.BAK, never a part of one, and
+// never missing.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -84,7 +86,7 @@ void Reset(const TempDir& dir, const std::string& source) {
 enum class State {
   Untouched,       // BIG.BAS as it was, no backup; a work file, if any, holds the start of the new module
   Replaced,        // BIG.BAS the complete new module, BIG.BAK the old one
-  BetweenRenames,  // BIG.BAK the old module, BIG.@$@ the complete new one, no BIG.BAS
+  BackupMade,      // BIG.BAS and BIG.BAK both the old module, BIG.@$@ the complete new one
   Broken,          // anything else
 };
 
@@ -94,8 +96,8 @@ const char* Name(State state) {
       return "module untouched";
     case State::Replaced:
       return "module replaced";
-    case State::BetweenRenames:
-      return "between the two renames";
+    case State::BackupMade:
+      return "backup made, not yet replaced";
     case State::Broken:
       return "BROKEN";
   }
@@ -109,7 +111,11 @@ State Classify(const TempDir& dir, const BigModule& big, std::string& why) {
     return State::Untouched;
   }
   if (bas && bak && !work && files[kBas] == big.formatted && files[kBak] == big.source) return State::Replaced;
-  if (!bas && bak && work && files[kBak] == big.source && files[kWork] == big.formatted) return State::BetweenRenames;
+  // BIG.BAS missing is never a state of its own: the module's name always
+  // stands for a whole module.
+  if (bas && bak && work && files[kBas] == big.source && files[kBak] == big.source && files[kWork] == big.formatted) {
+    return State::BackupMade;
+  }
   why.clear();
   for (const auto& [name, bytes] : files) why += name + " (" + std::to_string(bytes.size()) + " bytes) ";
   return State::Broken;
@@ -159,9 +165,13 @@ std::vector<std::size_t> Instants(const std::vector<long>& calls) {
   return instants;
 }
 
-// How many renames the calls made.
-std::size_t Renames(const std::vector<long>& calls) {
-  return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), SYS_renameat2));
+// Whether a call is one of the steps that put the work file in the module's
+// place: the link of the module as its backup, and the renames.
+bool IsStep(long call) { return call == SYS_linkat || call == SYS_renameat || call == SYS_renameat2; }
+
+// How many of those steps the calls made.
+std::size_t Steps(const std::vector<long>& calls) {
+  return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), IsStep));
 }
 
 void Report(const char* what, const std::map<State, int>& tally) {
@@ -212,27 +222,28 @@ TEST(FaultTest, KillAtEverySystemCallOfTheEndLeavesTheModule) {
   std::string whyNot;
   const std::vector<long> calls = SystemCallsOfARun(dir, big, whyNot);
   if (calls.empty()) GTEST_SKIP() << "runs cannot be traced here (" << whyNot << "); the held kills still run";
-  const bool renames = Renames(calls) == 2;
+  const bool steps = Steps(calls) == 2;
   std::map<State, int> tally;
   for (const std::size_t n : Instants(calls)) {
     const std::unique_ptr<Child> held = HeldAtCall(dir, big, n);
     ASSERT_NE(held, nullptr) << "the run ended before call " << n;
     Child& child = *held;
-    // Killed before the call: the renames done before it decide.
-    const std::size_t renamesDone = Renames(child.calls());
+    // Killed before the call: the steps done before it decide.
+    const std::size_t stepsDone = Steps(child.calls());
     child.Signal(SIGKILL);
     EXPECT_EQ(child.Finish(), 128 + SIGKILL);
     std::string why;
     const State state = Classify(dir, big, why);
     ++tally[state];
     EXPECT_NE(state, State::Broken) << "killed at call " << n << " (" << calls[n] << "): " << why;
-    if (renames) {
-      constexpr State kAfter[] = {State::Untouched, State::BetweenRenames, State::Replaced};
-      EXPECT_EQ(state, kAfter[renamesDone]) << "killed at call " << n;
+    if (steps) {
+      constexpr State kAfter[] = {State::Untouched, State::BackupMade, State::Replaced};
+      EXPECT_EQ(state, kAfter[stepsDone]) << "killed at call " << n;
     }
   }
   Report("kill -9 at system calls", tally);
-  EXPECT_GE(tally[State::BetweenRenames], 1);
+  EXPECT_TRUE(steps) << "a run links the module as its backup and renames the work file over it";
+  EXPECT_GE(tally[State::BackupMade], 1);
   EXPECT_GE(tally[State::Replaced], 1);
 }
 
@@ -276,7 +287,7 @@ TEST(FaultTest, InterruptAtEverySystemCallOfTheEndEndsAsTheRulesSay) {
   std::string whyNot;
   const std::vector<long> calls = SystemCallsOfARun(dir, big, whyNot);
   if (calls.empty()) GTEST_SKIP() << "runs cannot be traced here (" << whyNot << "); the held interrupts still run";
-  const bool renames = Renames(calls) == 2;
+  const bool steps = Steps(calls) == 2;
   std::map<State, int> tally;
   for (const std::size_t n : Instants(calls)) {
     long held = -1;
@@ -284,7 +295,7 @@ TEST(FaultTest, InterruptAtEverySystemCallOfTheEndEndsAsTheRulesSay) {
     ASSERT_NE(run, nullptr) << "the run ended before call " << n;
     Child& child = *run;
     // The held call goes through, then the break is noticed.
-    const std::size_t renamesDone = Renames(child.calls()) + (held == SYS_renameat2 ? 1 : 0);
+    const std::size_t stepsDone = Steps(child.calls()) + (IsStep(held) ? 1 : 0);
     child.Signal(SIGINT);
     child.Release();
     const int status = child.Finish();
@@ -297,25 +308,20 @@ TEST(FaultTest, InterruptAtEverySystemCallOfTheEndEndsAsTheRulesSay) {
       const std::string& work = files.at(kWork);
       EXPECT_TRUE(work.empty() || work.substr(work.size() - 2) == "\r\n") << "interrupted at call " << n;
     }
-    if (!renames) continue;
-    // The call goes through and the break is taken at the next step: no
-    // rename after it, and a run whose renames are both done ends as usual
-    // (or, once the break key is given back, by the signal).
-    switch (renamesDone) {
-      case 0:
-        EXPECT_EQ(state, State::Untouched) << "interrupted at call " << n;
-        EXPECT_EQ(status, 130);
-        break;
-      case 1:
-        EXPECT_EQ(state, State::BetweenRenames) << "interrupted at call " << n;
-        EXPECT_EQ(status, 130);
-        break;
-      default:
-        EXPECT_EQ(state, State::Replaced) << "interrupted at call " << n;
-        EXPECT_TRUE(status == 0 || status == 130) << status;
-        break;
+    if (!steps) continue;
+    // The call goes through and the break is taken at the next step; once
+    // the module is linked as its backup, the rename follows without a
+    // break between, and the run ends as usual (or, once the break key is
+    // given back, by the signal).
+    if (stepsDone == 0) {
+      EXPECT_EQ(state, State::Untouched) << "interrupted at call " << n;
+      EXPECT_EQ(status, 130);
+    } else {
+      EXPECT_EQ(state, State::Replaced) << "interrupted at call " << n;
+      EXPECT_TRUE(status == 0 || status == 130) << status;
     }
   }
+  EXPECT_TRUE(steps) << "a run links the module as its backup and renames the work file over it";
   Report("SIGINT at system calls", tally);
 }
 

@@ -60,16 +60,25 @@ NamesHeld CheckNamesHeld(Directory& directory, const ModuleNames& names, const F
 RenamesEnd PutWorkInPlace(Directory& directory, const BreakTrap& breakTrap, const ModuleNames& names,
                           bool keepBackup) {
   if (breakTrap.Pending()) return RenamesEnd::Break;
+  bool linked = false;
   if (keepBackup) {
-    directory.Remove(names.backup);  // a backup that cannot be deleted makes the rename below fail
+    directory.Remove(names.backup);  // a backup that cannot be deleted makes the next step fail
     if (breakTrap.Pending()) return RenamesEnd::Break;
-    directory.Rename(names.source, names.backup);
-    if (breakTrap.Pending()) return RenamesEnd::Break;
+    // The module gets the backup's name as a second one, and the work file
+    // is then renamed over the module: the module's name stands for a whole
+    // module at every instant. Once linked, the rename follows at once.
+    linked = directory.LinkAs(names.source, names.backup);
+    if (!linked) {
+      // Without hard links the module is renamed to its backup instead; its
+      // name stands for nothing until the work file takes it.
+      directory.Rename(names.source, names.backup);
+      if (breakTrap.Pending()) return RenamesEnd::Break;
+    }
   }
   // The report tells a failing rename of the work file from one of the
   // module by its failing point.
   try {
-    if (keepBackup) {
+    if (keepBackup && !linked) {
       directory.Rename(names.work, names.source);
     } else {
       directory.Replace(names.work, names.source);

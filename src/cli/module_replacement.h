@@ -73,12 +73,15 @@ NamesHeld CheckNamesHeld(Directory& directory, const ModuleNames& names, const F
 enum class RenamesEnd { Done, Break };
 
 /// Puts the work file in the module's place. With `keepBackup` the old
-/// backup is deleted (one that cannot be makes the next rename fail with
-/// "File already exists"), the module becomes the backup and the work file
-/// the module, as the in-place run does; without, the work file replaces
-/// the module at one stroke. The directory is synced after. A break
-/// recorded by `breakTrap` stops before the next step. Run-time errors of
-/// the renames are thrown.
+/// backup is deleted (one that cannot be makes the next step fail with
+/// "File already exists"), the module is given the backup's name as well
+/// and the work file is renamed over the module, so that the module's name
+/// is never missing; where the file system makes no hard links, the module
+/// is renamed to the backup and then the work file to the module, as two
+/// steps. Without `keepBackup` the work file replaces the module at one
+/// stroke. The directory is synced after. A break recorded by `breakTrap`
+/// stops before the next step, but never between the link and the rename
+/// that follows it. Run-time errors of the steps are thrown.
 RenamesEnd PutWorkInPlace(Directory& directory, const BreakTrap& breakTrap, const ModuleNames& names,
                           bool keepBackup);
 

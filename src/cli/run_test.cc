@@ -29,11 +29,41 @@ TEST(RunTest, NormalRunWritesReplacesAndEchoes) {
   EXPECT_EQ(f.Run({"p"}), 0);
   EXPECT_EQ(f.files.files, (std::map<std::string, std::string>{{"P.BAS", kFormatted}, {"P.BAK", kSource}}));
   EXPECT_EQ(f.files.log, (Log{"open-read P.BAS", "open-write P.@$@", "sync P.@$@", "close P.@$@", "remove P.BAK",
-                              "rename P.BAS P.BAK", "rename P.@$@ P.BAS", "sync-dir ."}));
+                              "link P.BAS P.BAK", "replace P.@$@ P.BAS", "sync-dir ."}));
   EXPECT_EQ(f.console.out,
             "\n        FOR i = 1 TO 3\n           PRINT i\n        NEXT    ' loop\n        x = 1\n");
   EXPECT_TRUE(f.breakTrap.armed);
   EXPECT_EQ(f.speaker.silences, 1);
+}
+
+// The backup is the module's second name until the work file is renamed
+// over the module; where the file system makes no hard links, the module is
+// renamed to its backup first. Either way the files end the same.
+TEST(RunTest, TheBackupIsALinkWhereTheFileSystemMakesThem) {
+  struct Case {
+    std::string name;
+    bool noHardLinks;
+    Log renames;
+  };
+  const Case cases[] = {
+      {"hard links", false, {"remove P.BAK", "link P.BAS P.BAK", "replace P.@$@ P.BAS", "sync-dir ."}},
+      {"no hard links",
+       true,
+       {"remove P.BAK", "link P.BAS P.BAK", "rename P.BAS P.BAK", "rename P.@$@ P.BAS", "sync-dir ."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fakes f;
+    f.files.files = {{"P.BAS", kSource}, {"P.BAK", "old"}};
+    f.files.noHardLinks = c.noHardLinks;
+    const std::uint64_t module = f.files.InodeOf("P.BAS");
+    EXPECT_EQ(f.Run({"p"}), 0);
+    EXPECT_EQ(f.files.files, (std::map<std::string, std::string>{{"P.BAS", kFormatted}, {"P.BAK", kSource}}));
+    EXPECT_EQ(f.files.InodeOf("P.BAK"), module);
+    EXPECT_NE(f.files.InodeOf("P.BAS"), module);
+    const Log tail(f.files.log.end() - static_cast<std::ptrdiff_t>(c.renames.size()), f.files.log.end());
+    EXPECT_EQ(tail, c.renames);
+  }
 }
 
 TEST(RunTest, UsageClearsTheScreenAndTouchesNothing) {
@@ -165,7 +195,7 @@ TEST(RunTest, AModuleThatIsALinkIsWrittenThrough) {
   EXPECT_EQ(f.files.files, (std::map<std::string, std::string>{{"real/Q.bas", FormatModuleText(kSource, {})},
                                                                 {"real/Q.BAK", kSource}}));
   EXPECT_EQ(f.files.links, (std::map<std::string, std::string>{{"P.BAS", "real/Q.bas"}}));
-  EXPECT_EQ(std::count(f.files.log.begin(), f.files.log.end(), "rename real/Q.@$@ real/Q.bas"), 1);
+  EXPECT_EQ(std::count(f.files.log.begin(), f.files.log.end(), "replace real/Q.@$@ real/Q.bas"), 1);
 }
 
 TEST(RunTest, OutputThatFailsIsAnErrorOnlyInTheOptionForms) {
@@ -226,7 +256,9 @@ TEST(RunTest, RenameFailures) {
   EXPECT_EQ(taken.Run({"p"}), 2);
   EXPECT_TRUE(taken.console.out.ends_with("\nIllegal function call in line 0 of module TAVLO    at address 0001:0502\n"))
       << taken.console.out;
-  EXPECT_EQ(taken.files.files, (std::map<std::string, std::string>{{"P.BAK", kSource}, {"P.@$@", kFormatted}}));
+  // The module was linked as its backup first, so its name is kept.
+  EXPECT_EQ(taken.files.files,
+            (std::map<std::string, std::string>{{"P.BAS", kSource}, {"P.BAK", kSource}, {"P.@$@", kFormatted}}));
 }
 
 // A break at any poll of the run: the run ends with 130, the module is kept
@@ -244,7 +276,9 @@ TEST(RunTest, BreakAtEveryStep) {
     f.breakTrap.breakAtPoll = n;
     EXPECT_EQ(f.Run({"p"}), 130);
     auto& files = f.files.files;
-    EXPECT_TRUE(files["P.BAS"] == kSource || files["P.BAK"] == kSource);
+    // The module's name is never left without it: a break comes before
+    // the link or after the rename that follows it.
+    EXPECT_TRUE(files.count("P.BAS") > 0 && (files["P.BAS"] == kSource || files["P.BAK"] == kSource));
     if (files.count("P.@$@") > 0) {
       const std::string& work = files["P.@$@"];
       EXPECT_EQ(kFormatted.compare(0, work.size(), work), 0);

@@ -166,6 +166,12 @@ class Directory {
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   virtual void Replace(const std::string& from, const std::string& to) = 0;
   virtual bool IsSameFile(const std::string& a, const std::string& b) = 0;
+  /// Gives the file `from` the second name `to` (a hard link), so that a
+  /// rename over `from` leaves the file under `to`; false, with nothing
+  /// done, where this directory's file system makes no hard links. Other
+  /// failures are those of Rename: an existing `to` is "File already
+  /// exists", a missing `from` "File not found".
+  virtual bool LinkAs(const std::string& from, const std::string& to) = 0;
   /// Makes the renames in this directory durable; best effort.
   virtual void Sync() = 0;
   /// The entry called `name`, else the smallest one equal to it but for the

@@ -129,11 +129,13 @@ TEST(TavloExeTest, PathsBeyond260CharactersWork) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"NESTING.BAK", "NESTING.BAS"}));
-  // Laid out, it would not change; its nesting errors still fail the check.
+  // The module's nesting is wrong, which --check reports by its long name
+  // and fails on.
   const RunResult check = Tavlo(dir, {"--check", folder + "/NESTING.BAS"});
   EXPECT_EQ(check.status, 1) << check.err;
-  EXPECT_NE(check.err.find("NESTING.BAS:2: END IF without an open block"), std::string::npos) << check.err;
-  EXPECT_NE(check.out.find("0 of 1 module would change"), std::string::npos) << check.out;
+  EXPECT_NE(check.err.find(folder.substr(folder.size() - 50) + "/NESTING.BAS:2: END IF without an open block"),
+            std::string::npos)
+      << check.err;
 }
 
 // A run that may not have the module says so on standard error, leaves
@@ -265,8 +267,9 @@ TEST(TavloExeTest, ARunStoppedAtAnyInstantLeavesTheModuleWholeOrReplaced) {
       program.Wait();
     }
     const Files files = dir.Files();
-    // The module's text is whole under one of its names at every instant:
-    // the module as it was, or the new one with the old kept as the backup.
+    // The module's name stands for a whole text at every instant: the
+    // module as it was (its backup, once linked, the same), or the new one
+    // with the old kept as the backup.
     const auto module = files.find("BIG.BAS");
     const auto backup = files.find("BIG.BAK");
     const auto work = files.find("BIG.@$@");
@@ -279,12 +282,10 @@ TEST(TavloExeTest, ARunStoppedAtAnyInstantLeavesTheModuleWholeOrReplaced) {
       ASSERT_NE(backup, files.end());
       EXPECT_EQ(backup->second, source);
     } else {
-      // Stopped between the two renames: both texts whole, under the
-      // backup's and the work file's names.
-      ASSERT_NE(backup, files.end());
-      EXPECT_EQ(backup->second, source);
-      ASSERT_NE(work, files.end());
-      EXPECT_EQ(work->second, formatted);
+      // The backup is linked to the module before the work file is renamed
+      // over it: the module's name is never missing.
+      ADD_FAILURE() << "BIG.BAS is missing; BIG.BAK " << (backup == files.end() ? "missing" : "present")
+                    << ", BIG.@$@ " << (work == files.end() ? "missing" : "present");
     }
     // A work file left by a run stopped before its renames holds whole
     // lines of the new text only.

@@ -155,6 +155,16 @@ void RenameAt(int dirFd, const std::string& from, const std::string& to) {
   ThrowRenameError(error);
 }
 
+bool LinkAsAt(int dirFd, const std::string& from, const std::string& to) {
+  if (linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) == 0) return true;
+  const int error = errno;
+  // No hard links here: FAT and other file systems without them (EPERM,
+  // EOPNOTSUPP), a file at its most links (EMLINK), a kernel without the
+  // call (ENOSYS).
+  if (error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS) return false;
+  ThrowRenameError(error);
+}
+
 void ReplaceAt(int dirFd, const std::string& from, const std::string& to) {
   if (renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0) return;
   const int error = errno;
@@ -231,6 +241,7 @@ class LinuxDirectory : public Directory {
   bool Unlink(const std::string& name) override { return unlinkat(fd_, name.c_str(), 0) == 0; }
   void Rename(const std::string& from, const std::string& to) override { RenameAt(fd_, from, to); }
   void Replace(const std::string& from, const std::string& to) override { ReplaceAt(fd_, from, to); }
+  bool LinkAs(const std::string& from, const std::string& to) override { return LinkAsAt(fd_, from, to); }
   bool IsSameFile(const std::string& a, const std::string& b) override { return IsSameFileAt(fd_, a, b); }
   void Sync() override { fsync(fd_); }
   std::string Resolve(const std::string& name) override {

@@ -18,6 +18,7 @@
 
 #include "temp_dir.h"
 #include "test_support.h"
+#include "text/runtime_error.h"
 
 namespace tavlo {
 namespace {
@@ -419,6 +420,42 @@ TEST(LinuxDirectoryTest, NamesItsOwnFilesWhateverBecomesOfItsPath) {
   ASSERT_TRUE(top->List(names));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"link.bas", "moved", "sub"}));
+}
+
+// The backup as a second name of the module: the same file under both
+// names until the module's name is taken by another; an existing or a
+// missing name is the error a rename would give, and leaves the names.
+TEST(LinuxFileSystemTest, LinkAsGivesAFileASecondName) {
+  TempDir dir;
+  LinuxFileSystem files;
+  dir.Put("m.bas", "old");
+  dir.Put("m.bas.@$@", "new");
+  dir.Put("taken.bak", "kept");
+  const std::unique_ptr<Directory> held = files.OpenDirectory(dir.path());
+  ASSERT_NE(held, nullptr);
+  const auto errorOf = [&](const std::string& from, const std::string& to) {
+    try {
+      held->LinkAs(from, to);
+    } catch (const RuntimeError& error) {
+      return error.kind();
+    }
+    ADD_FAILURE() << from << " " << to << " was linked";
+    return ErrorKind::IllegalFunctionCall;
+  };
+  EXPECT_EQ(errorOf("m.bas", "taken.bak"), ErrorKind::FileAlreadyExists);
+  EXPECT_EQ(errorOf("gone.bas", "gone.bak"), ErrorKind::FileNotFound);
+  EXPECT_EQ(dir.Get("taken.bak"), "kept");
+  EXPECT_FALSE(dir.Has("gone.bak"));
+
+  ASSERT_TRUE(held->LinkAs("m.bas", "m.bak"));
+  EXPECT_TRUE(held->IsSameFile("m.bas", "m.bak"));
+  held->Replace("m.bas.@$@", "m.bas");
+  EXPECT_EQ(dir.Get("m.bas"), "new");
+  EXPECT_EQ(dir.Get("m.bak"), "old");
+  EXPECT_FALSE(dir.Has("m.bas.@$@"));
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "m.bak").c_str(), &info), 0);
+  EXPECT_EQ(info.st_nlink, 1u);
 }
 
 }  // namespace

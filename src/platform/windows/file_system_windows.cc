@@ -436,6 +436,18 @@ void ReplaceAt(const std::wstring& from, const std::wstring& to) {
                      ErrorSite::RenameSource);
 }
 
+bool LinkAsAt(const std::wstring& from, const std::wstring& to) {
+  if (CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  // No hard links here: FAT and other file systems without them, a file at
+  // its most links, a system without the call.
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_TOO_MANY_LINKS ||
+      error == ERROR_CALL_NOT_IMPLEMENTED) {
+    return false;
+  }
+  ThrowRenameError(error);
+}
+
 bool RemoveAt(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0 ||
@@ -537,6 +549,7 @@ class WindowsDirectory : public Directory {
   bool Unlink(const std::string& name) override { return NameProblem(name).empty() && UnlinkAt(In(name)); }
   void Rename(const std::string& from, const std::string& to) override { RenameAt(In(from), In(to)); }
   void Replace(const std::string& from, const std::string& to) override { ReplaceAt(In(from), In(to)); }
+  bool LinkAs(const std::string& from, const std::string& to) override { return LinkAsAt(In(from), In(to)); }
   bool IsSameFile(const std::string& a, const std::string& b) override { return SameFileAt(In(a), In(b)); }
   // The renames were written through (MOVEFILE_WRITE_THROUGH).
   void Sync() override {}

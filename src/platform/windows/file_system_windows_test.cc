@@ -178,6 +178,46 @@ TEST(WindowsFileSystemTest, RenamesNeverReplaceButReplaceDoes) {
   }
 }
 
+// The module held open and locked, as the in-place run holds it, is given
+// the backup's name as a second one, and the work file is renamed over it:
+// the backup is the module's own file, and an existing or a missing name
+// is the error a rename would give.
+TEST(WindowsFileSystemTest, TheBackupIsASecondNameOfTheModuleHeldOpen) {
+  TempDir dir;
+  dir.Write("A.BAS", "module");
+  dir.Write("A.@$@", "work");
+  dir.Write("TAKEN.BAK", "kept");
+  WindowsFileSystem files;
+  std::unique_ptr<Directory> directory = files.OpenDirectory(dir.path());
+  ASSERT_TRUE(directory);
+  std::unique_ptr<InputFile> module = directory->OpenRead("A.BAS");
+  ASSERT_TRUE(module);
+  ASSERT_EQ(module->LockExclusive(), LockResult::Locked);
+  const auto errorOf = [&](const std::string& from, const std::string& to) {
+    try {
+      directory->LinkAs(from, to);
+    } catch (const RuntimeError& error) {
+      return error.kind();
+    }
+    ADD_FAILURE() << from << " " << to << " was linked";
+    return ErrorKind::IllegalFunctionCall;
+  };
+  EXPECT_EQ(errorOf("A.BAS", "TAKEN.BAK"), ErrorKind::FileAlreadyExists);
+  EXPECT_EQ(errorOf("GONE.BAS", "GONE.BAK"), ErrorKind::FileNotFound);
+  EXPECT_EQ(ReadFile(dir / "TAKEN.BAK"), "kept");
+
+  ASSERT_TRUE(directory->LinkAs("A.BAS", "A.BAK"));
+  EXPECT_TRUE(directory->IsSameFile("A.BAS", "A.BAK"));
+  EXPECT_EQ(ReadFile(dir / "A.BAK"), "module");
+  directory->Replace("A.@$@", "A.BAS");
+  EXPECT_EQ(ReadFile(dir / "A.BAS"), "work");
+  EXPECT_EQ(ReadFile(dir / "A.BAK"), "module");
+  EXPECT_EQ(GetFileAttributesW(SystemPath(dir / "A.@$@").c_str()), INVALID_FILE_ATTRIBUTES);
+  module.reset();
+  EXPECT_TRUE(directory->Remove("A.BAK"));
+  EXPECT_EQ(ReadFile(dir / "A.BAS"), "work");
+}
+
 TEST(WindowsFileSystemTest, FindsNamesWithoutRegardToCase) {
   TempDir dir;
   dir.Write("prog.bas", "x");
