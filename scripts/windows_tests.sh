@@ -4,18 +4,32 @@
 # differential tool's generated modules, in every form it runs (in place,
 # the filter in each dialect, --check and --diff over the set). Installs
 # what it lacks first (scripts/windows_deps.sh).
-# Usage: scripts/windows_tests.sh [LINUX-TAVLO] [COUNT]
+# Usage: scripts/windows_tests.sh [--if-available] [LINUX-TAVLO] [COUNT]
+#   --if-available  exit 77 (skipped, as CTest reads it) when MinGW-w64 or
+#                Wine is missing and cannot be installed here; under CI
+#                (CI=true) never
 #   LINUX-TAVLO  the Linux build to compare with (default build/tavlo;
 #                built when missing); COUNT the differential's modules
 #                (default 40)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+optional=false
+if [ "${1:-}" = "--if-available" ]; then
+  optional=true
+  shift
+fi
 root=$PWD
 linux=${1:-build/tavlo}
 count=${2:-40}
 jobs=$(( $(nproc 2>/dev/null || echo 2) < 3 ? $(nproc 2>/dev/null || echo 2) : 3 ))
 
-bash scripts/windows_deps.sh build-windows-deps
+if ! bash scripts/windows_deps.sh build-windows-deps; then
+  if $optional && [ "${CI:-}" != true ]; then
+    echo "skipped: the Windows build's tools are missing (scripts/windows_deps.sh says which)" >&2
+    exit 77
+  fi
+  exit 1
+fi
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DTAVLO_WINDOWS_PREFIX="$root/build-windows-deps/prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVLO_WERROR=ON \
   >/dev/null
