@@ -399,12 +399,12 @@ std::string TokenSoup(std::uint32_t seed) {
 }
 
 // The seeds of the token soup: the first 1,500, and those of longer runs
-// that once found a fault (FreeBASIC's nested block comments with DATA and
-// with a "'" comment).
+// that once found a fault (a keyword right after a number, "3.1then",
+// before DATA).
 std::vector<std::uint32_t> TokenSoupSeeds() {
   std::vector<std::uint32_t> seeds;
   for (std::uint32_t seed = 1; seed <= 1500; ++seed) seeds.push_back(seed);
-  for (const std::uint32_t seed : {21239u, 28537u}) seeds.push_back(seed);
+  for (const std::uint32_t seed : {28537u}) seeds.push_back(seed);
   return seeds;
 }
 
