@@ -373,12 +373,10 @@ TEST(PropertyTest, GeneratedModulesKeepTheirCodeAndAreStableInEveryKeywordCase) 
   EXPECT_GE(changed, 1000u);
 }
 
-// Lines of keywords of every dialect, names, numbers, strings, comments,
-// DATA, labels, type marks, members and the marks of metacommands,
-// directives and block comments, thrown together: whatever the keyword case
-// makes of them, the guard, which reads the keywords' letters on its own,
-// finds no fault, and a second run changes nothing.
-TEST(PropertyTest, TheGuardTakesWhatTheKeywordCaseMakesOfAnyLine) {
+// A module of 24 lines of keywords of every dialect, names, numbers,
+// strings, comments, DATA, labels, type marks, members and the marks of
+// metacommands, directives and block comments, thrown together from `seed`.
+std::string TokenSoup(std::uint32_t seed) {
   static constexpr std::string_view kPieces[] = {
       "print", "PRINT", "Data", "data", "rem", "REM", "goto", "gosub", "then", "else", "if", "end", "len", "left",
       "left$", "Left$", "string", "as", "AS", "dim", "type", "and", "mod", "name", "color", "_printstring",
@@ -387,17 +385,35 @@ TEST(PropertyTest, TheGuardTakesWhatTheKeywordCaseMakesOfAnyLine) {
       "\"print: rem\"", "!\"a\\\" print\"", "\"a\"\"b\"", "\"open", "' print", "/' print", "'/", "/' c '/", "/' : '/", "/'/' print '/'/", "_", ", _",
       "#1", "#f", "?", "(", ")", ",", "=", "+", "&", "!", "%", "~", "@", ";", "-", "*"};
   static constexpr std::string_view kBetween[] = {" ", " ", " ", "", ":", ": ", "\t"};
-  for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
-    testing_support::Random random(seed);
-    std::string source;
-    for (int line = 0; line < 24; ++line) {
-      const std::size_t pieces = 1 + random.Below(10);
-      for (std::size_t k = 0; k < pieces; ++k) {
-        if (k != 0) source += random.Pick(kBetween);
-        source += random.Pick(kPieces);
-      }
-      source += "\r\n";
+  testing_support::Random random(seed);
+  std::string source;
+  for (int line = 0; line < 24; ++line) {
+    const std::size_t pieces = 1 + random.Below(10);
+    for (std::size_t k = 0; k < pieces; ++k) {
+      if (k != 0) source += random.Pick(kBetween);
+      source += random.Pick(kPieces);
     }
+    source += "\r\n";
+  }
+  return source;
+}
+
+// The seeds of the token soup: the first 1,500, and those of longer runs
+// that once found a fault (a keyword right after a number, "3.1then",
+// before DATA).
+std::vector<std::uint32_t> TokenSoupSeeds() {
+  std::vector<std::uint32_t> seeds;
+  for (std::uint32_t seed = 1; seed <= 1500; ++seed) seeds.push_back(seed);
+  for (const std::uint32_t seed : {28537u}) seeds.push_back(seed);
+  return seeds;
+}
+
+// Whatever the keyword case makes of such lines, the guard, which reads the
+// keywords' letters on its own, finds no fault, and a second run changes
+// nothing.
+TEST(PropertyTest, TheGuardTakesWhatTheKeywordCaseMakesOfAnyLine) {
+  for (const std::uint32_t seed : TokenSoupSeeds()) {
+    const std::string source = TokenSoup(seed);
     for (const Dialect dialect : kDialects) {
       for (const KeywordCase keywordCase : kKeywordCases) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " " + std::string(DialectName(dialect)) + " " +

@@ -320,6 +320,24 @@ TEST(DialectLoopTest, BlockComments) {
        {"8|Asm", "11|mov eax: 10REM /' c", "'/", "8|End Asm"}},
       {"nor does a # statement", F, {"#define X: 10REM /' c", "'/", "x = 1"},
        {"8|#define X: 10REM /' c", "'/", "8|x = 1"}},
+      // A statement continued with "_" into a block comment ends at the
+      // end of the line where the comment closes, unless code after it
+      // goes on.
+      {"a continued statement ends where its comment closes", F,
+       {"Sub F", "x = a + _ /' note", " more '/", "Print x", "End Sub"},
+       {"8|Sub F", "11|x = a + _ /' note", " more '/", "11|Print x", "8|End Sub"}},
+      {"lines wholly inside the comment go on", F,
+       {"x = a + _ /' one", "two", "'/ /' three", "'/", "y = 1"},
+       {"8|x = a + _ /' one", "two", "'/ /' three", "'/", "8|y = 1"}},
+      {"code after the close is the last piece", F, {"x = a + _ /' one", "two '/ b", "y = 1"},
+       {"8|x = a + _ /' one", "11|two '/ b", "8|y = 1"}},
+      {"or a piece that goes on again", F, {"x = a + _ /' one", "'/ b + _", "c", "y = 1"},
+       {"8|x = a + _ /' one", "11|'/ b + _", "11|c", "8|y = 1"}},
+      {"a colon after the close ends the statement", F,
+       {"x = sqr(a + _ /' one", " two", " cut '/ : Print", "y = 1"},
+       {"8|x = sqr(a + _ /' one", " two", "11|cut '/", "8|Print", "8|y = 1"}},
+      {"a block's end continued into a comment moves the level at its close", F,
+       {"For i = 1 To 2", "Next _ /' i", "'/", "x = 1"}, {"8|For i = 1 To 2", "8|Next _ /' i", "'/", "8|x = 1"}},
       {"QB64 has no block comments", Q, {"x = a /' b", "FOR i = 1 TO 2 '/", "NEXT"},
        {"8|x = a / ' b", "8|FOR i = 1 TO 2" + std::string(10, ' ') + "'/", "8|NEXT"}},
   };

@@ -18,6 +18,11 @@ bool StatementLoop::FormatLineInDialect(std::string_view line) {
     if (line.size() < kNestingMarker.size() || TrimBlanks(line) != kNestingMarker || lastGoesOn_) {
       if (!Write(line)) return false;
     }
+    if (reading.endsStatement) {
+      const std::int16_t before = level_;
+      state_->TakePiece({}, level_);
+      TellContinuedChange(before);
+    }
     return CheckNesting(true);
   }
   return FormatStatements(reading.text, reading.continues, reading.mode == NestingState::LineMode::Whole);

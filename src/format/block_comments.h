@@ -28,6 +28,9 @@ class BlockComments {
   /// cut at its colons that no THEN and no "#" statement holds.
   Reading Read(std::string_view line, bool whole);
 
+  /// Whether a comment is still open at the end of the last line read.
+  bool open() const { return depth_ > 0; }
+
   /// The masked line of the last Read that gave Masked.
   std::string_view text() const { return maskedText_; }
 

@@ -202,7 +202,10 @@ std::string_view KeywordCaser::Recase(std::string_view code) {
         i = numberEnd = j;
         continue;
       }
-      while (j < n && IsNameByte(p[j])) ++j;  // "1E5", "2.5D-3" up to its sign
+      // A number of digits and full stops: a word right after it is read
+      // as a word, as in "1THEN" or "3.1then" (and "1E5" gives "E5", no
+      // keyword).
+      while (j < n && (IsDigit(p[j]) || p[j] == '.')) ++j;
       i = j;
       jump = jump == Jump::Label ? Jump::AfterLabel : Jump::None;
       continue;

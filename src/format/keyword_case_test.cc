@@ -53,6 +53,8 @@ TEST(KeywordCaseTest, WritesTheDialectsKeywordsInTheCaseAndNothingElse) {
       {"file number is no mark", kQb, kUpper, "print#1, x: get #2, , r", "PRINT#1, x: GET #2, , r"},
       {"hex after an operator", kQb, kUpper, "x = y and&hff", "x = y AND&hff"},
       {"hex that spells a keyword", kQb, kUpper, "x = &hdef", "x = &hdef"},
+      {"a keyword right after a number", kQb, kUpper, "if x = 3.1then data end: y = 2else", "IF x = 3.1THEN DATA end: y = 2ELSE"},
+      {"an exponent is no keyword", kFb, kUpper, "x = 1e5 + 2d", "x = 1e5 + 2d"},
       {"dotted name", kQb, kUpper, "left.edge = screen.width + len(x)", "left.edge = screen.width + LEN(x)"},
       {"member", kQb64, kUpper, "p.color = p.name + len(p.print)", "p.color = p.name + LEN(p.print)"},
       {"label", kQb, kUpper, "name: print", "name: PRINT"},

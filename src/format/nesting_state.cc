@@ -68,6 +68,11 @@ NestingState::LineReading NestingState::ReadLine(std::string_view line) {
     const BlockComments::Reading comments = comments_.Read(line, whole);
     if (comments == BlockComments::Reading::Verbatim) {
       reading.mode = LineMode::Verbatim;
+      // A line wholly inside the comments goes on to the line after it,
+      // as the comment does; the end of the line where they close is the
+      // end of the statement, as it is after any line that does not end
+      // in "_".
+      reading.endsStatement = pending_.active && !comments_.open();
       return reading;
     }
     if (comments == BlockComments::Reading::Masked) reading.text = comments_.text();

@@ -67,6 +67,11 @@ class NestingState {
     /// The first statement of the line is the next piece of the statement
     /// continued above.
     bool continues = false;
+    /// Verbatim: the line is the last piece of the statement continued
+    /// above. The block comment that the statement ran into closes on it
+    /// and no code follows, so the line's end ends the statement: after
+    /// "x = a + _ /' note" and "more '/" the next line begins a statement.
+    bool endsStatement = false;
   };
 
   /// Reads the block comments of the next source line and tells how to cut it.
