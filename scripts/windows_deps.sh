@@ -4,7 +4,7 @@
 # GoogleTest and the headers of nlohmann-json), then builds the libraries
 # it links for Windows into a prefix of their own: pcre2 and libeditorconfig
 # from Debian's source packages (apt-get source, with deb-src lines added
-# for them), GoogleTest from /usr/src/googletest. nlohmann-json is headers,
+# for them), libgit2 with zlib and http-parser from theirs too, GoogleTest from /usr/src/googletest. nlohmann-json is headers,
 # copied into the prefix with its CMake package.
 # Usage: scripts/windows_deps.sh [DEPS-DIR]   (default build-windows-deps;
 # the prefix is DEPS-DIR/prefix). A library already in the prefix is kept.
@@ -112,6 +112,40 @@ if [ ! -f "$prefix/lib/libeditorconfig.a" ]; then
   # Debian's patches name the static library libeditorconfig.a.
   cp "$(find "$deps/build-editorconfig" -name 'libeditorconfig*.a' | head -n 1)" "$prefix/lib/libeditorconfig.a"
   cp "$editorconfig"/include/editorconfig/*.h "$prefix/include/editorconfig/"
+fi
+
+# libgit2 reads the .gitignore files of a walk. Debian's sources leave out
+# its bundled libraries, so zlib and http-parser come from their own source
+# packages, compiled straight into static archives (each is a few C files),
+# and the regular expressions from the pcre2 above. Only the library is
+# built: no network transport (HTTPS, SSH, WinHTTP), no tests, no CLI.
+if [ ! -f "$prefix/lib/libz.a" ]; then
+  zlib=$(source_of zlib)
+  mkdir -p "$deps/build-zlib" "$prefix/lib" "$prefix/include"
+  for name in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees \
+      uncompr zutil; do
+    x86_64-w64-mingw32-gcc-posix -O2 -c "$zlib/$name.c" -o "$deps/build-zlib/$name.o"
+  done
+  x86_64-w64-mingw32-ar rcs "$prefix/lib/libz.a" "$deps"/build-zlib/*.o
+  cp "$zlib/zlib.h" "$zlib/zconf.h" "$prefix/include/"
+fi
+
+if [ ! -f "$prefix/lib/libhttp_parser.a" ]; then
+  parser=$(source_of http-parser)
+  mkdir -p "$deps/build-http-parser" "$prefix/lib" "$prefix/include"
+  x86_64-w64-mingw32-gcc-posix -O2 -c "$parser/http_parser.c" -o "$deps/build-http-parser/http_parser.o"
+  x86_64-w64-mingw32-ar rcs "$prefix/lib/libhttp_parser.a" "$deps/build-http-parser/http_parser.o"
+  cp "$parser/http_parser.h" "$prefix/include/"
+fi
+
+if [ ! -f "$prefix/lib/libgit2.a" ]; then
+  libgit2=$(source_of libgit2)
+  cmake -S "$libgit2" -B "$deps/build-libgit2" "${cross[@]}" -DCMAKE_C_FLAGS=-DPCRE2_STATIC -DBUILD_TESTS=OFF \
+    -DBUILD_CLI=OFF -DBUILD_EXAMPLES=OFF -DBUILD_FUZZERS=OFF -DUSE_HTTPS=OFF -DUSE_SSH=OFF -DUSE_WINHTTP=OFF \
+    -DUSE_GSSAPI=OFF -DUSE_HTTP_PARSER=system -DREGEX_BACKEND=pcre2 -DUSE_SHA1=CollisionDetection \
+    -DUSE_SHA256=Builtin -DUSE_BUNDLED_ZLIB=OFF >/dev/null
+  cmake --build "$deps/build-libgit2" -j "$jobs" --target libgit2package >/dev/null
+  cmake --install "$deps/build-libgit2" >/dev/null
 fi
 
 if [ ! -f "$prefix/lib/libgtest.a" ]; then

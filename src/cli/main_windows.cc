@@ -11,6 +11,7 @@
 #include "platform/windows/console_windows.h"
 #include "platform/windows/editorconfig_windows.h"
 #include "platform/windows/file_system_windows.h"
+#include "platform/windows/git_ignore_windows.h"
 #include "platform/windows/message_channel_windows.h"
 #include "platform/windows/names_windows.h"
 #include "platform/windows/speaker_windows.h"
@@ -53,7 +54,8 @@ int Main(int, char**) {
   std::unique_ptr<Speaker> speaker = MakeWindowsSpeaker();
   EditorConfigFiles config;
   WindowsMessageChannel messages;
-  Platform platform{console, files, *speaker, breakTrap, &config, ProcessorCount(), &messages};
+  GitIgnoreRules ignores;
+  Platform platform{console, files, *speaker, breakTrap, &config, ProcessorCount(), &messages, &ignores};
   return Run(arguments, platform);
 }
 
