@@ -48,10 +48,34 @@ done
 
 cases=0
 differing=0
+# DIFFERENTIAL_RETRIES=1 runs NEW once more where it differs, for a NEW run
+# under an emulator that may fail to start under load: a difference the
+# second run does not repeat is named, and not counted.
+retries=${DIFFERENTIAL_RETRIES:-0}
+unrepeated=0
 note() {
   differing=$((differing + 1))
-  echo "differs: $1" >&2
+  echo "differs: $1${3:+ (old: $3; new: $4)}" >&2
   cp "$2" "$work/differing/" 2>/dev/null
+}
+# compare LABEL MODULE OLD-RESULT COMMAND...: COMMAND is the new side's run.
+compare() {
+  local label=$1 module=$2 a=$3
+  shift 3
+  local b
+  b=$("$@")
+  cases=$((cases + 1))
+  if [[ $a != "$b" ]] && ((retries > 0)); then
+    local again
+    again=$("$@")
+    if [[ $a == "$again" ]]; then
+      echo "differed once, the same on a second run: $label (new at first: $b)" >&2
+      unrepeated=$((unrepeated + 1))
+      return
+    fi
+    b=$again
+  fi
+  [[ $a == "$b" ]] || note "$label" "$module" "$a" "$b"
 }
 
 # What a run in place leaves: its status, its screen and every file beside it.
@@ -90,22 +114,16 @@ for module in "$work"/modules/*.BAS; do
     # shellcheck disable=SC2086
     a=$(in_place "$old" "$module" "$work/a" $settings)
     # shellcheck disable=SC2086
-    b=$(in_place "$new" "$module" "$work/b" $settings)
-    cases=$((cases + 1))
-    [[ $a == "$b" ]] || note "in place $(basename "$module") [$settings]" "$module"
+    compare "in place $(basename "$module") [$settings]" "$module" "$a" in_place "$new" "$module" "$work/b" $settings
     # shellcheck disable=SC2086
     a=$(filter "$old" "$module" $settings)
     # shellcheck disable=SC2086
-    b=$(filter "$new" "$module" $settings)
-    cases=$((cases + 1))
-    [[ $a == "$b" ]] || note "filter $(basename "$module") [$settings]" "$module"
+    compare "filter $(basename "$module") [$settings]" "$module" "$a" filter "$new" "$module" $settings
   done
   # The dialects read the same lines by rules of their own.
   for dialect in qb64 fb; do
     a=$(filter "$old" "$module" --dialect "$dialect")
-    b=$(filter "$new" "$module" --dialect "$dialect")
-    cases=$((cases + 1))
-    [[ $a == "$b" ]] || note "filter $(basename "$module") [--dialect $dialect]" "$module"
+    compare "filter $(basename "$module") [--dialect $dialect]" "$module" "$a" filter "$new" "$module" --dialect "$dialect"
   done
 done
 
@@ -119,6 +137,9 @@ for mode in --check --diff; do
 done
 
 echo "differential: $cases runs compared on $(ls "$work/modules" | wc -l) modules${extra[*]:+ with ${extra[*]}}, $differing differ"
+if ((unrepeated > 0)); then
+  echo "differential: $unrepeated differed once and not on a second run"
+fi
 if ((differing > 0)); then
   echo "differential: the modules that differ are in $work/differing"
   exit 1

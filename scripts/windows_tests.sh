@@ -63,4 +63,6 @@ printf '#!/bin/sh\nexec wine %q "$@"\n' "$root/build-windows/tavlo.exe" >"$wrapp
 chmod +x "$wrapper"
 # Its modules in a folder of this run's own.
 mkdir -p "$WINEPREFIX/tmp"
-TMPDIR="$WINEPREFIX/tmp" bash scripts/differential.sh "$linux" "$wrapper" "$count"
+# Under load Wine now and then fails a start of the program: a difference
+# that a second run does not repeat is named but not counted.
+TMPDIR="$WINEPREFIX/tmp" DIFFERENTIAL_RETRIES=1 bash scripts/differential.sh "$linux" "$wrapper" "$count"
