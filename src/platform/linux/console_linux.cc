@@ -19,7 +19,7 @@ LinuxConsole::LinuxConsole(int outFd, int errFd, int inFd, bool outFailed)
       inTerminal_(isatty(inFd) == 1),
       outFailed_(outFailed),
       outError_(outFailed ? EBADF : 0) {
-  if (!outTerminal_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (!outTerminal_) buffer_ = std::make_unique<OutputBuffer>();
 }
 
 LinuxConsole::~LinuxConsole() { Flush(); }
@@ -37,27 +37,7 @@ void LinuxConsole::Write(std::string_view bytes) {
     Emit(bytes);
     return;
   }
-  if (bytes.size() >= kBufferSize) {
-    // A write that fills the buffer by itself goes out whole, after what waits.
-    Flush();
-    Emit(bytes);
-    return;
-  }
-  if (bytes.size() < kBufferSize - used_) {
-    // Most writes are a line, or its line end, that leaves room to spare.
-    if (!outFailed_) {
-      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-      used_ += bytes.size();
-    }
-    return;
-  }
-  while (!bytes.empty() && !outFailed_) {
-    const std::size_t take = std::min(kBufferSize - used_, bytes.size());
-    std::memcpy(buffer_.get() + used_, bytes.data(), take);
-    used_ += take;
-    bytes.remove_prefix(take);
-    if (used_ == kBufferSize) Flush();
-  }
+  buffer_->Put(bytes, [this](std::string_view block) { Emit(block); });
 }
 
 void LinuxConsole::WriteError(std::string_view bytes) {
@@ -66,8 +46,7 @@ void LinuxConsole::WriteError(std::string_view bytes) {
 }
 
 void LinuxConsole::Flush() {
-  Emit(std::string_view(buffer_.get(), used_));
-  used_ = 0;
+  if (buffer_) buffer_->Flush([this](std::string_view block) { Emit(block); });
 }
 
 std::string LinuxConsole::CloseOutput() {

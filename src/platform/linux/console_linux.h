@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/output_buffer.h"
 
 namespace tavlo {
 
@@ -15,7 +16,7 @@ namespace tavlo {
 /// CloseOutput tells why.
 class LinuxConsole : public Console {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = OutputBuffer::kSize;
 
   /// A console over the standard descriptors; tests hand in others.
   /// `outFailed`: standard output is known to be unusable from the start
@@ -50,10 +51,8 @@ class LinuxConsole : public Console {
   bool outFailed_ = false;
   int outError_ = 0;  // the errno of the first failure
   bool outClosed_ = false;
-  // Written lines wait here, `used_` bytes of kBufferSize, unless standard
-  // output is a terminal.
-  std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
+  // Written lines wait here, unless standard output is a terminal.
+  std::unique_ptr<OutputBuffer> buffer_;  // null when standard output is a console
 };
 
 }  // namespace tavlo

@@ -48,7 +48,7 @@ WindowsConsole::WindowsConsole()
     outputCodePage_ = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
   }
-  if (!outConsole_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (!outConsole_) buffer_ = std::make_unique<OutputBuffer>();
 }
 
 WindowsConsole::~WindowsConsole() {
@@ -69,32 +69,13 @@ void WindowsConsole::Write(std::string_view bytes) {
     Emit(bytes);
     return;
   }
-  if (bytes.size() >= kBufferSize) {
-    Flush();
-    Emit(bytes);
-    return;
-  }
-  if (bytes.size() < kBufferSize - used_) {
-    if (!outFailed_) {
-      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-      used_ += bytes.size();
-    }
-    return;
-  }
-  while (!bytes.empty() && !outFailed_) {
-    const std::size_t take = std::min(kBufferSize - used_, bytes.size());
-    std::memcpy(buffer_.get() + used_, bytes.data(), take);
-    used_ += take;
-    bytes.remove_prefix(take);
-    if (used_ == kBufferSize) Flush();
-  }
+  buffer_->Put(bytes, [this](std::string_view block) { Emit(block); });
 }
 
 void WindowsConsole::WriteError(std::string_view bytes) { WriteAll(err_, errConsole_, bytes); }
 
 void WindowsConsole::Flush() {
-  if (buffer_) Emit(std::string_view(buffer_.get(), used_));
-  used_ = 0;
+  if (buffer_) buffer_->Flush([this](std::string_view block) { Emit(block); });
 }
 
 std::string WindowsConsole::CloseOutput() {

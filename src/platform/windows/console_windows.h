@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/output_buffer.h"
 
 namespace tavlo {
 
@@ -17,7 +18,7 @@ namespace tavlo {
 /// CloseOutput tells why.
 class WindowsConsole : public Console {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = OutputBuffer::kSize;
 
   /// A console over the process's standard handles.
   WindowsConsole();
@@ -51,8 +52,7 @@ class WindowsConsole : public Console {
   bool outFailed_ = false;
   unsigned long outError_ = 0;
   bool outClosed_ = false;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
+  std::unique_ptr<OutputBuffer> buffer_;  // null when standard output is a console
 };
 
 }  // namespace tavlo
