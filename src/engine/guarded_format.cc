@@ -62,6 +62,12 @@ class CheckedSink final : public LineSink {
     next_.Sink::WriteLaidOut(before, code, after, comment);
     guard_.CheckLaidOut({}, before, code, after, comment);
   }
+  void WriteKeptLine(std::string_view source, std::size_t blanks, std::string_view code) override {
+    guard_.SourceLine(source);
+    next_.Sink::WriteLaidOut(blanks, code, 0, {});
+    guard_.CheckLaidOut({}, blanks, code, 0, {});
+    guard_.SourceLineDone();
+  }
   // The sinks here keep lines only: the source goes to the guard.
   void SourceLine(std::string_view line) override { guard_.SourceLine(line); }
   void SourceLineDone() override { guard_.SourceLineDone(); }

@@ -80,6 +80,14 @@ bool StatementLoop::FormatModernLine(std::string_view line) {
   }
   // A line between "tavlo: off" and "tavlo: on" is one that turns the
   // layout off before and after it.
+  // Most lines of code stand where they begin and move no level, which
+  // their bytes tell without laying them out. Not so the module's last
+  // line, after which the blocks left open are an error, nor the first
+  // written, which may need a marker in front.
+  if (state_ == nullptr && mark.empty() && !asItStands_ && wroteLine_ && !reader_.AtEnd() &&
+      StandsAtItsLevel(line) && modern_->WriteStanding(line, level_, EndTrap())) {
+    return true;
+  }
   const bool offBefore = asItStands_;
   keptWhole_ = false;
   modern_->BeginLine(line, level_, state_ != nullptr && state_->continuing(),
@@ -166,6 +174,19 @@ bool StatementLoop::MovesNoLevel(std::string_view line) {
     start = reach.end;
   }
   return true;
+}
+
+bool StatementLoop::StandsAtItsLevel(std::string_view line) {
+  const std::size_t lead = LeadingBlanks(line, 0);
+  if (lead == line.size() || line.size() > 4096) return false;
+  const std::string_view code = line.substr(lead);
+  // A statement whose first two bytes begin no block's keyword is a plain
+  // one, as ClassifyStatement finds it; "?" is PRINT.
+  if (code[0] != '?' && (!IsAsciiLetter(code[0]) || MayBeginWithBlockKeyword(code) || IsRemAt(line, lead))) {
+    return false;
+  }
+  // Statements are cut at colons only, and a label ends in one.
+  return code.find(':') == std::string_view::npos;
 }
 
 bool StatementLoop::FormatLine(std::string_view line) {

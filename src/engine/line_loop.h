@@ -61,6 +61,16 @@ class LineSink {
   /// Hears that every line made from the current source line was written,
   /// before the next is read and the bytes of this one are given up.
   virtual void SourceLineDone() {}
+  /// The common line of a layout that keeps lines whole, in one call:
+  /// SourceLine(`source`), the line of `blanks` spaces and `code`, then
+  /// SourceLineDone; a sink that checks its lines may check this one at
+  /// less cost, its code being mostly the source line's own bytes after
+  /// their blanks, to the line's end.
+  virtual void WriteKeptLine(std::string_view source, std::size_t blanks, std::string_view code) {
+    SourceLine(source);
+    WriteLaidOut(blanks, code, 0, {});
+    SourceLineDone();
+  }
   /// Hears, after the last source line, of the module's bytes from the
   /// Ctrl-Z that ended it to its physical end, when they are more than
   /// Ctrl-Z and NUL padding; WriteTail follows with the same bytes.

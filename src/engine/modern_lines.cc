@@ -9,8 +9,6 @@
 namespace tavlo {
 namespace {
 
-std::size_t LeadingBlanks(std::string_view line) { return vector_scan::LeadingBlanks(line, 0); }
-
 bool AllSpaces(std::string_view blanks) {
   for (const char c : blanks) {
     if (c != ' ') return false;
@@ -59,22 +57,6 @@ FormatSettings ModernLines::LoopSettings(const FormatSettings& settings) {
   return loop;
 }
 
-void ModernLines::BeginLine(std::string_view line, std::int16_t level, bool continues, std::size_t directives) {
-  // A conditional block opened since the line before is undecided.
-  for (std::size_t k = directiveDepth_; k < directives && k < kDirectives; ++k) directives_[k] = Directive{};
-  directiveDepth_ = directives;
-  line_ = line;
-  level_ = level < 0 ? 0 : level;
-  continues_ = continues;
-  planned_ = false;
-  firstIsCase_ = false;
-  wrote_ = false;
-  markerFirst_ = false;
-  markers_ = 0;
-  // The SELECT blocks above the level are closed.
-  for (; selectTop_ > static_cast<std::size_t>(level_); --selectTop_) selectAt_[selectTop_] = false;
-}
-
 void ModernLines::WriteLine(std::string_view text) {
   // Before the first line of a module that began with old markers, the
   // loop keeps one when the line holds a byte that would decide its line
@@ -109,8 +91,7 @@ long ModernLines::LevelOf(std::string_view blanks) const {
   return static_cast<long>(blanks.size()) / indent_;
 }
 
-long ModernLines::SelectsAround(long level, bool isCase) const {
-  if (!caseIndent_) return 0;
+long ModernLines::CountSelects(long level, bool isCase) const {
   long count = 0;
   for (long k = 1; k <= level && k < static_cast<long>(kLevels); ++k) count += selectAt_[k] ? 1 : 0;
   if (isCase && level + 1 < static_cast<long>(kLevels) && selectAt_[level + 1]) ++count;
@@ -275,9 +256,14 @@ void ModernLines::Flush(long closer) {
       // as for the common line of code.
       const long blanks = level > 0 ? level * indent_ : 0;
       LengthWith(LengthWithSpaces(0, blanks), w.restSize);
+      const std::string_view comment = source.substr(w.restAt, w.restSize);
+      if (!w.markerFirst && w.markers == 0) {
+        out_.WriteKeptLine(source, static_cast<std::size_t>(blanks), comment);
+        continue;
+      }
       out_.SourceLine(source);
       if (w.markerFirst) out_.WriteLine(kNestingMarker);
-      out_.WriteLaidOut(static_cast<std::size_t>(blanks), source.substr(w.restAt, w.restSize), 0, {});
+      out_.WriteLaidOut(static_cast<std::size_t>(blanks), comment, 0, {});
       for (std::size_t m = w.markers; m != 0; --m) out_.WriteMarker();
       out_.SourceLineDone();
       continue;
@@ -293,51 +279,9 @@ void ModernLines::Flush(long closer) {
   waitingCount_ = 0;
 }
 
-bool ModernLines::EndPlainLine(std::string_view mark, bool asItStands) {
-  // Nothing waits or is owed, and the line is its own statement's first.
-  if (asItStands || continues_ || markers_ != 0 || pendingMarkers_ != 0 || waitingCount_ != 0 || !mark.empty() ||
-      tabs_ || markerFirst_ || directiveDepth_ != 0) {
-    return false;
-  }
-  // It begins with a byte that begins no comment, directive, metacommand,
-  // line number or old marker, and ends in a byte it keeps, and its first
-  // statement is no label.
-  const std::size_t lead = LeadingBlanks(line_);
-  if (lead == line_.size()) return false;
-  const std::string_view rest = line_.substr(lead);
-  const char first = UpperByte(rest[0]);
-  if (IsDigit(first) || first == '$' || first == '#' || first == '\'' || first == 'R' || first == '/' ||
-      IsBlank(rest.back()) || rest.back() == endTrap_) {
-    return false;
-  }
-  if (planned_ && firstBefore_ == 0) return false;
-  const long at = planned_ ? static_cast<long>(firstBefore_) - 1 : level_;
-  const long level = at + SelectsAround(at, firstIsCase_);
-  const long blanks = level > 0 ? level * indent_ : 0;
-  LengthWith(LengthWithSpaces(0, blanks), rest.size());
-  if (continuations_) {
-    firstOld_.assign(line_.substr(0, lead));
-    firstNew_.assign(static_cast<std::size_t>(blanks), ' ');
-  }
-  // The keywords in the case asked for, as Build writes them.
-  WriteCode(static_cast<std::size_t>(blanks), caser_.active() ? caser_.Recase(rest) : rest);
-  return true;
-}
-
-void ModernLines::WriteCode(std::size_t blanks, std::string_view code) {
-  out_.SourceLine(source_);
-  if (markerFirst_) out_.WriteLine(kNestingMarker);
-  out_.WriteLaidOut(blanks, code, 0, {});
-}
-
-void ModernLines::EndLine(std::string_view mark, bool asItStands, char endTrap) {
-  endTrap_ = endTrap;
-  if (EndPlainLine(mark, asItStands)) {
-    out_.SourceLineDone();
-    return;
-  }
+void ModernLines::EndOtherLine(std::string_view mark, bool asItStands, char endTrap) {
   const bool dropped = !wrote_ && line_.size() >= kNestingMarker.size() && TrimBlanks(line_) == kNestingMarker;
-  const std::size_t lead = LeadingBlanks(line_);
+  const std::size_t lead = vector_scan::LeadingBlanks(line_, 0);
   if (!asItStands && !continues_ && markers_ == 0 && (dropped || waitingCount_ != 0 || pendingMarkers_ == 0)) {
     // A comment alone waits for the line of code after it, and so do the
     // blank lines and old markers after it.
@@ -386,7 +330,9 @@ void ModernLines::EndLine(std::string_view mark, bool asItStands, char endTrap) 
     pendingMarkers_ = 0;
   }
   if (direct_) {
-    WriteCode(directBefore_, directRest_);
+    out_.SourceLine(source_);
+    if (markerFirst_) out_.WriteLine(kNestingMarker);
+    out_.WriteLaidOut(directBefore_, directRest_, 0, {});
     for (; markers != 0; --markers) out_.WriteMarker();
     out_.SourceLineDone();
     return;

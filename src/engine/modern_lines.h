@@ -12,7 +12,10 @@
 #include "format/keyword_case.h"
 #include "format/classify.h"
 #include "format/layout.h"
+#include "format/lexing.h"
 #include "text/byte_class.h"
+#include "text/text.h"
+#include "text/vector_scan.h"
 
 namespace tavlo {
 
@@ -54,7 +57,23 @@ class ModernLines final : public LineSink {
   /// `level`; `continues` when it is the next piece of a statement
   /// continued on the line before; `directives` the preprocessor blocks
   /// open, each of which the level counts.
-  void BeginLine(std::string_view line, std::int16_t level, bool continues, std::size_t directives);
+  void BeginLine(std::string_view line, std::int16_t level, bool continues, std::size_t directives) {
+    // A conditional block opened since the line before is undecided.
+    if (directives != directiveDepth_) [[unlikely]] {
+      for (std::size_t k = directiveDepth_; k < directives && k < kDirectives; ++k) directives_[k] = Directive{};
+      directiveDepth_ = directives;
+    }
+    line_ = line;
+    level_ = level < 0 ? 0 : level;
+    continues_ = continues;
+    planned_ = false;
+    firstIsCase_ = false;
+    wrote_ = false;
+    markerFirst_ = false;
+    markers_ = 0;
+    // The SELECT blocks above the level are closed.
+    for (; selectTop_ > static_cast<std::size_t>(level_); --selectTop_) selectAt_[selectTop_] = false;
+  }
 
   /// The loop planned a statement of the line: `before` blanks before
   /// `code`, which is not empty.
@@ -75,7 +94,27 @@ class ModernLines final : public LineSink {
   /// on a line, would be read as part of its line end. Then the markers the
   /// loop wrote for it, unless the line goes on as a statement continued
   /// with "_": they then follow the statement's last line.
-  void EndLine(std::string_view mark, bool asItStands, char endTrap);
+  void EndLine(std::string_view mark, bool asItStands, char endTrap) {
+    endTrap_ = endTrap;
+    if (!EndPlainLine(mark, asItStands)) EndOtherLine(mark, asItStands, endTrap);
+  }
+
+  /// The common line of code in place of BeginLine, the loop's statements
+  /// and EndLine, when the loop knows without laying it out that `line` is
+  /// one plain statement that stands at nesting `level`, no comment and no
+  /// label, and begins with no line number: written at once when nothing
+  /// waits or is owed before it and its bytes need nothing of Build; false,
+  /// with nothing done, when it is to go the common way.
+  bool WriteStanding(std::string_view line, std::int16_t level, char endTrap) {
+    if (pendingMarkers_ != 0 || waitingCount_ != 0 || tabs_ || directiveDepth_ != 0 || level < 0) return false;
+    const std::size_t lead = vector_scan::LeadingBlanks(line, 0);
+    if (lead == line.size() || IsBlank(line.back()) || line.back() == endTrap) return false;
+    // As BeginLine and EndLine would take it.
+    BeginLine(line, level, false, 0);
+    endTrap_ = endTrap;
+    WritePlain(level, false, lead);
+    return true;
+  }
 
   /// Writes the comment lines still waiting, after the last source line.
   void Finish() { Flush(-1); }
@@ -106,7 +145,11 @@ class ModernLines final : public LineSink {
   // The units `blanks` make, or -1 when they are not a whole number of them.
   long LevelOf(std::string_view blanks) const;
   // The SELECT blocks open around a line whose first statement stands at `level`.
-  long SelectsAround(long level, bool isCase) const;
+  long SelectsAround(long level, bool isCase) const {
+    if (!caseIndent_) return 0;
+    return CountSelects(level, isCase);
+  }
+  long CountSelects(long level, bool isCase) const;
   // The levels the conditional blocks around the line add to the loop's.
   long DirectiveLevels() const;
   // The line made from `line`, whose first `lead` bytes are blanks.
@@ -115,11 +158,60 @@ class ModernLines final : public LineSink {
   // waits before it, nothing is owed after the line before, and it begins
   // with a plain statement's letter; false, with nothing written, when it
   // is not.
-  bool EndPlainLine(std::string_view mark, bool asItStands);
-  // Writes the current source line's kept code, `code`, after `blanks`
-  // spaces (the marker kept in front of a module's first line first):
-  // every line of code that is not built in built_ goes out here.
-  void WriteCode(std::size_t blanks, std::string_view code);
+  bool EndPlainLine(std::string_view mark, bool asItStands) {
+    // Nothing waits or is owed, and the line is its own statement's first.
+    if (asItStands || continues_ || markers_ != 0 || pendingMarkers_ != 0 || waitingCount_ != 0 || !mark.empty() ||
+        tabs_ || markerFirst_ || directiveDepth_ != 0) {
+      return false;
+    }
+    // It begins with a byte that begins no comment, directive, metacommand,
+    // line number or old marker, and ends in a byte it keeps, and its first
+    // statement is no label.
+    const std::size_t lead = vector_scan::LeadingBlanks(line_, 0);
+    if (lead == line_.size()) {
+      // A blank line is empty.
+      if (continuations_) {
+        firstOld_.assign(line_);
+        firstNew_.clear();
+      }
+      out_.WriteKeptLine(source_, 0, {});
+      return true;
+    }
+    const char first = UpperByte(line_[lead]);
+    const char last = line_.back();
+    if (IsDigit(first) || first == '$' || first == '#' || first == '\'' || first == '/' || IsBlank(last) ||
+        last == endTrap_ || (first == 'R' && IsRemAt(line_, lead))) {
+      return false;
+    }
+    if (planned_ && firstBefore_ == 0) return false;
+    WritePlain(planned_ ? static_cast<long>(firstBefore_) - 1 : level_, firstIsCase_, lead);
+    return true;
+  }
+  // Every other line: comments that wait, lines built, markers owed.
+  void EndOtherLine(std::string_view mark, bool asItStands, char endTrap);
+  // Writes the current line of code, whose first `lead` bytes are blanks,
+  // for a first statement planned at level `at` (a CASE when `isCase`),
+  // and ends its source line: nothing is owed after it.
+  void WritePlain(long at, bool isCase, std::size_t lead) {
+    const std::string_view rest = line_.substr(lead);
+    const long level = at + SelectsAround(at, isCase);
+    const long blanks = level > 0 ? level * indent_ : 0;
+    LengthWith(LengthWithSpaces(0, blanks), rest.size());
+    if (continuations_) {
+      firstOld_.assign(line_.substr(0, lead));
+      firstNew_.assign(static_cast<std::size_t>(blanks), ' ');
+    }
+    // The keywords in the case asked for, as Build writes them.
+    const std::string_view code = caser_.active() ? caser_.Recase(rest) : rest;
+    if (markerFirst_) [[unlikely]] {
+      out_.SourceLine(source_);
+      out_.WriteLine(kNestingMarker);
+      out_.WriteLaidOut(static_cast<std::size_t>(blanks), code, 0, {});
+      out_.SourceLineDone();
+      return;
+    }
+    out_.WriteKeptLine(source_, static_cast<std::size_t>(blanks), code);
+  }
   // Writes the source line `source`, `text` made from it when `written`,
   // and `markers` markers (a marker first when `markerFirst`).
   void Emit(std::string_view source, bool written, std::string_view text, std::size_t markers, bool markerFirst);

@@ -122,6 +122,31 @@ TEST(ModernLinesTest, PlainLinesAndTheirNeighbours) {
   });
 }
 
+// Most QuickBASIC lines are told to move no level from their first bytes,
+// without being laid out; the words that look like them must not be.
+TEST(ModernLinesTest, LinesToldFromTheirFirstBytes) {
+  const std::string source =
+      Module({"SUB s", "x = 1", "SELECT CASE x", "CASE 1", "?\"one\"", "CASE ELSE", "Again:", "RETURN", "REM a note",
+              "  ", "rem: y = 2", "LOCATE 1, 2", "IF x THEN", "Row = 3", "ELSE", "NEXTX = 4", "END IF", "Call:",
+              "END SELECT", "x = 2 ' done: yes", "END SUB"});
+  ExpectCases({
+      {"CASE, ELSE, labels, REM and the block words' first bytes",
+       source,
+       Module({"SUB s", "    x = 1", "    SELECT CASE x", "    CASE 1", "        ?\"one\"", "    CASE ELSE", "Again:",
+               "        RETURN", "        REM a note", "", "        rem: y = 2", "        LOCATE 1, 2",
+               "        IF x THEN", "            Row = 3", "        ELSE", "            NEXTX = 4", "        END IF",
+               "Call:", "    END SELECT", "    x = 2 ' done: yes", "END SUB"})},
+      {"the same with CASE and labels indented",
+       source,
+       Module({"SUB s", "    x = 1", "    SELECT CASE x", "        CASE 1", "            ?\"one\"",
+               "        CASE ELSE", "            Again:", "            RETURN", "            REM a note", "",
+               "            rem: y = 2", "            LOCATE 1, 2", "            IF x THEN", "                Row = 3",
+               "            ELSE", "                NEXTX = 4", "            END IF", "            Call:",
+               "    END SELECT", "    x = 2 ' done: yes", "END SUB"}),
+       With(Modern(), false, true, true)},
+  });
+}
+
 TEST(ModernLinesTest, IndentsByTheUnitAsked) {
   FormatSettings two = Modern();
   two.indent = 2;

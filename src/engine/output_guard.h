@@ -170,6 +170,11 @@ class OutputGuard final : public LineSink {
           return;
         }
       }
+      // An empty line for a line of blanks.
+      if (size == 0 && vector_scan::LeadingBlanks(source_, 0) == source_.size()) {
+        if (++wholeWritten_ != 1) Fault();
+        return;
+      }
       CheckBuilt(text, size, before, code, after, comment);
       return;
     }

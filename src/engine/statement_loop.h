@@ -142,6 +142,12 @@ class StatementLoop {
   // closes nothing, or is a comment.
   static bool MovesNoLevel(std::string_view line);
 
+  // In the modern style, whether a QuickBASIC line is one statement that
+  // stands at the level the line begins at and leaves it as it is, told
+  // from its bytes alone: it holds no colon, and begins with "?" or with
+  // two bytes that begin no comment and no block's keyword.
+  static bool StandsAtItsLevel(std::string_view line);
+
   // A line under a dialect's rules, which say how it is cut: as it is (in
   // a block comment), whole, or at its colons, maybe as the rest of a
   // statement continued above.
