@@ -203,17 +203,21 @@ void ModernLines::Build(std::string_view mark, std::string_view line, std::size_
       level += DirectiveLevels();
     }
     if (lineIsCode) codeLevel_ = level;
-    if (mark.empty() && number.empty() && !tabs_ && rest.back() != endTrap) {
-      // The common line: its blanks and its bytes as they stand, which the
-      // sink puts together where it keeps them.
+    if (mark.empty() && !tabs_ && rest.back() != endTrap) {
+      // The common line: its number, its blanks and its bytes as they
+      // stand, which the sink puts together where it keeps them.
       const long blanksBefore = level > 0 ? level * indent_ : 0;
-      LengthWith(LengthWithSpaces(0, blanksBefore), rest.size());
+      const std::size_t numbered = number.empty() ? 0 : number.size() + 1;
+      LengthWith(LengthWithSpaces(numbered, blanksBefore), rest.size());
       direct_ = true;
-      directBefore_ = static_cast<std::size_t>(blanksBefore);
+      directNumber_ = number;
+      directBefore_ = static_cast<std::size_t>(blanksBefore) + (number.empty() ? 0 : 1);
       directRest_ = rest;
-      if (continuations_) {
-        firstOld_.assign(blanks);
+      firstOld_.assign(blanks);
+      if (number.empty()) {
         firstNew_.assign(directBefore_, ' ');
+      } else {
+        firstNew_.clear();
       }
       return;
     }
@@ -332,7 +336,11 @@ void ModernLines::EndOtherLine(std::string_view mark, bool asItStands, char endT
   if (direct_) {
     out_.SourceLine(source_);
     if (markerFirst_) out_.WriteLine(kNestingMarker);
-    out_.WriteLaidOut(directBefore_, directRest_, 0, {});
+    if (directNumber_.empty()) {
+      out_.WriteLaidOut(directBefore_, directRest_, 0, {});
+    } else {
+      out_.WriteLaidOut(0, directNumber_, directBefore_, directRest_);
+    }
     for (; markers != 0; --markers) out_.WriteMarker();
     out_.SourceLineDone();
     return;

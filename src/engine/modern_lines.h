@@ -266,7 +266,8 @@ class ModernLines final : public LineSink {
   std::string firstOld_;  // the blanks before the first line of a statement, as written
   std::string firstNew_;  // and as laid out
   std::string built_;     // the line written
-  bool direct_ = false;   // or, for the common line, its blanks and its bytes:
+  bool direct_ = false;   // or, for the common line, its number, its blanks and its bytes:
+  std::string_view directNumber_;
   std::size_t directBefore_ = 0;
   std::string_view directRest_;
   long codeLevel_ = -1;   // the level of the line built when it is a line of code, else -1

@@ -170,6 +170,13 @@ class OutputGuard final : public LineSink {
           return;
         }
       }
+      // A numbered line: its number where the source line has it, blanks,
+      // and the bytes after the number's blanks to the line's end.
+      if (before == 0 && after != 0 && !code.empty() && !comment.empty() && !IsBlank(comment.back()) &&
+          KeptWithNumber(code, comment)) {
+        if (++wholeWritten_ != 1) Fault();
+        return;
+      }
       // An empty line for a line of blanks.
       if (size == 0 && vector_scan::LeadingBlanks(source_, 0) == source_.size()) {
         if (++wholeWritten_ != 1) Fault();
@@ -255,6 +262,26 @@ class OutputGuard final : public LineSink {
     if (!take(code) || !take(comment)) return false;
     pos_ = at;
     atStatementStart_ = false;
+    return true;
+  }
+  // Whether `number` and `rest` are the current source line's own bytes:
+  // the number, all digits, after the line's blanks, and the rest to the
+  // line's end, with only blanks between them.
+  bool KeptWithNumber(std::string_view number, std::string_view rest) const {
+    const std::size_t lead = vector_scan::LeadingBlanks(source_, 0);
+    const std::size_t numberEnd = lead + number.size();
+    if (number.data() != source_.data() + lead || numberEnd >= source_.size() ||
+        rest.size() > source_.size() - numberEnd - 1) {
+      return false;
+    }
+    const std::size_t restAt = source_.size() - rest.size();
+    if (rest.data() != source_.data() + restAt || (lineNumber_ == 1 && StartsWithUtf8Mark(source_))) return false;
+    for (const char c : number) {
+      if (!IsDigit(c)) return false;
+    }
+    for (std::size_t at = numberEnd; at < restAt; ++at) {
+      if (!IsBlank(source_[at])) return false;
+    }
     return true;
   }
   // A line matched to its last byte needs no more looking at, the common case.

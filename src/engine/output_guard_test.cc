@@ -667,3 +667,61 @@ TEST(OutputGuardTest, UnderAKeywordCaseLetsOnlyTheKeywordsLettersChangeCase) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// With lines kept whole, the pieces the modern style hands over (the
+// source's own bytes, a number apart from the rest) get the verdict that
+// the same line's bytes get: only the blanks before the line, after its
+// number and at its end may change.
+TEST(OutputGuardTest, LinesKeptWholeByPiecesOrByBytes) {
+  struct Case {
+    std::string source;
+    std::vector<Pieces> lines;
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {"  x = 1 ' note", {{4, 2, 12, 0, 0, 0}}, 0},
+      {"x = 1", {{0, 0, 5, 0, 0, 0}}, 0},
+      {"   ", {{0, 0, 0, 0, 0, 0}}, 0},
+      {"", {{0, 0, 0, 0, 0, 0}}, 0},
+      {"10   PRINT x", {{0, 0, 2, 5, 5, 7}}, 0},
+      {"  10 PRINT x", {{0, 2, 2, 1, 5, 7}}, 0},
+      // No line, two lines, blanks taken out of the code, code changed.
+      {"x = 1", {}, 1},
+      {"x = 1", {{4, 0, 5, 0, 0, 0}, {4, 0, 5, 0, 0, 0}}, 1},
+      {"x = 1", {{0, 0, 0, 0, 0, 0}}, 1},
+      {"PRINT   x", {{0, 0, 5, 1, 8, 1}}, 1},
+      {"x = 12", {{4, 0, 5, 0, 0, 0}}, 1},
+      {"10   PRINT x", {{0, 0, 1, 4, 5, 7}}, 1},
+      {"10   PRINT x", {{0, 0, 2, 5, 6, 6}}, 1},
+      {"1 x   PRINT", {{0, 0, 3, 1, 6, 5}}, 1},
+      {"   ", {{2, 0, 0, 0, 0, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    auto piece = [&](std::size_t at, std::size_t size) {
+      return size == 0 ? std::string_view() : std::string_view(c.source).substr(at, size);
+    };
+    OutputGuard byPieces(OutputGuard::SourceBytes::KeptByCaller);
+    OutputGuard byBytes(OutputGuard::SourceBytes::Copied);
+    byPieces.KeepLinesWhole();
+    byBytes.KeepLinesWhole();
+    byPieces.SourceLine(c.source);
+    byBytes.SourceLine(c.source);
+    for (const Pieces& p : c.lines) {
+      const std::string_view code = piece(p.code, p.codeSize), comment = piece(p.comment, p.commentSize);
+      byPieces.CheckLaidOut({}, p.before, code, p.after, comment);
+      const std::string text =
+          Sp(static_cast<int>(p.before)) + std::string(code) + Sp(static_cast<int>(p.after)) + std::string(comment);
+      byBytes.CheckLaidOut(text, 0, text, 0, {});
+    }
+    byPieces.SourceLineDone();
+    EXPECT_EQ(byPieces.Finish() ? 0 : byPieces.faultLine(), c.want);
+    EXPECT_EQ(byBytes.Finish() ? 0 : byBytes.faultLine(), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace tavlo
