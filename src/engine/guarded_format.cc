@@ -63,10 +63,8 @@ class CheckedSink final : public LineSink {
     guard_.CheckLaidOut({}, before, code, after, comment);
   }
   void WriteKeptLine(std::string_view source, std::size_t blanks, std::string_view code) override {
-    guard_.SourceLine(source);
     next_.Sink::WriteLaidOut(blanks, code, 0, {});
-    guard_.CheckLaidOut({}, blanks, code, 0, {});
-    guard_.SourceLineDone();
+    guard_.CheckKeptLine(source, blanks, code);
   }
   // The sinks here keep lines only: the source goes to the guard.
   void SourceLine(std::string_view line) override { guard_.SourceLine(line); }

@@ -78,16 +78,25 @@ bool StatementLoop::FormatModernLine(std::string_view line) {
     mark = kUtf8Mark;
     line.remove_prefix(kUtf8Mark.size());
   }
+  // Most lines move no level, and their bytes tell where they stand
+  // without laying them out. Not so the module's last line, after which
+  // the blocks left open are an error, nor the first written, which may
+  // need a marker in front.
+  if (state_ == nullptr && mark.empty() && !asItStands_ && wroteLine_ && !reader_.AtEnd()) {
+    switch (WithoutLayout(line)) {
+      case Unlaid::Plain:
+        if (modern_->WriteStanding(line, level_, EndTrap())) return true;
+        break;
+      case Unlaid::Unplanned:
+        modern_->BeginLine(line, level_, false, 0);
+        modern_->EndLine(mark, false, EndTrap());
+        return true;
+      case Unlaid::No:
+        break;
+    }
+  }
   // A line between "tavlo: off" and "tavlo: on" is one that turns the
   // layout off before and after it.
-  // Most lines of code stand where they begin and move no level, which
-  // their bytes tell without laying them out. Not so the module's last
-  // line, after which the blocks left open are an error, nor the first
-  // written, which may need a marker in front.
-  if (state_ == nullptr && mark.empty() && !asItStands_ && wroteLine_ && !reader_.AtEnd() &&
-      StandsAtItsLevel(line) && modern_->WriteStanding(line, level_, EndTrap())) {
-    return true;
-  }
   const bool offBefore = asItStands_;
   keptWhole_ = false;
   modern_->BeginLine(line, level_, state_ != nullptr && state_->continuing(),
@@ -176,17 +185,54 @@ bool StatementLoop::MovesNoLevel(std::string_view line) {
   return true;
 }
 
-bool StatementLoop::StandsAtItsLevel(std::string_view line) {
-  const std::size_t lead = LeadingBlanks(line, 0);
-  if (lead == line.size() || line.size() > 4096) return false;
-  const std::string_view code = line.substr(lead);
-  // A statement whose first two bytes begin no block's keyword is a plain
-  // one, as ClassifyStatement finds it; "?" is PRINT.
-  if (code[0] != '?' && (!IsAsciiLetter(code[0]) || MayBeginWithBlockKeyword(code) || IsRemAt(line, lead))) {
-    return false;
+StatementLoop::Unlaid StatementLoop::WithoutLayout(std::string_view line) const {
+  const std::size_t n = line.size();
+  // Far below the length where laying it out could fail.
+  if (n > 4096) return Unlaid::No;
+  std::size_t at = LeadingBlanks(line, 0);
+  if (at == n) return Unlaid::Unplanned;
+  bool numbered = false;
+  if (IsDigit(line[at])) {
+    // A line number, a blank and more.
+    while (at < n && IsDigit(line[at])) ++at;
+    if (at == n || !IsBlank(line[at])) return Unlaid::No;
+    at += LeadingBlanks(line, at);
+    if (at == n) return Unlaid::No;
+    numbered = true;
   }
-  // Statements are cut at colons only, and a label ends in one.
-  return code.find(':') == std::string_view::npos;
+  if (line[at] == '\'' || IsRemAt(line, at)) {
+    // A comment alone, unless it may turn the layout off or on or is an
+    // old marker, which the loop drops.
+    if (looksForMarkers_ || TrimBlanks(line.substr(at)) == kNestingMarker) return Unlaid::No;
+    return Unlaid::Unplanned;
+  }
+  // The statements as the cut finds them, each from the first byte after
+  // the colons before it.
+  for (std::size_t start = at; start < n;) {
+    while (start < n && line[start] == ':') ++start;
+    if (start == n) break;
+    const std::size_t lead = LeadingBlanks(line, start);
+    const std::size_t first = start + lead;
+    if (first < n) {
+      const char c = line[first];
+      if (c == '\'' || IsRemAt(line, first, start)) break;  // a comment to the line's end
+      // A statement whose first two bytes begin no block's keyword is a
+      // plain one, as ClassifyStatement finds it; "?" is PRINT.
+      if (c != '?' && (!IsAsciiLetter(c) || MayBeginWithBlockKeyword(line.substr(first)))) return Unlaid::No;
+    }
+    const StatementReach reach = ReadStatement(line, start, lead, ColonCandidates(), IsColon());
+    // "Again: x = 1" begins with a label.
+    if (start == at && reach.comment == std::string_view::npos && reach.end < n &&
+        IsLabelWord(line.substr(start, reach.end - start), Dialect::Qb)) {
+      return Unlaid::No;
+    }
+    if (reach.comment != std::string_view::npos) break;
+    start = reach.end;
+  }
+  // A colon at the end goes back to the last statement, which may make a
+  // label of it.
+  if (trimSpacesRight(line).back() == ':') return Unlaid::No;
+  return numbered ? Unlaid::Unplanned : Unlaid::Plain;
 }
 
 bool StatementLoop::FormatLine(std::string_view line) {

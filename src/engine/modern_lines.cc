@@ -119,8 +119,7 @@ void ModernLines::Build(std::string_view mark, std::string_view line, std::size_
   // code in order, so that a block comment or DATA going on is followed.
   if (caser_.active() && !rest.empty()) [[unlikely]] rest = caser_.Recase(rest);
   if (rest.empty()) {
-    firstOld_.assign(blanks);
-    firstNew_.clear();
+    NoteFirst(blanks, {});
     return;  // a blank line is empty
   }
   if (continues_) {
@@ -147,8 +146,7 @@ void ModernLines::Build(std::string_view mark, std::string_view line, std::size_
   if (digits != 0 && digits == rest.size()) {
     // A line number alone stands in column 1.
     built_.append(rest);
-    firstOld_.assign(blanks);
-    firstNew_.clear();
+    NoteFirst(blanks, {});
     return;
   }
   if (digits != 0 && IsBlank(rest[digits])) {
@@ -213,11 +211,10 @@ void ModernLines::Build(std::string_view mark, std::string_view line, std::size_
       directNumber_ = number;
       directBefore_ = static_cast<std::size_t>(blanksBefore) + (number.empty() ? 0 : 1);
       directRest_ = rest;
-      firstOld_.assign(blanks);
-      if (number.empty()) {
-        firstNew_.assign(directBefore_, ' ');
-      } else {
-        firstNew_.clear();
+      if (continuations_) {
+        firstOld_.assign(blanks);
+        // A numbered line's number stands in column 1.
+        firstNew_.assign(number.empty() ? directBefore_ : 0, ' ');
       }
       return;
     }
@@ -225,13 +222,9 @@ void ModernLines::Build(std::string_view mark, std::string_view line, std::size_
   }
   LengthWith(built_.size(), rest.size());
   built_.append(rest);
-  firstOld_.assign(blanks);
   // A numbered line's number stands in column 1.
-  if (number.empty()) {
-    firstNew_.assign(std::string_view(built_).substr(start, built_.size() - rest.size() - start));
-  } else {
-    firstNew_.clear();
-  }
+  NoteFirst(blanks, number.empty() ? std::string_view(built_).substr(start, built_.size() - rest.size() - start)
+                                   : std::string_view());
 }
 
 void ModernLines::Emit(std::string_view source, bool written, std::string_view text, std::size_t markers,
@@ -296,6 +289,18 @@ void ModernLines::EndOtherLine(std::string_view mark, bool asItStands, char endT
                          !IsDirectiveLine(rest);
     if (comment || (waitingCount_ != 0 && (rest.empty() || dropped))) {
       rest = rest.substr(0, KeptLineEnd(rest, strings_));
+      const long level = level_ + SelectsAround(level_, false) + DirectiveLevels();
+      const long has = LevelOf(line_.substr(0, lead));
+      if (comment && !dropped && waitingCount_ == 0 && has == level && mark.empty() && !markerFirst_ && !tabs_ &&
+          !rest.empty() && rest.back() != endTrap_) {
+        // Written at the level a statement takes there, it stays there
+        // whatever line comes next, and goes at once.
+        const long blanks = level > 0 ? level * indent_ : 0;
+        LengthWith(LengthWithSpaces(0, blanks), rest.size());
+        NoteFirst(line_.substr(0, lead), {});
+        out_.WriteKeptLine(source_, static_cast<std::size_t>(blanks), rest);
+        return;
+      }
       if (waitingCount_ == waiting_.size()) waiting_.emplace_back();
       Waiting& w = waiting_[waitingCount_++];
       w.source.assign(source_);
@@ -303,12 +308,11 @@ void ModernLines::EndOtherLine(std::string_view mark, bool asItStands, char endT
       w.restAt = static_cast<std::size_t>(rest.data() - source_.data());
       w.restSize = dropped ? 0 : rest.size();
       w.dropped = dropped;
-      w.level = level_ + SelectsAround(level_, false) + DirectiveLevels();
-      w.has = LevelOf(line_.substr(0, lead));
+      w.level = level;
+      w.has = has;
       w.markers = 0;
       w.markerFirst = markerFirst_;
-      firstOld_.assign(line_.substr(0, lead));
-      firstNew_.clear();
+      NoteFirst(line_.substr(0, lead), {});
       return;
     }
   }

@@ -170,10 +170,7 @@ class ModernLines final : public LineSink {
     const std::size_t lead = vector_scan::LeadingBlanks(line_, 0);
     if (lead == line_.size()) {
       // A blank line is empty.
-      if (continuations_) {
-        firstOld_.assign(line_);
-        firstNew_.clear();
-      }
+      NoteFirst(line_, {});
       out_.WriteKeptLine(source_, 0, {});
       return true;
     }
@@ -186,6 +183,14 @@ class ModernLines final : public LineSink {
     if (planned_ && firstBefore_ == 0) return false;
     WritePlain(planned_ ? static_cast<long>(firstBefore_) - 1 : level_, firstIsCase_, lead);
     return true;
+  }
+  // The blanks before the first line of a statement as written and as laid
+  // out, which the lines it goes on on keep their offset from; only where
+  // statements go on.
+  void NoteFirst(std::string_view written, std::string_view laidOut) {
+    if (!continuations_) return;
+    firstOld_.assign(written);
+    firstNew_.assign(laidOut);
   }
   // Every other line: comments that wait, lines built, markers owed.
   void EndOtherLine(std::string_view mark, bool asItStands, char endTrap);

@@ -146,6 +146,34 @@ class OutputGuard final : public LineSink {
   /// Hands the line on in its pieces and takes it as WriteLine does.
   void WriteLaidOut(std::size_t before, std::string_view code, std::size_t after, std::string_view comment) override;
 
+  /// SourceLine(`line`), CheckLaidOut of the line of `blanks` spaces and
+  /// `code`, and SourceLineDone, in one: the common line of a layout that
+  /// keeps lines whole, which costs least when `code` is the line's own
+  /// bytes after its blanks, to its end, and the guard only checks source
+  /// lines that the caller keeps.
+  void CheckKeptLine(std::string_view line, std::size_t blanks, std::string_view code) {
+    if (next_ == nullptr && !copySource_ && wholeLines_ && !letters_.has_value() && lineNumber_ != 0 &&
+        faultLine_ == 0 && !code.empty() && code.size() <= line.size() && !IsBlank(code.back())) {
+      const std::size_t lead = line.size() - code.size();
+      if (code.data() == line.data() + lead && vector_scan::LeadingBlanks(line, 0) == lead) {
+        // What the three calls would leave: the line ended, with its one line.
+        EndSourceLine();
+        ++lineNumber_;
+        wholeWritten_ = 1;
+        wholeEnded_ = true;
+        source_ = {};
+        pos_ = 0;
+        atStatementStart_ = true;
+        segmentStart_ = 0;
+        sourceEnded_ = false;
+        return;
+      }
+    }
+    SourceLine(line);
+    CheckLaidOut({}, blanks, code, 0, {});
+    SourceLineDone();
+  }
+
   /// Checks, without handing it on, the line `text` that was built of
   /// `before` spaces, `code`, `after` spaces and `comment`. Where code and
   /// comment are the current source line's own bytes, in their order,

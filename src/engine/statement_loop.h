@@ -142,11 +142,15 @@ class StatementLoop {
   // closes nothing, or is a comment.
   static bool MovesNoLevel(std::string_view line);
 
-  // In the modern style, whether a QuickBASIC line is one statement that
-  // stands at the level the line begins at and leaves it as it is, told
-  // from its bytes alone: it holds no colon, and begins with "?" or with
-  // two bytes that begin no comment and no block's keyword.
-  static bool StandsAtItsLevel(std::string_view line);
+  // In the modern style, what a QuickBASIC line's bytes tell without
+  // laying it out: that it moves no level and its first statement stands
+  // where the line begins (Plain): each statement begins with "?" or with
+  // two bytes that begin no block's keyword, the first is no label and the
+  // line ends in no colon; that it moves no level and plans no statement
+  // for ModernLines to place (Unplanned): a comment alone, a blank line, or
+  // a line number and then a comment or such statements; or neither.
+  enum class Unlaid { No, Plain, Unplanned };
+  Unlaid WithoutLayout(std::string_view line) const;
 
   // A line under a dialect's rules, which say how it is cut: as it is (in
   // a block comment), whole, or at its colons, maybe as the rest of a
