@@ -28,14 +28,19 @@ LoopEnd StatementLoop::Run() {
     std::string_view line;
     if (reader_.ReadLine(line) == ReadStatus::Interrupted) return LoopEnd::Break;
     ++lineNumber_;
+    if (modern_ != nullptr) [[unlikely]] {
+      // The modern style's sink is the loop's own, and hears of nothing
+      // when a source line is done.
+      modern_->SourceLine(line);
+      if (!FormatModernLine(line)) return LoopEnd::Break;
+      continue;
+    }
     if (guard != nullptr) {
       guard->SourceLine(line);
     } else {
       lines_.SourceLine(line);
     }
-    if (modern_ != nullptr) [[unlikely]] {
-      if (!FormatModernLine(line)) return LoopEnd::Break;
-    } else if (lineNumber_ == 1 && startsModule_ && StartsWithUtf8Mark(line)) {
+    if (lineNumber_ == 1 && startsModule_ && StartsWithUtf8Mark(line)) {
       if (!FormatMarkedLine(line)) return LoopEnd::Break;
     } else if (!FormatSourceLine(line)) {
       return LoopEnd::Break;
@@ -82,13 +87,14 @@ bool StatementLoop::FormatModernLine(std::string_view line) {
   // without laying them out. Not so the module's last line, after which
   // the blocks left open are an error, nor the first written, which may
   // need a marker in front.
+  std::size_t lead = std::string_view::npos;  // until it is known
   if (state_ == nullptr && mark.empty() && !asItStands_ && wroteLine_ && !reader_.AtEnd()) {
-    switch (WithoutLayout(line)) {
+    switch (WithoutLayout(line, lead)) {
       case Unlaid::Plain:
-        if (modern_->WriteStanding(line, level_, EndTrap())) return true;
+        if (modern_->WriteStanding(line, lead, level_, EndTrap())) return true;
         break;
       case Unlaid::Unplanned:
-        modern_->BeginLine(line, level_, false, 0);
+        modern_->BeginLine(line, level_, false, 0, lead);
         modern_->EndLine(mark, false, EndTrap());
         return true;
       case Unlaid::No:
@@ -100,7 +106,7 @@ bool StatementLoop::FormatModernLine(std::string_view line) {
   const bool offBefore = asItStands_;
   keptWhole_ = false;
   modern_->BeginLine(line, level_, state_ != nullptr && state_->continuing(),
-                     state_ != nullptr ? state_->OpenDirectiveBlocks() : 0);
+                     state_ != nullptr ? state_->OpenDirectiveBlocks() : 0, lead);
   if (!FormatSourceLine(line) || BreakPending()) return false;
   modern_->EndLine(mark, keptWhole_ || (offBefore && asItStands_), EndTrap());
   return true;
@@ -185,18 +191,19 @@ bool StatementLoop::MovesNoLevel(std::string_view line) {
   return true;
 }
 
-StatementLoop::Unlaid StatementLoop::WithoutLayout(std::string_view line) const {
+StatementLoop::Unlaid StatementLoop::WithoutLayout(std::string_view line, std::size_t& lineLead) const {
   const std::size_t n = line.size();
+  std::size_t at = LeadingBlanks(line, 0);
+  lineLead = at;
   // Far below the length where laying it out could fail.
   if (n > 4096) return Unlaid::No;
-  std::size_t at = LeadingBlanks(line, 0);
   if (at == n) return Unlaid::Unplanned;
   bool numbered = false;
   if (IsDigit(line[at])) {
     // A line number, a blank and more.
     while (at < n && IsDigit(line[at])) ++at;
     if (at == n || !IsBlank(line[at])) return Unlaid::No;
-    at += LeadingBlanks(line, at);
+    while (at < n && IsBlank(line[at])) ++at;
     if (at == n) return Unlaid::No;
     numbered = true;
   }
@@ -211,8 +218,10 @@ StatementLoop::Unlaid StatementLoop::WithoutLayout(std::string_view line) const 
   for (std::size_t start = at; start < n;) {
     while (start < n && line[start] == ':') ++start;
     if (start == n) break;
-    const std::size_t lead = LeadingBlanks(line, start);
-    const std::size_t first = start + lead;
+    // Mostly a blank after a colon, or none.
+    std::size_t first = start;
+    while (first < n && IsBlank(line[first])) ++first;
+    const std::size_t lead = first - start;
     if (first < n) {
       const char c = line[first];
       if (c == '\'' || IsRemAt(line, first, start)) break;  // a comment to the line's end

@@ -278,7 +278,7 @@ void ModernLines::Flush(long closer) {
 
 void ModernLines::EndOtherLine(std::string_view mark, bool asItStands, char endTrap) {
   const bool dropped = !wrote_ && line_.size() >= kNestingMarker.size() && TrimBlanks(line_) == kNestingMarker;
-  const std::size_t lead = vector_scan::LeadingBlanks(line_, 0);
+  const std::size_t lead = lead_;
   if (!asItStands && !continues_ && markers_ == 0 && (dropped || waitingCount_ != 0 || pendingMarkers_ == 0)) {
     // A comment alone waits for the line of code after it, and so do the
     // blank lines and old markers after it.

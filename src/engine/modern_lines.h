@@ -57,7 +57,11 @@ class ModernLines final : public LineSink {
   /// `level`; `continues` when it is the next piece of a statement
   /// continued on the line before; `directives` the preprocessor blocks
   /// open, each of which the level counts.
-  void BeginLine(std::string_view line, std::int16_t level, bool continues, std::size_t directives) {
+  /// `lead` is the number of blanks the line begins with, when the caller
+  /// knows it.
+  void BeginLine(std::string_view line, std::int16_t level, bool continues, std::size_t directives,
+                 std::size_t lead = std::string_view::npos) {
+    lead_ = lead != std::string_view::npos ? lead : vector_scan::LeadingBlanks(line, 0);
     // A conditional block opened since the line before is undecided.
     if (directives != directiveDepth_) [[unlikely]] {
       for (std::size_t k = directiveDepth_; k < directives && k < kDirectives; ++k) directives_[k] = Directive{};
@@ -100,17 +104,17 @@ class ModernLines final : public LineSink {
   }
 
   /// The common line of code in place of BeginLine, the loop's statements
-  /// and EndLine, when the loop knows without laying it out that `line` is
+  /// and EndLine, when the loop knows without laying it out that `line`,
+  /// which begins with `lead` blanks, is
   /// one plain statement that stands at nesting `level`, no comment and no
   /// label, and begins with no line number: written at once when nothing
   /// waits or is owed before it and its bytes need nothing of Build; false,
   /// with nothing done, when it is to go the common way.
-  bool WriteStanding(std::string_view line, std::int16_t level, char endTrap) {
+  bool WriteStanding(std::string_view line, std::size_t lead, std::int16_t level, char endTrap) {
     if (pendingMarkers_ != 0 || waitingCount_ != 0 || tabs_ || directiveDepth_ != 0 || level < 0) return false;
-    const std::size_t lead = vector_scan::LeadingBlanks(line, 0);
     if (lead == line.size() || IsBlank(line.back()) || line.back() == endTrap) return false;
     // As BeginLine and EndLine would take it.
-    BeginLine(line, level, false, 0);
+    BeginLine(line, level, false, 0, lead);
     endTrap_ = endTrap;
     WritePlain(level, false, lead);
     return true;
@@ -167,7 +171,7 @@ class ModernLines final : public LineSink {
     // It begins with a byte that begins no comment, directive, metacommand,
     // line number or old marker, and ends in a byte it keeps, and its first
     // statement is no label.
-    const std::size_t lead = vector_scan::LeadingBlanks(line_, 0);
+    const std::size_t lead = lead_;
     if (lead == line_.size()) {
       // A blank line is empty.
       NoteFirst(line_, {});
@@ -249,6 +253,7 @@ class ModernLines final : public LineSink {
 
   std::string_view source_;  // the source line as the loop was given it
   std::string_view line_;
+  std::size_t lead_ = 0;  // the blanks it begins with
   std::int16_t level_ = 0;
   bool continues_ = false;
   bool planned_ = false;

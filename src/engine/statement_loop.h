@@ -150,7 +150,8 @@ class StatementLoop {
   // for ModernLines to place (Unplanned): a comment alone, a blank line, or
   // a line number and then a comment or such statements; or neither.
   enum class Unlaid { No, Plain, Unplanned };
-  Unlaid WithoutLayout(std::string_view line) const;
+  // `lead` is set to the blanks the line begins with.
+  Unlaid WithoutLayout(std::string_view line, std::size_t& lead) const;
 
   // A line under a dialect's rules, which say how it is cut: as it is (in
   // a block comment), whole, or at its colons, maybe as the rest of a
