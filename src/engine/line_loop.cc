@@ -98,6 +98,7 @@ bool StatementLoop::FormatModernLine(std::string_view line) {
         modern_->EndLine(mark, false, EndTrap());
         return true;
       case Unlaid::No:
+        if (StandsAlone(line, lead, mark)) return true;
         break;
     }
   }
@@ -109,6 +110,25 @@ bool StatementLoop::FormatModernLine(std::string_view line) {
                      state_ != nullptr ? state_->OpenDirectiveBlocks() : 0, lead);
   if (!FormatSourceLine(line) || BreakPending()) return false;
   modern_->EndLine(mark, keptWhole_ || (offBefore && asItStands_), EndTrap());
+  return true;
+}
+
+bool StatementLoop::StandsAlone(std::string_view line, std::size_t lead, std::string_view mark) {
+  CodeAndComment lone;
+  if (!SplitLoneStatement(line, lone) || lone.code.empty()) return false;
+  // Planned as FormatLoneStatement plans it; a level gone below 0 is left
+  // to it, which flags the error.
+  std::int16_t level = level_;
+  const LayoutPlan plan = PlanLayoutInline(lone.code, lone.comment, FirstWordOf(lone.code), settings_, level);
+  if (level < 0) return false;
+  if (observer_ != nullptr && level != level_) {
+    observer_->LevelChanged(lineNumber_, lone.code, static_cast<std::int16_t>(level - level_));
+  }
+  modern_->BeginLine(line, level_, false, 0, lead);
+  level_ = level;
+  modern_->Planned(plan.before, lone.code);
+  modern_->WriteLaidOut(plan.before, lone.code, plan.after, lone.comment);
+  modern_->EndLine(mark, false, EndTrap());
   return true;
 }
 
@@ -210,7 +230,10 @@ StatementLoop::Unlaid StatementLoop::WithoutLayout(std::string_view line, std::s
   if (line[at] == '\'' || IsRemAt(line, at)) {
     // A comment alone, unless it may turn the layout off or on or is an
     // old marker, which the loop drops.
-    if (looksForMarkers_ || TrimBlanks(line.substr(at)) == kNestingMarker) return Unlaid::No;
+    if ((looksForMarkers_ && VerbatimMarkerOf(line) != VerbatimMarker::None) ||
+        TrimBlanks(line.substr(at)) == kNestingMarker) {
+      return Unlaid::No;
+    }
     return Unlaid::Unplanned;
   }
   // The statements as the cut finds them, each from the first byte after

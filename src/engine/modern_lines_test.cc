@@ -144,6 +144,11 @@ TEST(ModernLinesTest, LinesToldFromTheirFirstBytes) {
                "            ELSE", "                NEXTX = 4", "            END IF", "            Call:",
                "    END SELECT", "    x = 2 ' done: yes", "END SUB"}),
        With(Modern(), false, true, true)},
+      {"numbered lines and comments alone",
+       Module({"SUB s", "10 PRINT x", "20   REM note", "30 FOR i = 1 TO 2", "  40 x = i: y = 2", "50 NEXT",
+               "60 ' done", "  ' stays", "rem also", "END SUB"}),
+       Module({"SUB s", "10     PRINT x", "20     REM note", "30     FOR i = 1 TO 2", "40         x = i: y = 2",
+               "50     NEXT", "60     ' done", "    ' stays", "rem also", "END SUB"})},
   });
 }
 

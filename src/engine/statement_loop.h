@@ -153,6 +153,12 @@ class StatementLoop {
   // `lead` is set to the blanks the line begins with.
   Unlaid WithoutLayout(std::string_view line, std::size_t& lead) const;
 
+  // In the modern style, a QuickBASIC line that is one statement, all of
+  // it, with code, whose level stays 0 or more: planned as
+  // FormatLoneStatement plans it and handed to ModernLines at once, true;
+  // false, with nothing done, for any other. `lead`: its leading blanks.
+  bool StandsAlone(std::string_view line, std::size_t lead, std::string_view mark);
+
   // A line under a dialect's rules, which say how it is cut: as it is (in
   // a block comment), whole, or at its colons, maybe as the rest of a
   // statement continued above.
