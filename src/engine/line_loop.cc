@@ -124,8 +124,10 @@ bool StatementLoop::StandsAlone(std::string_view line, std::size_t lead, std::st
   if (observer_ != nullptr && level != level_) {
     observer_->LevelChanged(lineNumber_, lone.code, static_cast<std::int16_t>(level - level_));
   }
-  modern_->BeginLine(line, level_, false, 0, lead);
+  const std::int16_t before = level_;
   level_ = level;
+  if (modern_->WritePlanned(line, lead, before, plan.before, EndTrap())) return true;
+  modern_->BeginLine(line, before, false, 0, lead);
   modern_->Planned(plan.before, lone.code);
   modern_->WriteLaidOut(plan.before, lone.code, plan.after, lone.comment);
   modern_->EndLine(mark, false, EndTrap());

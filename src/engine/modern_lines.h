@@ -120,6 +120,35 @@ class ModernLines final : public LineSink {
     return true;
   }
 
+  /// A line that the loop planned as one statement, all of `line` after
+  /// its `lead` blanks, `before` blanks at nesting `level` (where the line
+  /// began): in place of BeginLine, Planned and EndLine, written at once
+  /// when it is the common line of code and nothing waits or is owed
+  /// before it; false, with nothing done, when it is to go the common way.
+  bool WritePlanned(std::string_view line, std::size_t lead, std::int16_t level, std::size_t before,
+                    char endTrap) {
+    // CASE indented follows the SELECT blocks through Planned; a label
+    // is planned no blanks.
+    if (caseIndent_ || pendingMarkers_ != 0 || waitingCount_ != 0 || tabs_ || directiveDepth_ != 0 || level < 0 ||
+        before == 0 || lead == line.size()) {
+      return false;
+    }
+    const char first = UpperByte(line[lead]);
+    const char last = line.back();
+    if (IsDigit(first) || first == '$' || first == '#' || first == '\'' || first == '/' || IsBlank(last) ||
+        last == endTrap || (first == 'R' && IsRemAt(line, lead))) {
+      return false;
+    }
+    // As BeginLine, Planned and EndLine would take it.
+    BeginLine(line, level, false, 0, lead);
+    planned_ = true;
+    firstBefore_ = before;
+    wrote_ = true;
+    endTrap_ = endTrap;
+    WritePlain(static_cast<long>(before) - 1, false, lead);
+    return true;
+  }
+
   /// Writes the comment lines still waiting, after the last source line.
   void Finish() { Flush(-1); }
 

@@ -157,7 +157,7 @@ class OutputGuard final : public LineSink {
       const std::size_t lead = line.size() - code.size();
       if (code.data() == line.data() + lead && vector_scan::LeadingBlanks(line, 0) == lead) {
         // What the three calls would leave: the line ended, with its one line.
-        EndSourceLine();
+        if (!wholeEnded_) EndWholeLine();
         ++lineNumber_;
         wholeWritten_ = 1;
         wholeEnded_ = true;
