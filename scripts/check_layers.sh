@@ -30,10 +30,12 @@ declare -A allowed=(
 modes="in_place filter check_mode write_mode"
 # Headers of threads, kept out of the single-threaded rooms.
 thread_headers='^<(thread|mutex|condition_variable|shared_mutex|future|semaphore|stop_token|pthread\.h)>$'
-# Headers of a system, kept in its folder of the platform and its entry point.
+# Headers of a system, kept in its folder of the platform and its entry
+# point; libeditorconfig's also in the one file that reads through it for
+# both systems, which each system's side builds.
 system_headers='^<(unistd\.h|fcntl\.h|sys/[^>]*|linux/[^>]*|pthread\.h|dirent\.h|termios\.h|poll\.h|signal\.h|sched\.h|malloc\.h|editorconfig/[^>]*|windows\.h|winsock2?\.h|io\.h|emscripten[^>]*)>$'
 # Headers that belong to the tests.
-test_headers='^"(fake_platform|test_support|temp_dir|binary_runner|child_process|module_generator|lsp_session|module_with_one_digit|random|owned_text_forms|statement_cuts)\.h"$'
+test_headers='^"(fake_platform|test_support|temp_dir|binary_runner|child_process|module_generator|lsp_session|module_with_one_digit|random|owned_text_forms|statement_cuts|layout_lines)\.h"$'
 
 failures=0
 fail() {
@@ -74,7 +76,7 @@ while IFS= read -r file; do
     if [[ $header == \<*\> ]]; then
       if [[ $room =~ ^(text|format|engine)$ && $header =~ $thread_headers ]]; then
         fail "$file includes $header: $room/ has no threads and no system calls"
-      elif [[ -z $system_file && $header =~ $system_headers ]]; then
+      elif [[ -z $system_file && $header =~ $system_headers && ! ($file == platform/editorconfig_library.cc && $header == \<editorconfig/*) ]]; then
         fail "$file includes $header: only a system's folder of platform/ and its entry point use the system"
       fi
       continue

@@ -287,20 +287,6 @@ TEST(PropertyTest, ModulesOfMixedLineEndsAreStable) {
 
 constexpr KeywordCase kKeywordCases[] = {KeywordCase::Upper, KeywordCase::Lower, KeywordCase::Mixed};
 
-std::string_view CaseName(KeywordCase keywordCase) {
-  switch (keywordCase) {
-    case KeywordCase::Upper:
-      return "upper";
-    case KeywordCase::Lower:
-      return "lower";
-    case KeywordCase::Mixed:
-      return "mixed";
-    case KeywordCase::Keep:
-      break;
-  }
-  return "keep";
-}
-
 // The text with every letter in upper case.
 std::string Folded(std::string_view text) {
   std::string out(text);
@@ -319,7 +305,7 @@ std::size_t CheckKeywordCases(const std::string& source, FormatSettings settings
   const std::string kept = FormatModuleText(source, settings);
   std::size_t changed = 0;
   for (const KeywordCase keywordCase : kKeywordCases) {
-    SCOPED_TRACE(std::string(CaseName(keywordCase)));
+    SCOPED_TRACE(std::string(KeywordCaseName(keywordCase)));
     settings.keywordCase = keywordCase;
     const std::string once = FormatModuleText(source, settings);
     EXPECT_EQ(Folded(once), Folded(kept));
@@ -417,7 +403,7 @@ TEST(PropertyTest, TheGuardTakesWhatTheKeywordCaseMakesOfAnyLine) {
     for (const Dialect dialect : kDialects) {
       for (const KeywordCase keywordCase : kKeywordCases) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " " + std::string(DialectName(dialect)) + " " +
-                     std::string(CaseName(keywordCase)));
+                     std::string(KeywordCaseName(keywordCase)));
         FormatSettings settings;
         settings.dialect = dialect;
         settings.keywordCase = keywordCase;

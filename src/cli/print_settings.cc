@@ -43,22 +43,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string_view StyleName(Style style) { return style == Style::Modern ? "modern" : "classic"; }
-
-std::string_view KeywordCaseName(KeywordCase keywordCase) {
-  switch (keywordCase) {
-    case KeywordCase::Upper:
-      return "upper";
-    case KeywordCase::Lower:
-      return "lower";
-    case KeywordCase::Mixed:
-      return "mixed";
-    case KeywordCase::Keep:
-      break;
-  }
-  return "keep";
-}
-
 std::string_view Truth(bool value) { return value ? "true" : "false"; }
 
 // True when the configuration's value for `name` was named as one that

@@ -9,34 +9,10 @@
 
 #include "engine/format_module.h"
 #include "engine/line_loop.h"
+#include "layout_lines.h"
 
 namespace tavlo {
 namespace {
-
-// A module of LF lines.
-std::string Lf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
-}
-
-// The output in short: "8|x = 1" is 8 spaces and "x = 1", "M" the marker;
-// a line with no "|" stands as it is.
-std::string Want(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) {
-    const std::size_t bar = line.find('|');
-    if (line == "M") {
-      out += std::string(kNestingMarker);
-    } else if (bar == std::string::npos || bar == 0 || bar > 3) {
-      out += line;
-    } else {
-      out += std::string(std::stoul(line.substr(0, bar)), ' ') + line.substr(bar + 1);
-    }
-    out += "\n";
-  }
-  return out;
-}
 
 struct Case {
   std::string name;

@@ -9,31 +9,11 @@
 #include "engine/format_module.h"
 #include "engine/guarded_format.h"
 #include "engine/line_loop.h"
+#include "layout_lines.h"
 #include "platform/in_memory.h"
 
 namespace tavlo {
 namespace {
-
-std::string Lf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
-}
-
-// "8|x = 1" is 8 spaces and "x = 1"; a line with no "|" stands as it is.
-std::string Want(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) {
-    const std::size_t bar = line.find('|');
-    if (bar == std::string::npos || bar == 0 || bar > 3) {
-      out += line;
-    } else {
-      out += std::string(std::stoul(line.substr(0, bar)), ' ') + line.substr(bar + 1);
-    }
-    out += "\n";
-  }
-  return out;
-}
 
 struct Case {
   std::string name;

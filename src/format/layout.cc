@@ -84,6 +84,22 @@ std::optional<KeywordCase> KeywordCaseNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view StyleName(Style style) { return style == Style::Modern ? "modern" : "classic"; }
+
+std::string_view KeywordCaseName(KeywordCase keywordCase) {
+  switch (keywordCase) {
+    case KeywordCase::Upper:
+      return "upper";
+    case KeywordCase::Lower:
+      return "lower";
+    case KeywordCase::Mixed:
+      return "mixed";
+    case KeywordCase::Keep:
+      break;
+  }
+  return "keep";
+}
+
 std::optional<bool> SwitchNamed(std::string_view name) {
   if (EqualsUpper(name, "TRUE")) return true;
   if (EqualsUpper(name, "FALSE")) return false;

@@ -55,6 +55,10 @@ std::optional<bool> IndentWithTabsNamed(std::string_view name);
 /// The keyword case named `name` in any case ("keep", "upper", "lower",
 /// "mixed"), if any.
 std::optional<KeywordCase> KeywordCaseNamed(std::string_view name);
+/// The names a configuration gives the style and the keyword case, in
+/// lower case: those StyleNamed and KeywordCaseNamed read.
+std::string_view StyleName(Style style);
+std::string_view KeywordCaseName(KeywordCase keywordCase);
 /// "true" or "false" in any case, as a configuration writes a switch.
 std::optional<bool> SwitchNamed(std::string_view name);
 

@@ -15,6 +15,7 @@
 
 #include "platform/linux/descriptor_files_linux.h"
 #include "platform/linux/directory_linux.h"
+#include "platform/path_parts.h"
 #include "text/runtime_error.h"
 
 #ifndef RENAME_NOREPLACE
@@ -134,14 +135,7 @@ void LinuxFileSystem::SyncDirectoryOf(const std::string& path) {
 }
 
 std::string LinuxFileSystem::Resolve(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t slash = path.find('/', start);
-    parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
+  const std::vector<std::string> parts = PathParts(path, "/");
 
   std::string resolved;
   bool matching = true;

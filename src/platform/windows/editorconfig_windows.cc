@@ -2,11 +2,10 @@
 
 #include <windows.h>
 
-#include <editorconfig/editorconfig.h>
 
-#include <memory>
 #include <string>
 
+#include "platform/editorconfig_library.h"
 #include "platform/windows/names_windows.h"
 
 namespace tavlo {
@@ -63,38 +62,11 @@ ConfigFound EditorConfigFiles::For(const std::string& path) const {
     if (Look(SystemPath(name), name, found.broken) == Candidate::Refused) return found;
     if (end == 0) break;
   }
-  const std::unique_ptr<void, void (*)(void*)> handle(editorconfig_handle_init(), [](void* h) {
-    editorconfig_handle_destroy(static_cast<editorconfig_handle>(h));
-  });
-  if (!handle) return found;
-  const auto h = static_cast<editorconfig_handle>(handle.get());
   std::wstring wide = WideOf(full);
   for (wchar_t& c : wide) {
     if (c == L'/') c = L'\\';
   }
-  const std::string named = InCodePage(wide);
-  const int status = editorconfig_parse(named.c_str(), h);
-  if (status != 0) {
-    const char* file = editorconfig_handle_get_err_file(h);
-    found.broken = file != nullptr ? file : ".editorconfig";
-    if (status > 0) {
-      found.broken += ':';
-      found.broken += std::to_string(status);
-      found.broken += ": not a line of an .editorconfig file";
-    } else {
-      const char* why = editorconfig_get_error_msg(status);
-      found.broken += std::string(": ") + (why != nullptr ? why : "cannot be read");
-    }
-    return found;
-  }
-  const int count = editorconfig_handle_get_name_value_count(h);
-  for (int i = 0; i < count; ++i) {
-    const char* name = nullptr;
-    const char* value = nullptr;
-    editorconfig_handle_get_name_value(h, i, &name, &value);
-    if (name != nullptr && value != nullptr) found.values.emplace_back(name, value);
-  }
-  return found;
+  return EditorConfigOf(InCodePage(wide));
 }
 
 }  // namespace tavlo

@@ -11,6 +11,7 @@
 
 #include "platform/windows/break_trap_windows.h"
 #include "platform/windows/names_windows.h"
+#include "platform/path_parts.h"
 #include "text/runtime_error.h"
 
 namespace tavlo {
@@ -638,14 +639,7 @@ std::optional<FileStamp> WindowsFileSystem::StampOf(const std::string& path, boo
 void WindowsFileSystem::SyncDirectoryOf(const std::string&) {}
 
 std::string WindowsFileSystem::Resolve(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t slash = path.find_first_of("/\\", start);
-    parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
+  const std::vector<std::string> parts = PathParts(path, "/\\");
   std::string resolved;
   bool matching = true;
   for (std::size_t i = 0; i < parts.size(); ++i) {
