@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/guarded_format.h"
 #include "engine/line_loop.h"
+#include "platform/in_memory.h"
 
 namespace tavlo {
 
@@ -30,6 +32,21 @@ inline std::string Want(const std::vector<std::string>& lines) {
     }
     out += "\n";
   }
+  return out;
+}
+
+/// `source` re-indented through the guarded road, and the line of the
+/// guard's first fault (0 when it finds none).
+struct GuardedText {
+  std::string text;
+  std::size_t faultLine = 0;
+};
+inline GuardedText FormatGuardedText(const std::string& source, const FormatSettings& settings) {
+  BytesInput input(source);
+  SilentSpeaker speaker;
+  NoBreakTrap noBreak;
+  GuardedText out;
+  out.faultLine = FormatGuarded(input, settings, speaker, noBreak, out.text).faultLine;
   return out;
 }
 

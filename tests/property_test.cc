@@ -20,6 +20,7 @@
 #include "platform/in_memory.h"
 #include "random.h"
 #include "text/runtime_error.h"
+#include "layout_lines.h"
 
 namespace tavlo {
 namespace {
@@ -311,13 +312,9 @@ std::size_t CheckKeywordCases(const std::string& source, FormatSettings settings
     EXPECT_EQ(Folded(once), Folded(kept));
     EXPECT_EQ(FormatModuleText(once, settings), once);
     for (std::size_t i = 0; i < once.size() && i < kept.size(); ++i) changed += once[i] != kept[i];
-    BytesInput input(source);
-    SilentSpeaker speaker;
-    NoBreakTrap noBreak;
-    std::string guarded;
-    const GuardedEnd end = FormatGuarded(input, settings, speaker, noBreak, guarded);
-    EXPECT_EQ(end.faultLine, 0u);
-    EXPECT_EQ(guarded, once);
+    const GuardedText guarded = FormatGuardedText(source, settings);
+    EXPECT_EQ(guarded.faultLine, 0u);
+    EXPECT_EQ(guarded.text, once);
     for (const KeywordCase before : kKeywordCases) {
       if (before == keywordCase) continue;
       FormatSettings first = settings;

@@ -32,13 +32,9 @@ void Check(const Case& c) {
   const std::string once = FormatModuleText(source, settings);
   EXPECT_EQ(once, Want(c.want));
   EXPECT_EQ(FormatModuleText(once, settings), once);  // a second run changes nothing
-  BytesInput input(source);
-  SilentSpeaker speaker;
-  NoBreakTrap noBreak;
-  std::string guarded;
-  const GuardedEnd end = FormatGuarded(input, settings, speaker, noBreak, guarded);
-  EXPECT_EQ(end.faultLine, 0u);
-  EXPECT_EQ(guarded, once);
+  const GuardedText guarded = FormatGuardedText(source, settings);
+  EXPECT_EQ(guarded.faultLine, 0u);
+  EXPECT_EQ(guarded.text, once);
 }
 
 constexpr KeywordCase U = KeywordCase::Upper;

@@ -28,13 +28,6 @@
 namespace tavlo {
 namespace {
 
-class ToneLog : public Speaker {
- public:
-  void Queue(int hertz, int ticks) override { tones.emplace_back(hertz, ticks); }
-  void Silence() override {}
-  std::vector<std::pair<int, int>> tones;
-};
-
 std::string Sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 // The module as CR LF lines.
@@ -306,11 +299,11 @@ TEST(FormatLinesTest, RandomStatementsWithNumbersFollowTheRule) {
 }
 
 TEST(FormatLinesTest, AlarmAfterEachNestingError) {
-  ToneLog log;
+  LoggingSpeaker log;
   FormatModuleText(Crlf({"NEXT", "WEND", "x = 1"}), FormatSettings{}, log);
   using Tones = std::vector<std::pair<int, int>>;
   EXPECT_EQ(log.tones, (Tones{{555, 5}, {333, 9}, {555, 5}, {333, 9}}));
-  ToneLog quiet;
+  LoggingSpeaker quiet;
   FormatModuleText(Crlf({"DO", "LOOP"}), FormatSettings{}, quiet);
   EXPECT_TRUE(quiet.tones.empty());
 }
@@ -369,7 +362,7 @@ LoopRun RunLoop(const std::string& module, const FormatSettings& settings, int b
   LineReader reader(input, nullptr);
   reader.Start();
   LineLog log;
-  ToneLog tones;
+  LoggingSpeaker tones;
   FakeBreakTrap breakTrap;
   breakTrap.Arm();
   breakTrap.breakAtPoll = breakAtPoll;

@@ -12,16 +12,11 @@
 #include "engine/line_loop.h"
 #include "engine/nesting_report.h"
 #include "platform/in_memory.h"
+#include "fake_platform.h"
+#include "layout_lines.h"
 
 namespace tavlo {
 namespace {
-
-class ToneLog : public Speaker {
- public:
-  void Queue(int hertz, int ticks) override { tones.emplace_back(hertz, ticks); }
-  void Silence() override {}
-  std::vector<std::pair<int, int>> tones;
-};
 
 FormatSettings Modern(Dialect dialect = Dialect::Qb) {
   FormatSettings settings;
@@ -52,13 +47,9 @@ void ExpectCases(const std::vector<Case>& cases) {
     EXPECT_EQ(once, c.expected);
     EXPECT_EQ(FormatModuleText(once, c.settings), once);
     // The guard passes it: the same lines through the checked road.
-    BytesInput input(c.source);
-    SilentSpeaker silent;
-    NoBreakTrap noBreak;
-    std::string checked;
-    const GuardedEnd end = FormatGuarded(input, c.settings, silent, noBreak, checked);
-    EXPECT_EQ(end.faultLine, 0u);
-    EXPECT_EQ(checked, c.expected);
+    const GuardedText checked = FormatGuardedText(c.source, c.settings);
+    EXPECT_EQ(checked.faultLine, 0u);
+    EXPECT_EQ(checked.text, c.expected);
   }
 }
 
@@ -279,7 +270,7 @@ TEST(ModernLinesTest, TheAlarmAndTheNestingReportAreTheClassicStyles) {
     SCOPED_TRACE(style == Style::Modern ? "modern" : "classic");
     FormatSettings settings;
     settings.style = style;
-    ToneLog tones;
+    LoggingSpeaker tones;
     FormatModuleText(source, settings, tones);
     EXPECT_EQ(tones.tones, (std::vector<std::pair<int, int>>{{555, 5}, {333, 9}, {555, 5}, {333, 9}}));
     BytesInput input(source);
