@@ -11,7 +11,6 @@
 
 #include "binary_runner.h"
 #include "engine/line_reader.h"
-#include "lsp/editor_lines.h"
 #include "lsp_client.h"
 #include "module_generator.h"
 
@@ -194,20 +193,11 @@ json FormatParams() {
 
 // The edits applied to `text`, each a range of whole lines.
 std::string Apply(const std::string& text, const json& edits) {
-  const std::vector<std::string_view> lines = EditorLines(text);
-  auto offset = [&](const json& position) {
-    const std::size_t line = position["line"];
-    if (line >= lines.size()) return text.size();
-    EXPECT_EQ(position["character"], 0);
-    return static_cast<std::size_t>(lines[line].data() - text.data());
-  };
-  std::string out = text;
-  for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
-    const std::size_t start = offset((*edit)["range"]["start"]);
-    const std::size_t end = offset((*edit)["range"]["end"]);
-    out.replace(start, end - start, (*edit)["newText"].get<std::string>());
+  for (const json& edit : edits) {
+    EXPECT_EQ(edit["range"]["start"]["character"], 0);
+    EXPECT_EQ(edit["range"]["end"]["character"], 0);
   }
-  return out;
+  return testing_support::ApplyEdits(text, edits);
 }
 
 TEST(ByteOrderMarkTest, TheLanguageServer) {

@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "lsp/editor_lines.h"
 
 namespace tavlo::testing_support {
 
@@ -152,6 +155,23 @@ int LspClient::Wait(std::chrono::milliseconds wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+std::string ApplyEdits(const std::string& text, const nlohmann::json& edits) {
+  const std::vector<std::string_view> lines = EditorLines(text);
+  auto offset = [&](const nlohmann::json& position) {
+    const std::size_t line = position["line"];
+    if (line >= lines.size()) return text.size();
+    const std::size_t start = static_cast<std::size_t>(lines[line].data() - text.data());
+    return start + ByteOffset(WithoutLineEnd(lines[line]), position["character"], PositionEncoding::Utf16);
+  };
+  std::string out = text;
+  for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+    const std::size_t start = offset((*edit)["range"]["start"]);
+    const std::size_t end = offset((*edit)["range"]["end"]);
+    out.replace(start, end - start, (*edit)["newText"].get<std::string>());
+  }
+  return out;
 }
 
 }  // namespace tavlo::testing_support

@@ -59,4 +59,9 @@ class LspClient {
   int status_ = -2;
 };
 
+/// The text edits `edits` (a formatting reply's result) applied to `text`
+/// as a client applies them, from the last: positions are editor lines and
+/// UTF-16 units within them, a line past the last the text's end.
+std::string ApplyEdits(const std::string& text, const nlohmann::json& edits);
+
 }  // namespace tavlo::testing_support

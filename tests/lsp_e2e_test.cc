@@ -15,6 +15,7 @@ namespace tavlo {
 namespace {
 
 using nlohmann::json;
+using testing_support::ApplyEdits;
 using testing_support::LspClient;
 
 const std::string kUri = "file:///nowhere/P.BAS";
@@ -26,25 +27,6 @@ json OpenParams(const std::string& text) {
 }
 
 json FormatParams() { return {{"textDocument", {{"uri", kUri}}}, {"options", {{"tabSize", 4}, {"insertSpaces", true}}}}; }
-
-// The edits applied to `text`, each a range of whole lines in UTF-16, as a
-// client applies them (from the last).
-std::string Apply(const std::string& text, const json& edits) {
-  const std::vector<std::string_view> lines = EditorLines(text);
-  auto offset = [&](const json& position) {
-    const std::size_t line = position["line"];
-    if (line >= lines.size()) return text.size();
-    const std::size_t start = static_cast<std::size_t>(lines[line].data() - text.data());
-    return start + ByteOffset(WithoutLineEnd(lines[line]), position["character"], PositionEncoding::Utf16);
-  };
-  std::string out = text;
-  for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
-    const std::size_t start = offset((*edit)["range"]["start"]);
-    const std::size_t end = offset((*edit)["range"]["end"]);
-    out.replace(start, end - start, (*edit)["newText"].get<std::string>());
-  }
-  return out;
-}
 
 // What the filter makes of `module`, less its marker lines.
 std::string FilterWithoutMarkers(const std::string& module) {
@@ -71,7 +53,7 @@ TEST(LspEndToEndTest, ASessionWrittenAByteAWrite) {
   EXPECT_EQ((*initialized)["result"]["capabilities"]["positionEncoding"], "utf-16");
   const std::optional<json> formatted = client.AnswerTo(2);
   ASSERT_TRUE(formatted);
-  EXPECT_EQ(Apply(kModule, (*formatted)["result"]), FilterWithoutMarkers(kModule));
+  EXPECT_EQ(ApplyEdits(kModule, (*formatted)["result"]), FilterWithoutMarkers(kModule));
   const std::optional<json> diagnostics = client.NextDiagnostics();
   ASSERT_TRUE(diagnostics);
   ASSERT_EQ((*diagnostics)["diagnostics"].size(), 2u);
@@ -156,7 +138,8 @@ TEST(LspEndToEndTest, FormatsADocumentOfMegabytes) {
   const std::optional<json> formatted = client.AnswerTo(client.Request("textDocument/formatting", FormatParams()));
   ASSERT_TRUE(formatted);
   const std::size_t ctrlZ = std::min(document.find('\x1A'), document.size());
-  EXPECT_EQ(Apply(document, (*formatted)["result"]), FilterWithoutMarkers(document.substr(0, ctrlZ)) + document.substr(ctrlZ));
+  EXPECT_EQ(ApplyEdits(document, (*formatted)["result"]),
+            FilterWithoutMarkers(document.substr(0, ctrlZ)) + document.substr(ctrlZ));
   EXPECT_GT((*formatted)["result"].size(), 1u);
 }
 
@@ -195,7 +178,7 @@ TEST(LspEndToEndTest, AMessageNestedTooDeepIsAnsweredAndTheServerServesOn) {
   client.Notify("textDocument/didOpen", OpenParams(kModule));
   const std::optional<json> formatted = client.AnswerTo(client.Request("textDocument/formatting", FormatParams()));
   ASSERT_TRUE(formatted);
-  EXPECT_EQ(Apply(kModule, (*formatted)["result"]), FilterWithoutMarkers(kModule));
+  EXPECT_EQ(ApplyEdits(kModule, (*formatted)["result"]), FilterWithoutMarkers(kModule));
   ASSERT_TRUE(client.AnswerTo(client.Request("shutdown", nullptr)));
   client.Notify("exit", nullptr);
   EXPECT_EQ(client.Wait(), 0);

@@ -9,13 +9,13 @@
 
 #include "binary_runner.h"
 #include "engine/line_loop.h"
-#include "lsp/editor_lines.h"
 #include "lsp_client.h"
 
 namespace tavlo {
 namespace {
 
 using nlohmann::json;
+using testing_support::ApplyEdits;
 using testing_support::LspClient;
 using testing_support::ReadFile;
 using testing_support::RunBinary;
@@ -107,23 +107,6 @@ json Initialize(const json& options) {
           {"initializationOptions", options}};
 }
 
-// The edits applied to `text` (whole lines, ASCII), from the last.
-std::string Apply(const std::string& text, const json& edits) {
-  const std::vector<std::string_view> lines = EditorLines(text);
-  auto offset = [&](const json& position) {
-    const std::size_t line = position["line"];
-    if (line >= lines.size()) return text.size();
-    return static_cast<std::size_t>(lines[line].data() - text.data()) + position["character"].get<std::size_t>();
-  };
-  std::string out = text;
-  for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
-    const std::size_t start = offset((*edit)["range"]["start"]);
-    const std::size_t end = offset((*edit)["range"]["end"]);
-    out.replace(start, end - start, (*edit)["newText"].get<std::string>());
-  }
-  return out;
-}
-
 TEST(ModernStyleE2eTest, TheLanguageServerTakesTheStyleAndTheRequestsIndentation) {
   struct Case {
     json settings;
@@ -147,7 +130,7 @@ TEST(ModernStyleE2eTest, TheLanguageServerTakesTheStyleAndTheRequestsIndentation
     const std::optional<json> formatted =
         client.AnswerTo(client.Request("textDocument/formatting", {{"textDocument", {{"uri", uri}}}, {"options", c.options}}));
     ASSERT_TRUE(formatted);
-    EXPECT_EQ(Apply(source, (*formatted)["result"]), c.want);
+    EXPECT_EQ(ApplyEdits(source, (*formatted)["result"]), c.want);
     client.AnswerTo(client.Request("shutdown", nullptr));
     client.Notify("exit", nullptr);
     EXPECT_EQ(client.Wait(), 0);
