@@ -179,6 +179,8 @@ bool MemoryFileSystem::Remove(const std::string& path) {
   const std::lock_guard<std::recursive_mutex> hold(mutex_);
   log.push_back("remove " + path);
   if (readOnly.count(path) > 0) return false;
+  // The file goes with its identity: a file made later under the name is another.
+  inodes.erase(path);
   return files.erase(path) > 0;
 }
 

@@ -57,11 +57,30 @@ NamesHeld CheckNamesHeld(Directory& directory, const ModuleNames& names, const F
   return held;
 }
 
+namespace {
+
+// Whether the backup's name is a second name of the module itself (a hard
+// link, not a symbolic one, which would follow the module's name).
+bool BackupIsTheModule(Directory& directory, const ModuleNames& names) {
+  const std::optional<FileStamp> backup = directory.StampOf(names.backup, false);
+  if (!backup || !backup->regular) return false;
+  const std::optional<FileStamp> source = directory.StampOf(names.source, false);
+  return source && source->regular && backup->SameFileAs(*source);
+}
+
+}  // namespace
+
 RenamesEnd PutWorkInPlace(Directory& directory, const BreakTrap& breakTrap, const ModuleNames& names,
                           bool keepBackup) {
   if (breakTrap.Pending()) return RenamesEnd::Break;
   bool linked = false;
-  if (keepBackup) {
+  if (keepBackup && BackupIsTheModule(directory, names)) {
+    // A run stopped between the two steps below left the backup's name on
+    // the module already: the rename alone finishes the job. Deleting that
+    // name first would not do on Windows, where it lasts while the module
+    // is open and the link to be made then finds it in the way.
+    linked = true;
+  } else if (keepBackup) {
     directory.Remove(names.backup);  // a backup that cannot be deleted makes the next step fail
     if (breakTrap.Pending()) return RenamesEnd::Break;
     // The module gets the backup's name as a second one, and the work file

@@ -38,25 +38,30 @@ TEST(RunTest, NormalRunWritesReplacesAndEchoes) {
 
 // The backup is the module's second name until the work file is renamed
 // over the module; where the file system makes no hard links, the module is
-// renamed to its backup first. Either way the files end the same.
+// renamed to its backup first; a second name a stopped run left is kept
+// as it is. Every way the files end the same.
 TEST(RunTest, TheBackupIsALinkWhereTheFileSystemMakesThem) {
   struct Case {
     std::string name;
     bool noHardLinks;
+    bool linkedAlready;  // a run stopped between the link and the rename
     Log renames;
   };
   const Case cases[] = {
-      {"hard links", false, {"remove P.BAK", "link P.BAS P.BAK", "replace P.@$@ P.BAS", "sync-dir ."}},
+      {"hard links", false, false, {"remove P.BAK", "link P.BAS P.BAK", "replace P.@$@ P.BAS", "sync-dir ."}},
       {"no hard links",
        true,
+       false,
        {"remove P.BAK", "link P.BAS P.BAK", "rename P.BAS P.BAK", "rename P.@$@ P.BAS", "sync-dir ."}},
+      {"the backup's name on the module already", false, true, {"replace P.@$@ P.BAS", "sync-dir ."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fakes f;
-    f.files.files = {{"P.BAS", kSource}, {"P.BAK", "old"}};
+    f.files.files = {{"P.BAS", kSource}, {"P.BAK", c.linkedAlready ? kSource : "old"}};
     f.files.noHardLinks = c.noHardLinks;
     const std::uint64_t module = f.files.InodeOf("P.BAS");
+    if (c.linkedAlready) f.files.inodes["P.BAK"] = module;
     EXPECT_EQ(f.Run({"p"}), 0);
     EXPECT_EQ(f.files.files, (std::map<std::string, std::string>{{"P.BAS", kFormatted}, {"P.BAK", kSource}}));
     EXPECT_EQ(f.files.InodeOf("P.BAK"), module);

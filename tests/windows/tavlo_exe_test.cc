@@ -182,6 +182,22 @@ TEST(TavloExeTest, AReadOnlyModuleIsLeftAsItIs) {
   }
 }
 
+// A run stopped right after it gave the module the backup's name as a
+// second one, and before the rename: the next run finishes the job. (The
+// option forms refuse such a backup, as one that would be the module.)
+TEST(TavloExeTest, AModuleLinkedAsItsBackupByAStoppedRunIsReplaced) {
+  const std::string source = "FOR I = 1 TO 2\r\nPRINT I\r\nNEXT\r\n";
+  TempDir dir;
+  dir.Write("A.BAS", source);
+  ASSERT_TRUE(CreateHardLinkW(SystemPath(dir / "A.BAK").c_str(), SystemPath(dir / "A.BAS").c_str(), nullptr));
+  dir.Write("A.@$@", "        FOR I");  // the stopped run's work file
+  const RunResult r = Tavlo(dir, {"A"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFile(dir / "A.BAS"), source);
+  EXPECT_EQ(ReadFile(dir / "A.BAK"), source);
+  EXPECT_EQ(dir.Files().size(), 2u);
+}
+
 TEST(TavloExeTest, AModuleOpenInAnotherProgramOrRunIsLeftAsItIs) {
   TempDir dir;
   const std::string source = "FOR I = 1 TO 2\r\nPRINT I\r\nNEXT\r\n";
@@ -294,7 +310,7 @@ TEST(TavloExeTest, ARunStoppedAtAnyInstantLeavesTheModuleWholeOrReplaced) {
     }
     // The next run finishes the job.
     const RunResult again = Tavlo(dir, {"BIG"});
-    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(ReadFile(dir / "BIG.BAS"), formatted);
   }
   RecordProperty("replaced", replaced);
